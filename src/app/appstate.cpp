@@ -1,0 +1,50 @@
+#include "app/appstate.h"
+
+AppState& appState()
+{
+    static AppState state;
+    return state;
+}
+
+platform::UserInterface& ui()
+{
+    return *appState().UI;
+}
+
+void resetToStartValues(AppState& state)
+{
+    platform::UserInterface* screen = state.UI;
+    state.DataFile.close();
+    state.TableFile.close();
+    state = AppState{};
+    state.UI = screen;
+}
+
+void resetAfterRun(AppState& state)
+{
+    if (state.DataOpen == 1 || state.DataFile.isOpen()) {
+        state.DataFile.close();
+        state.DataOpen = 0;
+    }
+    state.FieldDelim = " ";
+    state.TextDelim = " ";
+    state.FieldDelimOn = 0;
+    state.TransName = "NONE";
+    state.PartOn = 0;
+    state.PartStart = 0;
+    state.PartStop = 0;
+    state.AvOn = 0;
+    state.AvCount = 0;
+    state.SplitCount = 0;
+    state.RunNoOn = 0;
+    state.MakeFix = 0;
+    state.InsOn = 0;
+    state.InsMode = "NONE";
+    state.InsText.fill(0);
+    state.InsPos = 0;
+    state.KeepDeleted = 1;
+    state.ErrLogOn = 0;
+    state.HexLogOn = 0;
+    state.StructOpen = 0;
+    state.LogOpen = 0;
+}

@@ -1,0 +1,168 @@
+#pragma once
+// The one shared state record of the program. Every window and procedure reads
+// and writes its fields directly; there is exactly one instance, appState().
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/bytefile.h"
+#include "platform/charsets.h"
+#include "platform/text.h"
+#include "platform/ui.h"
+
+class TMainForm;
+class TZdAboutBox;
+class TTransBox;
+class TOptionForm;
+class TFTBox;
+class TConvForm;
+class TSplashScreen;
+class TLogForm;
+class TEditForm;
+class TOCForm;
+class TdbForm;
+class TStrForm;
+class TDeliForm;
+class TStrucSForm;
+
+using platform::Text;
+using Flag = std::int16_t;
+
+constexpr int RecBufSize = 2010;   // the longest record the program handles
+constexpr int MaxFields = 128;
+
+using RecordBuffer = std::array<unsigned char, RecBufSize>;
+using CodeTable = platform::ByteMap;
+
+struct AppState {
+    // The person at the screen: dialogs, beeps, the Escape key.
+    platform::UserInterface* UI = nullptr;
+
+    // Group A: input data file and its geometry
+    Text<100> InFileName;
+    Text<79> FileTitle;
+    Text<100> DataFileName;
+    platform::ByteFile DataFile;
+    Flag DataOpen = 0;
+    std::int64_t FileSize = 0;
+    std::int64_t FilePos = 0;
+    std::int32_t RecLen = 0;
+    std::int32_t RecCount = 0;
+    std::int32_t RecNo = 1;
+    std::int64_t DiskFree = 0;
+    std::int16_t ViewLines = 0;
+    RecordBuffer RecBuf{};
+    RecordBuffer RecBuf2{};
+    std::array<std::int16_t, MaxFields + 1> FieldWidths{};  // index 1..128
+
+    // Group B: file type
+    Text<100> RecType = "ANSI";
+    Text<100> RecForm = "FIX";
+    Text<3> RecEnd = "YES";
+
+    // Group C: delimiters
+    Text<1> RecDelim = "\n";
+    Text<1> FieldDelim = " ";
+    Text<1> TextDelim = " ";
+    unsigned char FieldDelimCh = 0;
+    unsigned char TextDelimCh = 0;
+    Text<6> RecDelimText;
+    Text<6> FieldDelimText;
+    Text<6> TextDelimText;
+    std::int16_t FieldDelimOn = 0;
+    Text<6> DelimKind;
+    Text<255> DelimPrompt;
+
+    // Group D: code tables
+    Text<255> TransName = "NONE";
+    platform::ByteFile TableFile;
+    Flag TableLoaded = 0;
+    CodeTable EbcToAnsTable{};
+    CodeTable EbcToAscTable{};
+    CodeTable AnsToEbcTable{};
+    CodeTable AscToEbcTable{};
+    CodeTable CustomerTable{};
+    CodeTable TranReadTable{};
+    Flag TransRead = 0;
+
+    // Group E: conversion options
+    Text<70> OptionText;
+    Flag PartOn = 0;
+    std::int32_t PartStart = 0;
+    std::int32_t PartStop = 0;
+    Flag AvOn = 0;
+    std::int32_t AvCount = 0;
+    std::int32_t SplitCount = 0;
+    Flag RunNoOn = 0;
+    std::int32_t RunNoStart = 0;
+    Flag MakeFix = 0;
+    Flag InsOn = 0;
+    Text<100> InsMode = "NONE";
+    std::array<char, 256> InsText{};
+    std::int16_t InsPos = 0;
+    Flag KeepDeleted = 1;
+    Flag ErrLogOn = 0;
+    Flag HexLogOn = 0;
+
+    // Group F: derived names and output
+    Text<100> BaseName;
+    Text<100> OutFileName;
+    Text<100> StructFileName;
+    Text<100> SampleFileName;
+    std::int64_t OutSize = 0;
+
+    // Group G: directories and settings
+    Text<100> StartDir;
+    Text<100> WorkDir;
+    Text<110> WinDir;
+    Text<70> SettingsName = "workset.ini";
+    Text<70> SettingsPath;
+    Text<10> SoundText;
+    Flag SoundOn = 0;
+
+    // Group H: open windows and dialog instances
+    Flag DbfOpen = 0;
+    Flag StructOpen = 0;
+    Flag LogOpen = 0;
+    Flag SplashPending = 1;
+    TMainForm* MainForm = nullptr;
+    TZdAboutBox* ZdAboutBox = nullptr;
+    TTransBox* TransBox = nullptr;
+    TOptionForm* OptionForm = nullptr;
+    TFTBox* FTBox = nullptr;
+    TConvForm* ConvForm = nullptr;
+    TSplashScreen* SplashScreen = nullptr;
+    TLogForm* LogForm = nullptr;
+    TEditForm* EditForm = nullptr;
+    TOCForm* OCForm = nullptr;
+    TdbForm* dbForm = nullptr;
+    TStrForm* StrForm = nullptr;
+    TDeliForm* DeliForm = nullptr;
+    TStrucSForm* StrucSForm = nullptr;
+
+    // Record viewer (TEditForm)
+    std::array<Text<255>, 11> ViewChunks;  // index 1..10
+    std::int16_t ViewChunkCount = 1;
+    std::int16_t ViewDelimPos = 0;
+    Text<9> ViewRecNoText;
+    Text<9> ViewStartText;
+
+    // Position ruler (TPosForm)
+    std::int16_t RulerOffset = 0;
+    std::array<char, 52> RulerWindow{};
+};
+
+// The single instance, alive for the whole run of the program.
+[[nodiscard]] AppState& appState();
+
+// Gives every field its start value again (the screen interface is kept).
+void resetToStartValues(AppState& state);
+
+// The options the conversion command restores after every run; the file
+// type, the record delimiter, the running number and the tables stay.
+void resetAfterRun(AppState& state);
+
+// Shorthands for the screen interface of the one state.
+platform::UserInterface& ui();

@@ -1,0 +1,50 @@
+#pragma once
+// An untyped, read-only file of bytes with read-count, seek, position and size.
+// Reads go through a large buffer, so reading one record and seeking a little
+// forward or back costs memory copies, not system calls. Positions are 64-bit.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class ByteFile {
+public:
+    ByteFile() = default;
+    ~ByteFile();
+    ByteFile(const ByteFile&) = delete;
+    ByteFile& operator=(const ByteFile&) = delete;
+    ByteFile(ByteFile&& other) noexcept;
+    ByteFile& operator=(ByteFile&& other) noexcept;
+
+    // Opens the file for reading; throws IoError (also for a directory).
+    void open(const std::string& path);
+    // Closes the file; closing a closed file does nothing.
+    void close();
+    [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
+    [[nodiscard]] const std::string& name() const { return m_name; }
+
+    [[nodiscard]] std::int64_t size() const { return m_size; }
+    [[nodiscard]] std::int64_t position() const { return m_pos; }
+    // Positions the file; a position past the end is allowed (reads then return 0).
+    // A negative position throws IoError.
+    void seek(std::int64_t position);
+    // Reads up to count bytes at the position and advances it by what was read;
+    // returns the number of bytes read (fewer only at the end of the file).
+    std::size_t read(void* buffer, std::size_t count);
+
+private:
+    void fill(std::int64_t position);
+
+    int m_fd = -1;
+    std::string m_name;
+    std::int64_t m_size = 0;
+    std::int64_t m_pos = 0;
+    std::vector<unsigned char> m_buffer;
+    std::int64_t m_bufferStart = 0;
+    std::size_t m_bufferLength = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+// The two PC character sets of the program: ANSI (Windows-1252, the program's own)
+// and OEM (DOS code page 850), and the UTF-8 the screen speaks.
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+using ByteMap = std::array<unsigned char, 256>;
+
+// OEM (850) to ANSI (1252) and back, exact where both code pages hold the character.
+[[nodiscard]] const ByteMap& oemToAnsiMap();
+[[nodiscard]] const ByteMap& ansiToOemMap();
+void oemToAnsi(unsigned char* bytes, std::size_t count);
+void ansiToOem(unsigned char* bytes, std::size_t count);
+
+// Windows-1252 bytes to UTF-8 and back. Characters that Windows-1252 lacks become '?'.
+[[nodiscard]] std::string ansiToUtf8(std::string_view ansi);
+[[nodiscard]] std::string utf8ToAnsi(std::string_view utf8);
+
+} // namespace platform

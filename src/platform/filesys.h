@@ -1,0 +1,40 @@
+#pragma once
+// Directories and files, as the program's file commands need them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+[[nodiscard]] std::string currentDir();
+// Makes path the current directory; throws IoError when that fails.
+void setCurrentDir(const std::string& path);
+// Same, but reports failure as false.
+[[nodiscard]] bool trySetCurrentDir(const std::string& path);
+
+// Free bytes on the file system of the current directory.
+[[nodiscard]] std::int64_t diskFree();
+// True for an existing regular file (relative names are looked up in the current directory).
+[[nodiscard]] bool fileExists(const std::string& name);
+[[nodiscard]] bool directoryExists(const std::string& name);
+// Deletes a file; throws IoError.
+void deleteFile(const std::string& name);
+
+// The program's own settings directory, standing in for the Windows directory:
+// $XDG_CONFIG_HOME/zandor, or ~/.config/zandor. Created when missing; when it
+// cannot be created the path is returned all the same (changing to it then fails).
+[[nodiscard]] std::string windowsDir();
+
+// Reads a text file as lines; line ends CR LF, LF or CR. Throws IoError.
+[[nodiscard]] std::vector<std::string> readLines(const std::string& path);
+// Reads a whole file; throws IoError.
+[[nodiscard]] std::string readFile(const std::string& path);
+// Writes the lines with CR LF ends into a new file beside path, then renames it
+// over path, so that path holds either the old or the complete new content.
+void replaceFileWithLines(const std::string& path, const std::vector<std::string>& lines);
+
+// The part of a path after its last "/" (the whole path when it has none).
+[[nodiscard]] std::string fileNamePart(const std::string& path);
+
+} // namespace platform
