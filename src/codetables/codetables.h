@@ -1,0 +1,25 @@
+#pragma once
+// Code tables: 256-byte maps read from *.con files in the start directory,
+// and the byte translations that apply them to records, delimiters, the
+// inserted text and records being read.
+
+#include <string>
+
+#include "app/appstate.h"
+
+// Fills table from fileName in StartDir (closing an open table file first),
+// leaves the file open with TableLoaded = 1 and makes WorkDir current again.
+// Returns false, with the table unchanged, when the file is missing.
+[[nodiscard]] bool LoadCodeTable(const std::string& fileName, CodeTable& table);
+
+// Closes the table file when one is open (TableLoaded back to 0).
+void CloseTableFile();
+
+// Translates the first RecLen bytes of source into RecBuf / RecBuf2 by RecType and TransName.
+void TranslateRecord(const RecordBuffer& source);
+// Translates the working bytes FieldDelimCh and TextDelimCh of an EBCDIC file.
+void TranslateDelimiters();
+// Puts InsText into EBCDIC when the file is EBCDIC and an insert text is on.
+void TranslateInsertText();
+// RecBuf := the TranReadTable image of the first RecLen bytes of source.
+void TranslateOnRead(const RecordBuffer& source);
