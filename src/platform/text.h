@@ -41,6 +41,7 @@ public:
     friend bool operator==(const Text& a, const Text& b) { return a.m_value == b.m_value; }
     friend bool operator==(const Text& a, std::string_view b) { return a.m_value == b; }
     friend bool operator==(const Text& a, const char* b) { return a.m_value == b; }
+    friend bool operator==(const Text& a, const std::string& b) { return a.m_value == b; }
 
 private:
     std::string m_value;

@@ -31,14 +31,21 @@ ScriptedDialogs::~ScriptedDialogs()
 
 ScriptedDialogs& ScriptedDialogs::expectMessageBox(const std::string& text, const std::string& caption)
 {
-    m_expected.push_back({Kind::MessageBox, text, caption});
+    Expected e;
+    e.kind = Kind::MessageBox;
+    e.text = text;
+    e.caption = caption;
+    m_expected.push_back(e);
     return *this;
 }
 
 ScriptedDialogs& ScriptedDialogs::expectMessageDialog(const std::string& text, platform::MsgDlgType type,
                                                       platform::MsgResult answer)
 {
-    Expected e{Kind::MessageDialog, text, platform::dialogCaption(type)};
+    Expected e;
+    e.kind = Kind::MessageDialog;
+    e.text = text;
+    e.caption = platform::dialogCaption(type);
     e.type = type;
     e.answer = answer;
     m_expected.push_back(e);
@@ -48,7 +55,10 @@ ScriptedDialogs& ScriptedDialogs::expectMessageDialog(const std::string& text, p
 ScriptedDialogs& ScriptedDialogs::expectInputBox(const std::string& caption, const std::string& prompt,
                                                  const std::string& answer)
 {
-    Expected e{Kind::InputBox, prompt, caption};
+    Expected e;
+    e.kind = Kind::InputBox;
+    e.text = prompt;
+    e.caption = caption;
     e.reply = answer;
     m_expected.push_back(e);
     return *this;
@@ -56,7 +66,9 @@ ScriptedDialogs& ScriptedDialogs::expectInputBox(const std::string& caption, con
 
 ScriptedDialogs& ScriptedDialogs::expectOpenFile(const std::string& title, const std::string& fileName)
 {
-    Expected e{Kind::OpenFile, title, {}};
+    Expected e;
+    e.kind = Kind::OpenFile;
+    e.text = title;
     e.reply = fileName;
     m_expected.push_back(e);
     return *this;
@@ -64,7 +76,8 @@ ScriptedDialogs& ScriptedDialogs::expectOpenFile(const std::string& title, const
 
 ScriptedDialogs& ScriptedDialogs::expectPrint(const std::string& pdfPath)
 {
-    Expected e{Kind::Print, {}, {}};
+    Expected e;
+    e.kind = Kind::Print;
     e.reply = pdfPath;
     m_expected.push_back(e);
     return *this;
@@ -72,7 +85,9 @@ ScriptedDialogs& ScriptedDialogs::expectPrint(const std::string& pdfPath)
 
 ScriptedDialogs& ScriptedDialogs::expectModal(const std::string& objectName, std::function<void(QDialog&)> run)
 {
-    Expected e{Kind::Modal, objectName, {}};
+    Expected e;
+    e.kind = Kind::Modal;
+    e.text = objectName;
     e.run = std::move(run);
     m_expected.push_back(e);
     return *this;
@@ -109,7 +124,9 @@ void ScriptedDialogs::messageBox(const std::string& text, const std::string& cap
     Expected e;
     if (!take(Kind::MessageBox, text, e))
         return;
-    EXPECT_EQ(e.text, text);
+    if (!e.text.empty()) {
+        EXPECT_EQ(e.text, text);
+    }
     EXPECT_EQ(e.caption, caption) << "caption of \"" << text << "\"";
 }
 
@@ -119,7 +136,9 @@ platform::MsgResult ScriptedDialogs::messageDialog(const std::string& text, plat
     Expected e;
     if (!take(Kind::MessageDialog, text, e))
         return platform::MsgResult::Ok;
-    EXPECT_EQ(e.text, text);
+    if (!e.text.empty()) {
+        EXPECT_EQ(e.text, text);
+    }
     EXPECT_EQ(e.caption, platform::dialogCaption(type)) << "type of \"" << text << "\"";
     return e.answer;
 }

@@ -21,6 +21,7 @@ public:
     ScriptedDialogs(const ScriptedDialogs&) = delete;
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
+    // An empty expected text accepts any text (lastText then holds it).
     ScriptedDialogs& expectMessageBox(const std::string& text, const std::string& caption);
     ScriptedDialogs& expectMessageDialog(const std::string& text, platform::MsgDlgType type,
                                          platform::MsgResult answer = platform::MsgResult::Ok);
@@ -60,7 +61,7 @@ public:
 private:
     enum class Kind { MessageBox, MessageDialog, InputBox, OpenFile, Print, Modal };
     struct Expected {
-        Kind kind;
+        Kind kind = Kind::MessageBox;
         std::string text;     // message text, prompt, title, object name
         std::string caption;  // caption of a message box or an input box
         platform::MsgDlgType type = platform::MsgDlgType::Information;

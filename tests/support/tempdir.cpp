@@ -30,9 +30,14 @@ std::string TempDir::file(std::string_view name) const
 std::string TempDir::write(std::string_view name, std::string_view bytes) const
 {
     const std::string full = file(name);
-    std::ofstream out(full, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    writeTo(full, bytes);
     return full;
+}
+
+void TempDir::writeTo(const std::string& fullName, std::string_view bytes)
+{
+    std::ofstream out(fullName, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string TempDir::read(std::string_view name) const

@@ -17,6 +17,8 @@ public:
     [[nodiscard]] std::string file(std::string_view name) const;
     // Writes bytes into path()/name and returns the full name.
     std::string write(std::string_view name, std::string_view bytes) const;
+    // Writes bytes into the file fullName.
+    static void writeTo(const std::string& fullName, std::string_view bytes);
     // Reads path()/name (or a full name) as bytes.
     [[nodiscard]] std::string read(std::string_view name) const;
 

@@ -1,0 +1,252 @@
+#include "app/forms/tmainform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "app/appstate.h"
+#include "app/forms/thelpform.h"
+#include "app/startup.h"
+#include "platform/errors.h"
+#include "platform/filesys.h"
+#include "toolkit/dialogservice.h"
+#include "toolkit/dispatch.h"
+#include "toolkit/mdiframe.h"
+#include "toolkit/printing.h"
+#include "toolkit/texts.h"
+
+namespace {
+
+constexpr int ClientWidth = 641;
+constexpr int ClientHeight = 434;
+
+QPushButton* commandButton(QWidget* parent, const char* name, const QString& caption, const QString& hint,
+                           QStyle::StandardPixmap icon)
+{
+    auto* button = new QPushButton(parent->style()->standardIcon(icon), caption, parent);
+    button->setObjectName(name);
+    button->setToolTip(hint);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName("MainForm");
+    setWindowTitle("Zandor v1.5d - TextMode ");
+    setFixedSize(ClientWidth, ClientHeight);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(background);
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(buildButtonBar());
+
+    auto* middle = new QHBoxLayout;
+    m_frame = new toolkit::MdiFrame(client);
+    m_frame->setObjectName("ClientFrame");
+    middle->addWidget(m_frame, 1);
+    middle->addWidget(buildLogPanel());
+    layout->addLayout(middle, 1);
+
+    MainLab1 = new QLabel(client);
+    MainLab1->setObjectName("MainLab1");
+    QFont bold = MainLab1->font();
+    bold.setBold(true);
+    MainLab1->setFont(bold);
+    layout->addWidget(MainLab1);
+    setCentralWidget(client);
+
+    toolkit::settleMnemonics(this, nullptr);
+}
+
+TMainForm::~TMainForm() = default;
+
+QWidget* TMainForm::buildButtonBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName("ButtonBar");
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    FileTBt = commandButton(bar, "FileTBt", "&DateiTyp", QString::fromUtf8("besagt, welchen Dateityp Sie öffnen"),
+                            QStyle::SP_FileDialogDetailedView);
+    Openbt = commandButton(bar, "Openbt", QString::fromUtf8("&Öffnen"), QString::fromUtf8("öffnet eine Datei"),
+                           QStyle::SP_DialogOpenButton);
+    TransBt = commandButton(bar, "TransBt", QString::fromUtf8("&Übersetze"),
+                            "wenn Sie Code konvertieren ...", QStyle::SP_BrowserReload);
+    OptBtn = commandButton(bar, "OptBtn", "Optio&nen", "hilfreiche Optionen", QStyle::SP_FileDialogContentsView);
+    ConvertBtn = commandButton(bar, "ConvertBtn", "Kon&vert", "start Konvertierung", QStyle::SP_MediaPlay);
+    TileBt = commandButton(bar, "TileBt", "T&eile", "Fenster in Position", QStyle::SP_TitleBarNormalButton);
+    ZdAbout = new QPushButton("&About", bar);
+    ZdAbout->setObjectName("ZdAbout");
+    ZdAbout->setToolTip("der Autor");
+    HelpBtn = commandButton(bar, "HelpBtn", "&Hilfe", QString::fromUtf8("etwas Hilfe muß sein..."),
+                            QStyle::SP_DialogHelpButton);
+    ExitBt = commandButton(bar, "ExitBt", "E&xit", "Bye Bye", QStyle::SP_DialogCloseButton);
+
+    // The five largest captions get the decorative face, the rest the bold sans face.
+    QFont decorative("URW Chancery L");
+    decorative.setStyleHint(QFont::Fantasy);
+    decorative.setPointSize(10);
+    decorative.setBold(true);
+    QFont plain = font();
+    plain.setBold(true);
+    for (QPushButton* b : {FileTBt, Openbt, TransBt, OptBtn, ConvertBtn})
+        b->setFont(decorative);
+    for (QPushButton* b : {TileBt, ZdAbout, HelpBtn, ExitBt})
+        b->setFont(plain);
+    for (QPushButton* b : {FileTBt, Openbt, TransBt, OptBtn, ConvertBtn, TileBt, ZdAbout, HelpBtn, ExitBt})
+        row->addWidget(b);
+
+    toolkit::onClick(FileTBt, [this] { FileTypeCommand(); });
+    toolkit::onClick(Openbt, [this] { OpenCommand(); });
+    toolkit::onClick(TransBt, [this] { TranslateCommand(); });
+    toolkit::onClick(OptBtn, [this] { OptionsCommand(); });
+    toolkit::onClick(ConvertBtn, [this] { ConvertCommand(); });
+    toolkit::onClick(TileBt, [this] { TileCommand(); });
+    toolkit::onClick(ZdAbout, [this] { AboutCommand(); });
+    toolkit::onClick(HelpBtn, [this] { HelpCommand(); });
+    toolkit::onClick(ExitBt, [this] { ExitCommand(); });
+    return bar;
+}
+
+QWidget* TMainForm::buildLogPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName("LogPanel");
+    panel->setFixedWidth(170);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+
+    Memo1 = new QPlainTextEdit(panel);
+    Memo1->setObjectName("Memo1");
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QPalette gray = Memo1->palette();
+    gray.setColor(QPalette::Base, QColor(192, 192, 192));
+    Memo1->setPalette(gray);
+    Memo1->setPlainText(QString());
+    column->addWidget(Memo1, 1);
+
+    PrintBt = commandButton(panel, "PrintBt", "Print&Log", QString(), QStyle::SP_FileIcon);
+    column->addWidget(PrintBt);
+    MFBox1 = new QCheckBox("&SOUND ON/OFF", panel);
+    MFBox1->setObjectName("MFBox1");
+    MFBox1->setChecked(true);
+    column->addWidget(MFBox1);
+
+    toolkit::onClick(PrintBt, [this] { PrintLogCommand(); });
+    toolkit::onCheckClick(MFBox1, [this] { ToggleSound(MFBox1->isChecked()); });
+    return panel;
+}
+
+void TMainForm::Log(const QString& line)
+{
+    Memo1->appendPlainText(line);
+}
+
+void TMainForm::SetStatus(const QString& text)
+{
+    MainLab1->setText(text);
+}
+
+QStringList TMainForm::LogLines() const
+{
+    return Memo1->toPlainText().split('\n');
+}
+
+void TMainForm::FileTypeCommand() {}
+
+void TMainForm::OpenCommand() {}
+
+void TMainForm::TranslateCommand() {}
+
+void TMainForm::OptionsCommand() {}
+
+void TMainForm::ConvertCommand() {}
+
+void TMainForm::TileCommand()
+{
+    m_frame->tileSubWindows();
+}
+
+void TMainForm::AboutCommand() {}
+
+void TMainForm::HelpCommand()
+{
+    AppState& s = appState();
+    platform::setCurrentDir(s.StartDir.str());
+    QString html;
+    try {
+        html = toolkit::fromUtf8(platform::readFile(HelpFileName));
+    } catch (const platform::IoError&) {
+        platform::setCurrentDir(s.WorkDir.str());
+        throw;
+    }
+    if (!m_help)
+        m_help = new THelpForm(this);
+    m_help->ShowIndex(html);
+    platform::setCurrentDir(s.WorkDir.str());
+}
+
+void TMainForm::PrintLogCommand()
+{
+    toolkit::PrintTextLines(Memo1->font(), LogLines());
+}
+
+void TMainForm::ExitCommand()
+{
+    ExitProgram(m_settings);
+    close();
+    ui().beep(platform::beep::CriticalStop);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    toolkit::dispatch([this] { FormShow(); });
+}
+
+void TMainForm::FormShow()
+{
+    LoadSettings(m_settings);
+    AppState& s = appState();
+    const bool soundOn = s.SoundText == "SOUND ON";
+    s.SoundOn = soundOn ? 1 : 0;
+    MFBox1->setChecked(soundOn);
+}
+
+void TMainForm::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    AppState& s = appState();
+    if (s.SplashPending == 1)
+        s.SplashPending = 0;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        QApplication::quit();
+}

@@ -1,0 +1,111 @@
+#include "app/settings.h"
+
+#include <algorithm>
+
+#include "app/appstate.h"
+#include "platform/errors.h"
+#include "platform/filesys.h"
+#include "platform/shortdate.h"
+
+namespace {
+
+constexpr const char* SoundOnText = "SOUND ON";
+constexpr const char* SoundOffText = "SOUND OFF";
+
+} // namespace
+
+void SettingsList::load(const std::string& path)
+{
+    const std::string content = platform::readFile(path);
+    if (content.find('\0') != std::string::npos)
+        throw platform::IoError(path, "Die Datei ist keine Textdatei");
+    m_lines = platform::readLines(path);
+}
+
+void SettingsList::save(const std::string& path) const
+{
+    platform::replaceFileWithLines(path, m_lines);
+}
+
+std::string SettingsList::value(const std::string& marker) const
+{
+    const auto it = std::find(m_lines.begin(), m_lines.end(), marker);
+    if (it == m_lines.end() || it + 1 == m_lines.end())
+        return {};
+    return *(it + 1);
+}
+
+void SettingsList::setValue(const std::string& marker, const std::string& value)
+{
+    const auto it = std::find(m_lines.begin(), m_lines.end(), marker);
+    if (it == m_lines.end()) {
+        m_lines.push_back(marker);
+        m_lines.push_back(value);
+    } else if (it + 1 == m_lines.end()) {
+        m_lines.push_back(value);
+    } else {
+        *(it + 1) = value;
+    }
+}
+
+SettingsList SettingsList::defaults(const std::string& workDir, const std::string& winDir)
+{
+    return SettingsList({WorkDirMarker, workDir, WinDirMarker, winDir, LastUseMarker, platform::shortDate(),
+                         SoundMarker, SoundOnText});
+}
+
+void LoadSettings(SettingsList& settings)
+{
+    AppState& s = appState();
+    const std::string path = s.SettingsPath.str();
+    if (!platform::fileExists(path)) {
+        settings = SettingsList::defaults(s.StartDir.str(), s.WinDir.str());
+        try {
+            settings.save(path);
+        } catch (const platform::IoError& error) {
+            ui().messageDialog(std::string("Einstellungen können nicht angelegt werden.\n") + error.what(),
+                               platform::MsgDlgType::Warning, platform::MsgButtons::Ok);
+        }
+    } else {
+        try {
+            settings.load(path);
+        } catch (const platform::IoError& error) {
+            settings = SettingsList::defaults(s.StartDir.str(), s.WinDir.str());
+            ui().messageDialog(std::string("Einstellungen nicht lesbar, es gelten die Vorgaben.\n") + error.what(),
+                               platform::MsgDlgType::Warning, platform::MsgButtons::Ok);
+        }
+    }
+    s.WorkDir = settings.value(WorkDirMarker);
+    s.SoundText = settings.value(SoundMarker);
+    if (!platform::trySetCurrentDir(s.WorkDir.str()))
+        ui().messageDialog("Kann Verzeichnis nicht finden!", platform::MsgDlgType::Warning,
+                           platform::MsgButtons::Ok);
+}
+
+void ExitProgram(SettingsList& settings)
+{
+    AppState& s = appState();
+    if (s.DataOpen == 1) {
+        s.DataOpen = 0;
+        s.DataFile.close();
+    }
+    if (s.DbfOpen == 1)
+        s.DbfOpen = 0;
+    settings.setValue(WorkDirMarker, s.WorkDir.str());
+    settings.setValue(WinDirMarker, s.WinDir.str());
+    settings.setValue(LastUseMarker, platform::shortDate());
+    settings.setValue(SoundMarker, s.SoundText.str());
+    settings.save(s.SettingsPath.str());
+}
+
+void ToggleSound(bool boxTicked)
+{
+    AppState& s = appState();
+    ui().beep(platform::beep::Default);
+    s.SoundOn = 1;
+    s.SoundText = SoundOnText;
+    if (!boxTicked) {
+        s.SoundOn = 0;
+        s.SoundText = SoundOffText;
+    }
+}

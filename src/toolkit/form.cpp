@@ -1,0 +1,31 @@
+#include "toolkit/form.h"
+
+#include <QEvent>
+
+#include "toolkit/dispatch.h"
+
+namespace toolkit {
+
+Form::Form(QWidget* parent) : QDialog(parent) {}
+
+void Form::runActivation()
+{
+    dispatch([this] { FormActivate(); });
+}
+
+bool Form::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate)
+        runActivation();
+    return handled;
+}
+
+ChildForm::ChildForm(QWidget* parent) : QWidget(parent) {}
+
+void ChildForm::runActivation()
+{
+    dispatch([this] { FormActivate(); });
+}
+
+} // namespace toolkit

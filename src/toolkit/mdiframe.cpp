@@ -1,0 +1,82 @@
+#include "toolkit/mdiframe.h"
+
+#include <QAbstractButton>
+#include <QMdiSubWindow>
+#include <QSet>
+
+#include "toolkit/form.h"
+
+namespace toolkit {
+
+namespace {
+
+constexpr const char* MnemonicProperty = "zandorMnemonic";
+
+QKeySequence ownMnemonic(const QAbstractButton* button)
+{
+    const QVariant explicitKey = button->property(MnemonicProperty);
+    if (explicitKey.isValid())
+        return explicitKey.value<QKeySequence>();
+    return QKeySequence::mnemonic(button->text());
+}
+
+// The sub-window a widget lives in, or null for the frame's own controls.
+QMdiSubWindow* subWindowOf(QWidget* widget, QWidget* topLevel)
+{
+    for (QWidget* w = widget->parentWidget(); w && w != topLevel; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+            return sub;
+    return nullptr;
+}
+
+} // namespace
+
+MdiFrame::MdiFrame(QWidget* parent) : QMdiArea(parent)
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(this, &QMdiArea::subWindowActivated, this, &MdiFrame::childActivated);
+}
+
+void MdiFrame::addChild(ChildForm* child)
+{
+    QMdiSubWindow* window = addSubWindow(child);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(child->windowTitle());
+    window->setWindowIcon(child->windowIcon());
+    window->show();
+    setActiveSubWindow(window);
+    settleMnemonics(this->window(), window);
+}
+
+void MdiFrame::childActivated(QMdiSubWindow* window)
+{
+    settleMnemonics(this->window(), window);
+    if (!window)
+        return;
+    if (auto* child = qobject_cast<ChildForm*>(window->widget()))
+        child->runActivation();
+}
+
+void setMnemonic(QAbstractButton* button, const QKeySequence& key)
+{
+    button->setProperty(MnemonicProperty, key);
+    button->setShortcut(key);
+}
+
+void settleMnemonics(QWidget* topLevel, QWidget* activeChild)
+{
+    const QList<QAbstractButton*> buttons = topLevel->findChildren<QAbstractButton*>();
+    QSet<QString> childKeys;
+    for (QAbstractButton* b : buttons)
+        if (activeChild && subWindowOf(b, topLevel) == activeChild)
+            childKeys.insert(ownMnemonic(b).toString());
+    for (QAbstractButton* b : buttons) {
+        QMdiSubWindow* sub = subWindowOf(b, topLevel);
+        const QKeySequence key = ownMnemonic(b);
+        const bool keep = sub ? sub == activeChild : !childKeys.contains(key.toString());
+        b->setShortcut(keep ? key : QKeySequence());
+    }
+}
+
+} // namespace toolkit

@@ -1,0 +1,36 @@
+#pragma once
+// The multi-document frame of the main window. Child windows live in their own
+// sub-windows, are deleted when closed, run their activation handler each time
+// they become active, and their mnemonics win over the frame's.
+
+#include <QMdiArea>
+
+class QAbstractButton;
+class QMdiSubWindow;
+
+namespace toolkit {
+
+class ChildForm;
+
+class MdiFrame : public QMdiArea {
+    Q_OBJECT
+public:
+    explicit MdiFrame(QWidget* parent = nullptr);
+
+    // Puts child into a sub-window of its own (deleted on close) and shows it.
+    void addChild(ChildForm* child);
+
+private:
+    void childActivated(QMdiSubWindow* window);
+};
+
+// Gives a button a mnemonic other than the first "&" letter of its caption
+// (for captions such as "&A&NSI" whose first letter a sibling already uses).
+void setMnemonic(QAbstractButton* button, const QKeySequence& key);
+
+// Settles the mnemonics of one top-level window: the buttons of the active
+// child window keep theirs, the frame's buttons lose the letters the active
+// child uses, and the buttons of inactive child windows have none.
+void settleMnemonics(QWidget* topLevel, QWidget* activeChild);
+
+} // namespace toolkit

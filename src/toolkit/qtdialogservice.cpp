@@ -1,0 +1,139 @@
+#include "toolkit/qtdialogservice.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "app/appstate.h"
+#include "toolkit/escapekey.h"
+
+namespace toolkit {
+
+namespace {
+
+QWidget* dialogParent()
+{
+    return QApplication::activeWindow();
+}
+
+QMessageBox::Icon boxIcon(platform::MsgIcon icon)
+{
+    switch (icon) {
+    case platform::MsgIcon::Stop: return QMessageBox::Critical;
+    case platform::MsgIcon::Exclamation: return QMessageBox::Warning;
+    case platform::MsgIcon::Information: return QMessageBox::Information;
+    case platform::MsgIcon::Question: return QMessageBox::Question;
+    case platform::MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::Icon dialogIcon(platform::MsgDlgType type)
+{
+    switch (type) {
+    case platform::MsgDlgType::Warning: return QMessageBox::Warning;
+    case platform::MsgDlgType::Error: return QMessageBox::Critical;
+    case platform::MsgDlgType::Information: return QMessageBox::Information;
+    case platform::MsgDlgType::Confirmation: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// "All Files|*.*|Data_Files|*.dat" -> Qt's "All Files (*)", "Data_Files (*.dat *.DAT)".
+// On Linux "*.*" would miss names without a dot, and extensions come in both cases.
+QStringList nameFilters(const std::string& filter)
+{
+    const QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString pattern = parts[i + 1];
+        if (pattern == "*.*")
+            pattern = "*";
+        else if (pattern.toLower() != pattern.toUpper())
+            pattern = pattern.toLower() + ' ' + pattern.toUpper();
+        filters << parts[i] + " (" + pattern + ")";
+    }
+    return filters;
+}
+
+} // namespace
+
+void QtDialogService::messageBox(const std::string& text, const std::string& caption, platform::MsgIcon icon)
+{
+    QMessageBox box(boxIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Ok, dialogParent());
+    box.exec();
+}
+
+platform::MsgResult QtDialogService::messageDialog(const std::string& text, platform::MsgDlgType type,
+                                                   platform::MsgButtons buttons)
+{
+    const auto standard = buttons == platform::MsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
+                                                                 : QMessageBox::StandardButtons(QMessageBox::Ok);
+    QMessageBox box(dialogIcon(type), QString::fromUtf8(platform::dialogCaption(type)),
+                    QString::fromStdString(text), standard, dialogParent());
+    switch (box.exec()) {
+    case QMessageBox::Yes: return platform::MsgResult::Yes;
+    case QMessageBox::No: return platform::MsgResult::No;
+    case QMessageBox::Ok: return platform::MsgResult::Ok;
+    default: return platform::MsgResult::Cancel;
+    }
+}
+
+std::string QtDialogService::inputBox(const std::string& caption, const std::string& prompt,
+                                      const std::string& defaultValue)
+{
+    QInputDialog box(dialogParent());
+    box.setWindowTitle(QString::fromStdString(caption));
+    box.setLabelText(QString::fromStdString(prompt));
+    box.setTextValue(QString::fromStdString(defaultValue));
+    if (box.exec() != QDialog::Accepted)
+        return defaultValue;
+    return box.textValue().toStdString();
+}
+
+void QtDialogService::beep(int)
+{
+    QApplication::beep();
+}
+
+bool QtDialogService::escapeDown()
+{
+    return escapeKeyDown();
+}
+
+std::string QtDialogService::openFileDialog(const std::string& title, const std::string& filter,
+                                            const std::string& fileName)
+{
+    QFileDialog box(dialogParent(), QString::fromStdString(title), QDir::currentPath());
+    box.setOption(QFileDialog::DontUseNativeDialog);
+    box.setFileMode(QFileDialog::AnyFile);
+    box.setAcceptMode(QFileDialog::AcceptOpen);
+    box.setNameFilters(nameFilters(filter));
+    box.selectFile(QString::fromStdString(fileName));
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return {};
+    return QFile::encodeName(box.selectedFiles().first()).toStdString();
+}
+
+bool QtDialogService::printDialog(QPrinter& printer)
+{
+    QPrintDialog box(&printer, dialogParent());
+    return box.exec() == QDialog::Accepted;
+}
+
+int QtDialogService::showModal(QDialog& form)
+{
+    return form.exec();
+}
+
+DialogService& dialogs()
+{
+    return static_cast<DialogService&>(*appState().UI);
+}
+
+} // namespace toolkit
