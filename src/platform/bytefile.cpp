@@ -1,0 +1,183 @@
+#include "platform/bytefile.h"
+
+#include "platform/errors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Large enough that a whole screen of records, or a long run of records read
+// one by one, comes from memory.
+constexpr std::size_t bufferCapacity = std::size_t{1} << 20;
+
+// Reads up to count bytes at offset, retrying interrupted and partial reads;
+// returns fewer bytes only at the end of the file.
+std::size_t preadFully(int fd, unsigned char* out, std::size_t count, std::int64_t offset,
+                       const std::string& name)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IoError(name, errno);
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+} // namespace
+
+ByteFile::~ByteFile()
+{
+    close();
+}
+
+ByteFile::ByteFile(ByteFile&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)),
+      m_name(std::move(other.m_name)),
+      m_size(std::exchange(other.m_size, 0)),
+      m_pos(std::exchange(other.m_pos, 0)),
+      m_buffer(std::move(other.m_buffer)),
+      m_bufferStart(std::exchange(other.m_bufferStart, 0)),
+      m_bufferLength(std::exchange(other.m_bufferLength, 0))
+{
+    other.m_name.clear();
+    other.m_buffer.clear();
+}
+
+ByteFile& ByteFile::operator=(ByteFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_name = std::move(other.m_name);
+        m_size = std::exchange(other.m_size, 0);
+        m_pos = std::exchange(other.m_pos, 0);
+        m_buffer = std::move(other.m_buffer);
+        m_bufferStart = std::exchange(other.m_bufferStart, 0);
+        m_bufferLength = std::exchange(other.m_bufferLength, 0);
+        other.m_name.clear();
+        other.m_buffer.clear();
+    }
+    return *this;
+}
+
+void ByteFile::open(const std::string& path)
+{
+    close();
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throw IoError(path, errno);
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw IoError(path, error);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw IoError(path, EISDIR);
+    }
+
+    m_fd = fd;
+    m_name = path;
+    m_size = static_cast<std::int64_t>(info.st_size);
+    m_pos = 0;
+    m_buffer.resize(bufferCapacity);
+    m_bufferStart = 0;
+    m_bufferLength = 0;
+}
+
+void ByteFile::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_size = 0;
+    m_pos = 0;
+    m_bufferStart = 0;
+    m_bufferLength = 0;
+    // Give the megabyte back: a closed file object may live on in the state.
+    std::vector<unsigned char>().swap(m_buffer);
+}
+
+void ByteFile::seek(std::int64_t position)
+{
+    if (!isOpen())
+        throw IoError(m_name, EBADF);
+    if (position < 0)
+        throw IoError(m_name, EINVAL);
+    m_pos = position;
+}
+
+void ByteFile::fill(std::int64_t position)
+{
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(m_buffer.size()), m_size - position));
+    m_bufferStart = position;
+    m_bufferLength = 0;
+    m_bufferLength = preadFully(m_fd, m_buffer.data(), wanted, position, m_name);
+}
+
+std::size_t ByteFile::read(void* buffer, std::size_t count)
+{
+    if (!isOpen())
+        throw IoError(m_name, EBADF);
+    if (m_pos >= m_size || count == 0)
+        return 0;
+
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t remaining =
+        static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), m_size - m_pos));
+    std::size_t done = 0;
+
+    while (remaining > 0) {
+        const std::int64_t bufferEnd = m_bufferStart + static_cast<std::int64_t>(m_bufferLength);
+        if (m_pos >= m_bufferStart && m_pos < bufferEnd) {
+            const auto offset = static_cast<std::size_t>(m_pos - m_bufferStart);
+            const std::size_t n = std::min(remaining, m_bufferLength - offset);
+            std::memcpy(out + done, m_buffer.data() + offset, n);
+            done += n;
+            remaining -= n;
+            m_pos += static_cast<std::int64_t>(n);
+            continue;
+        }
+        if (remaining >= m_buffer.size()) {
+            // A block larger than the buffer goes straight to the caller.
+            const std::size_t n = preadFully(m_fd, out + done, remaining, m_pos, m_name);
+            done += n;
+            m_pos += static_cast<std::int64_t>(n);
+            break;
+        }
+        // Reading backwards (a viewer paging up) should stay in memory too, so a
+        // window below the current one ends where this read ends.
+        std::int64_t start = m_pos;
+        if (m_bufferLength > 0 && m_pos < m_bufferStart)
+            start = std::max<std::int64_t>(
+                0, m_pos + static_cast<std::int64_t>(remaining) - static_cast<std::int64_t>(m_buffer.size()));
+        fill(start);
+        if (m_pos >= m_bufferStart + static_cast<std::int64_t>(m_bufferLength))
+            break;  // the file has shrunk since it was opened
+    }
+    return done;
+}
+
+} // namespace platform

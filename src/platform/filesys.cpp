@@ -1,0 +1,230 @@
+#include "platform/filesys.h"
+
+#include "platform/errors.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// An open file descriptor that closes itself.
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    [[nodiscard]] int get() const { return m_fd; }
+    // Closes now and reports the result, for files whose last write matters.
+    int close() { return ::close(std::exchange(m_fd, -1)); }
+
+private:
+    int m_fd;
+};
+
+int openRetrying(const std::string& path, int flags, mode_t mode = 0)
+{
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Writes all bytes or returns the errno of the failure (0 on success).
+int writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return ENOSPC;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+std::string homeDir()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return ".";
+}
+
+bool statMode(const std::string& name, mode_t& mode)
+{
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0)
+        return false;
+    mode = info.st_mode;
+    return true;
+}
+
+} // namespace
+
+std::string currentDir()
+{
+    std::string buffer(256, '\0');
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            throw IoError(".", errno);
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    return buffer;
+}
+
+void setCurrentDir(const std::string& path)
+{
+    if (::chdir(path.c_str()) != 0)
+        throw IoError(path, errno);
+}
+
+bool trySetCurrentDir(const std::string& path)
+{
+    return ::chdir(path.c_str()) == 0;
+}
+
+std::int64_t diskFree()
+{
+    struct statvfs info {};
+    if (::statvfs(".", &info) != 0)
+        throw IoError(".", errno);
+    return static_cast<std::int64_t>(info.f_bavail) * static_cast<std::int64_t>(info.f_frsize);
+}
+
+bool fileExists(const std::string& name)
+{
+    mode_t mode = 0;
+    return statMode(name, mode) && S_ISREG(mode);
+}
+
+bool directoryExists(const std::string& name)
+{
+    mode_t mode = 0;
+    return statMode(name, mode) && S_ISDIR(mode);
+}
+
+void deleteFile(const std::string& name)
+{
+    if (::unlink(name.c_str()) != 0)
+        throw IoError(name, errno);
+}
+
+std::string windowsDir()
+{
+    // A relative XDG_CONFIG_HOME is to be ignored, as the base directory rules say.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string base = config && config[0] == '/' ? std::string(config) : homeDir() + "/.config";
+    const std::string dir = base + "/zandor";
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    return dir;
+}
+
+std::string readFile(const std::string& path)
+{
+    const Fd fd(openRetrying(path, O_RDONLY));
+    if (fd.get() < 0)
+        throw IoError(path, errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        throw IoError(path, errno);
+    if (S_ISDIR(info.st_mode))
+        throw IoError(path, EISDIR);
+
+    std::string content;
+    content.reserve(static_cast<std::size_t>(info.st_size));
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IoError(path, errno);
+        }
+        if (n == 0)
+            break;
+        content.append(chunk, static_cast<std::size_t>(n));
+    }
+    return content;
+}
+
+std::vector<std::string> readLines(const std::string& path)
+{
+    const std::string content = readFile(path);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < content.size()) {
+        const char c = content[i];
+        if (c != '\r' && c != '\n') {
+            ++i;
+            continue;
+        }
+        lines.emplace_back(content, start, i - start);
+        i += (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ? 2 : 1;
+        start = i;
+    }
+    if (start < content.size())
+        lines.emplace_back(content, start);
+    return lines;
+}
+
+void replaceFileWithLines(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::string content;
+    for (const auto& line : lines) {
+        content += line;
+        content += "\r\n";
+    }
+
+    // Beside the target, so that the rename stays within one file system.
+    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+    Fd fd(openRetrying(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    if (fd.get() < 0)
+        throw IoError(path, errno);
+
+    int error = writeAll(fd.get(), content);
+    if (error == 0 && ::fsync(fd.get()) != 0)
+        error = errno;
+    if (fd.close() != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        throw IoError(path, error);
+    }
+}
+
+std::string fileNamePart(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace platform
