@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what building and testing Zandor needs on Debian 12 (apt-get).
+set -euo pipefail
+
+packages=(
+  build-essential cmake
+  qt6-base-dev qt6-translations-l10n libgl-dev
+  libx11-dev
+  libgtest-dev
+  fonts-liberation
+  poppler-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
