@@ -1,0 +1,275 @@
+// Opening and measuring data files, on real files in a temporary directory.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/appstate.h"
+#include "input/scandatafile.h"
+#include "platform/errors.h"
+#include "platform/filesys.h"
+#include "support/scripteddialogs.h"
+#include "support/tempdir.h"
+
+namespace {
+
+const std::string NoLineEnd = "Kein CR/LF ($0D$0A) oder Satzlänge>2010!";
+const std::string LengthRefused = "Satzlänge muss zwischen 1 und 2010 liegen!";
+
+// count records of length bytes each, the last two bytes CR LF.
+std::string fixedRecords(int length, int count)
+{
+    std::string record(static_cast<std::size_t>(length - 2), 'x');
+    record += "\r\n";
+    std::string all;
+    for (int i = 0; i < count; ++i)
+        all += record;
+    return all;
+}
+
+class ScanDataFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetToStartValues(appState());
+        m_previousDir = platform::currentDir();
+        platform::setCurrentDir(dir.path());
+    }
+    void TearDown() override
+    {
+        appState().DataFile.close();
+        appState().DataOpen = 0;
+        platform::setCurrentDir(m_previousDir);
+    }
+
+    // Writes the file and makes it the one chosen in the open dialog.
+    void choose(const std::string& name, const std::string& bytes)
+    {
+        appState().InFileName = dir.write(name, bytes);
+        appState().FileTitle = name;
+    }
+    void chooseVariable(const std::string& bytes, char delimiter)
+    {
+        appState().RecForm = "VARIABLE";
+        appState().RecEnd = "NO";
+        appState().RecDelim = std::string(1, delimiter);
+        choose("VAR.DAT", bytes);
+    }
+
+    TempDir dir;
+    ScriptedDialogs dialogs;
+
+private:
+    std::string m_previousDir;
+};
+
+TEST_F(ScanDataFileTest, FixedFileTakesTheRecordLengthFromTheFirstLineEnd)
+{
+    struct Case {
+        int length;
+        int records;
+    };
+    for (const Case c : {Case{82, 5}, Case{2010, 2}}) {
+        SCOPED_TRACE(c.length);
+        // A trailing partial record is not counted.
+        choose("FIX.DAT", fixedRecords(c.length, c.records) + "abc");
+        ScanDataFile();
+        const AppState& s = appState();
+        EXPECT_EQ(s.RecLen, c.length);
+        EXPECT_EQ(s.RecCount, c.records);
+        EXPECT_EQ(s.RecEnd, "YES");
+        EXPECT_EQ(s.RecDelim, "\n");
+        EXPECT_EQ(s.FileSize, c.length * c.records + 3);
+        EXPECT_EQ(s.DataOpen, 1);
+        EXPECT_EQ(s.DataFileName, s.InFileName);
+        EXPECT_EQ(s.FilePos, 0);
+        EXPECT_EQ(s.DataFile.position(), 0);
+        EXPECT_EQ(s.RecNo, 1);
+        EXPECT_TRUE(dialogs.beeps.empty());
+    }
+}
+
+TEST_F(ScanDataFileTest, FixedFileWithoutLineEndAsksForTheLength)
+{
+    choose("NOLF.DAT", std::string(3000, 'x'));
+    dialogs.expectMessageBox(NoLineEnd, "ERROR").expectInputBox("InputBox", "Satz_Länge:", "100");
+    ScanDataFile();
+    EXPECT_EQ(appState().RecLen, 100);
+    EXPECT_EQ(appState().RecEnd, "NO");
+    EXPECT_EQ(appState().RecCount, 30);
+}
+
+TEST_F(ScanDataFileTest, LengthOutsideTheRecordBuffersIsAskedAgain)
+{
+    for (const char* typed : {"0", "-5", "2011", "5000"}) {
+        SCOPED_TRACE(typed);
+        choose("NOLF.DAT", std::string(3000, 'x'));
+        dialogs.expectMessageBox(NoLineEnd, "ERROR")
+            .expectInputBox("InputBox", "Satz_Länge:", typed)
+            .expectMessageBox(LengthRefused, "ERROR")
+            .expectInputBox("InputBox", "Satz_Länge:", "2010");
+        ScanDataFile();
+        dialogs.verify();
+        EXPECT_EQ(appState().RecLen, 2010);
+        EXPECT_EQ(appState().RecCount, 1);
+        appState().RecEnd = "YES";
+    }
+}
+
+TEST_F(ScanDataFileTest, TextThatIsNoNumberEndsTheOpen)
+{
+    for (const char* typed : {"abc", ""}) {
+        SCOPED_TRACE(typed);
+        choose("NOLF.DAT", std::string(3000, 'x'));
+        dialogs.expectMessageBox(NoLineEnd, "ERROR").expectInputBox("InputBox", "Satz_Länge:", typed);
+        EXPECT_THROW(ScanDataFile(), platform::ConvertError);
+        EXPECT_EQ(appState().RecLen, 0);
+        EXPECT_EQ(appState().DataOpen, 1);
+        EXPECT_EQ(appState().RecEnd, "YES");
+    }
+}
+
+TEST_F(ScanDataFileTest, FixedFileWithoutLineEndsChosenAsksForTheLengthWithoutMessage)
+{
+    appState().RecEnd = "NO";
+    choose("RAW.DAT", fixedRecords(10, 4));
+    dialogs.expectInputBox("InputBox", "Satz_Länge:", "8");
+    ScanDataFile();
+    EXPECT_EQ(appState().RecLen, 8);
+    EXPECT_EQ(appState().RecCount, 5);
+}
+
+TEST_F(ScanDataFileTest, VariableFileIsMeasuredByItsLongestRecord)
+{
+    AppState& s = appState();
+    s.StructOpen = 1;
+    s.FieldWidths[5] = 7;
+    chooseVariable("abcde;abcdefghijkl;abcdefg;", ';');
+    ScanDataFile();
+    EXPECT_EQ(s.RecLen, 13);
+    EXPECT_EQ(s.RecCount, 3);
+    EXPECT_EQ(s.ViewLines, 3);
+    EXPECT_EQ(s.RecDelim, ";");
+    EXPECT_EQ(s.StructOpen, 0);
+    EXPECT_EQ(s.FieldWidths[5], 0);
+    EXPECT_EQ(dialogs.beeps, (std::vector<int>{0x00, 0x30}));
+    EXPECT_EQ(s.FilePos, 0);
+    EXPECT_EQ(s.DataFile.position(), 0);
+    EXPECT_EQ(s.RecBuf, RecordBuffer{});
+}
+
+TEST_F(ScanDataFileTest, VariableFileCases)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* recEnd;
+        std::int32_t recLen;
+        std::int32_t recCount;
+    };
+    const Case cases[] = {
+        {"empty file", "", "NO", 3, 0},
+        // The last record ends at the end of the file, not at a delimiter left
+        // in the buffer by the record before.
+        {"last record without delimiter", "a;bbbbb", "NO", 6, 2},
+        {"long first record, short last one", "aaaaaaaaaa;bb", "NO", 11, 2},
+        {"last record of 2009 bytes", "ab;" + std::string(2009, 'x'), "NO", 2010, 2},
+        // With CR/LF chosen, a line end in the first block makes LF the
+        // delimiter and the first line's length the least record length.
+        {"line ends", "abcdefgh\nab\nabc", "YES", 10, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chooseVariable(c.bytes, ';');
+        appState().RecEnd = c.recEnd;
+        ScanDataFile();
+        EXPECT_EQ(appState().RecLen, c.recLen);
+        EXPECT_EQ(appState().RecCount, c.recCount);
+        EXPECT_EQ(appState().ViewLines, std::min(c.recCount, 15));
+    }
+}
+
+TEST_F(ScanDataFileTest, VariableFileWithLineEndsButNoCrLfChosenAsksForTheLeastLength)
+{
+    chooseVariable("abc;de\nfghij;", ';');
+    dialogs.expectInputBox("InputBox", "Satz_Länge:", "2");
+    ScanDataFile();
+    EXPECT_EQ(appState().RecDelim, ";");
+    EXPECT_EQ(appState().RecLen, 9);
+    EXPECT_EQ(appState().RecCount, 2);
+}
+
+TEST_F(ScanDataFileTest, RecordLongerThanTheBuffersStopsTheWalk)
+{
+    for (const std::string& tail : {std::string(2010, 'x') + ";de;", std::string(2010, 'x')}) {
+        SCOPED_TRACE(tail.size());
+        chooseVariable("abc;" + tail, ';');
+        dialogs.expectMessageBox("Satzlänge > 2010 gefunden!", "Error ");
+        ScanDataFile();
+        dialogs.verify();
+        EXPECT_EQ(appState().RecCount, 1);  // the records measured before the long one
+        EXPECT_EQ(appState().RecLen, 4);
+        EXPECT_EQ(appState().DataOpen, 1);
+        EXPECT_EQ(dialogs.beeps.back(), 0x10);
+    }
+}
+
+TEST_F(ScanDataFileTest, ViewLinesDependOnRecordCountAndLength)
+{
+    struct Case {
+        int recLen;
+        int recCount;
+        int viewLines;
+    };
+    for (const Case c : {Case{80, 12, 12}, Case{80, 40, 15}, Case{300, 40, 10}, Case{80, 7, 7},
+                         Case{254, 20, 15}, Case{255, 20, 10}}) {
+        SCOPED_TRACE(testing::Message() << c.recLen << " x " << c.recCount);
+        choose("FIX.DAT", fixedRecords(c.recLen, c.recCount));
+        ScanDataFile();
+        EXPECT_EQ(appState().ViewLines, c.viewLines);
+    }
+}
+
+TEST_F(ScanDataFileTest, OutputNamesAreDerivedFromTheFileTitle)
+{
+    struct Case {
+        const char* title;
+        const char* base;
+    };
+    for (const Case c : {Case{"TEST.DAT", "TEST"}, Case{"ABCDEFGH.DAT", "ACDEFGH"},
+                         Case{"ABCDEFG.DAT", "ABCDEFG"}, Case{"DATA", "DATA"}, Case{"A.DAT", "A"},
+                         Case{"kundenliste.txt", "kndenliste"}, Case{"Übersichten.dat", "Üersichten"},
+                         Case{"Gößenlisten.dat", "Gßenlisten"}}) {
+        SCOPED_TRACE(c.title);
+        choose(c.title, fixedRecords(10, 1));
+        ScanDataFile();
+        const AppState& s = appState();
+        EXPECT_EQ(s.BaseName, c.base);
+        EXPECT_EQ(s.OutFileName, std::string(c.base) + "c.dat");
+        EXPECT_EQ(s.StructFileName, std::string(c.base) + ".std");
+        EXPECT_EQ(s.SampleFileName, std::string(c.base) + ".exp");
+        EXPECT_EQ(s.WorkDir, dir.path());
+    }
+}
+
+TEST_F(ScanDataFileTest, FileAboveTwoGibibytesIsMeasuredIn64Bits)
+{
+    // A sparse file: one line end at 81, then zeros up to 3 GiB.
+    constexpr std::int64_t size = std::int64_t{3} << 30;
+    choose("BIG.DAT", std::string(81, 'x') + "\n");
+    std::filesystem::resize_file(appState().InFileName.str(), static_cast<std::uintmax_t>(size));
+    ScanDataFile();
+    EXPECT_EQ(appState().FileSize, size);
+    EXPECT_EQ(appState().RecLen, 82);
+    EXPECT_EQ(appState().RecCount, size / 82);
+}
+
+TEST_F(ScanDataFileTest, MissingFileEndsTheOpenWithTheFileClosed)
+{
+    appState().InFileName = dir.file("GONE.DAT");
+    appState().FileTitle = "GONE.DAT";
+    EXPECT_THROW(ScanDataFile(), platform::IoError);
+    EXPECT_EQ(appState().DataOpen, 0);
+}
+
+} // namespace
