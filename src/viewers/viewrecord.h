@@ -1,0 +1,40 @@
+#pragma once
+// The record viewer's plain part: forming records into display lines and the
+// page arithmetic of its buttons. The viewer window only shows what these
+// return; the messages and the go-to question go through ui().
+//
+// Lines are Windows-1252 bytes (the record-end marker is 0xAB, "«"); the
+// window decodes them for the screen.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Forms the record at the current position of DataFile into ViewChunks
+// 1..ViewChunkCount, leaves it in RecBuf2, sets ViewRecNoText and
+// ViewStartText, advances FilePos and RecNo and positions DataFile at the
+// next record.
+void ViewNextRecord();
+
+// Forms ViewLines records from the current position of DataFile and appends
+// their lines to lines.
+void ShowPageRecords(std::vector<std::string>& lines);
+
+// What the window shows after a page operation.
+struct ViewPage {
+    std::vector<std::string> lines;  // Memo1, one entry per line
+    std::string lastRecNo;           // Rmemo: number of the last record shown; empty for an empty page
+    std::string lastStart;           // Pmemo: where that record starts; empty for an empty page
+    bool scrollBars = false;         // Memo1 gets both scroll bars (records of 60 bytes or more)
+};
+
+// The first page, when the window is created.
+[[nodiscard]] ViewPage ViewFirstPage();
+// "&Vwärts": the page after the one shown, or the last page.
+[[nodiscard]] ViewPage ViewNextPage();
+// "&Rwärts": the page before the one shown; variable records go back to the first page.
+[[nodiscard]] ViewPage ViewPreviousPage();
+// "&Gehe zu": asks for a record number and shows the page that starts there.
+// Refused (no page) for variable records; a text that is not a number throws
+// ConvertError.
+[[nodiscard]] std::optional<ViewPage> ViewGoTo();
