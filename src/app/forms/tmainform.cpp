@@ -100,7 +100,7 @@ QWidget* TMainForm::buildButtonBar()
     // The five largest captions get the decorative face, the rest the bold sans face.
     QFont decorative("URW Chancery L");
     decorative.setStyleHint(QFont::Fantasy);
-    decorative.setPointSize(10);
+    decorative.setPointSize(9);
     decorative.setBold(true);
     QFont plain = font();
     plain.setBold(true);
@@ -108,8 +108,12 @@ QWidget* TMainForm::buildButtonBar()
         b->setFont(decorative);
     for (QPushButton* b : {TileBt, ZdAbout, HelpBtn, ExitBt})
         b->setFont(plain);
-    for (QPushButton* b : {FileTBt, Openbt, TransBt, OptBtn, ConvertBtn, TileBt, ZdAbout, HelpBtn, ExitBt})
-        row->addWidget(b);
+    for (QPushButton* b : {FileTBt, Openbt, TransBt, OptBtn, ConvertBtn, TileBt, ZdAbout, HelpBtn, ExitBt}) {
+        b->setIconSize(QSize(12, 12));
+        b->setMinimumWidth(0);
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        row->addWidget(b, b == ZdAbout || b == TileBt || b == ExitBt || b == HelpBtn ? 2 : 3);
+    }
 
     toolkit::onClick(FileTBt, [this] { FileTypeCommand(); });
     toolkit::onClick(Openbt, [this] { OpenCommand(); });
@@ -159,7 +163,13 @@ QWidget* TMainForm::buildLogPanel()
 
 void TMainForm::Log(const QString& line)
 {
-    Memo1->appendPlainText(line);
+    // Every line goes below the last one, also below the empty line the log starts with.
+    QTextCursor end(Memo1->document());
+    end.movePosition(QTextCursor::End);
+    end.insertBlock();
+    end.insertText(line);
+    Memo1->setTextCursor(end);
+    Memo1->ensureCursorVisible();
 }
 
 void TMainForm::SetStatus(const QString& text)

@@ -1,0 +1,103 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+
+#include "app/appstate.h"
+#include "app/forms/tmainform.h"
+#include "platform/filesys.h"
+#include "support/scripteddialogs.h"
+#include "support/tempdir.h"
+
+namespace {
+
+struct ButtonRow {
+    const char* name;
+    const char* caption;
+    const char* hint;
+};
+
+TEST(MainForm, CaptionButtonBarLogAndStatusLine)
+{
+    resetToStartValues(appState());
+    TMainForm form;
+    EXPECT_EQ(form.windowTitle(), "Zandor v1.5d - TextMode ");
+    EXPECT_EQ(form.size(), QSize(641, 434));
+
+    const ButtonRow rows[] = {
+        {"FileTBt", "&DateiTyp", "besagt, welchen Dateityp Sie öffnen"},
+        {"Openbt", "&Öffnen", "öffnet eine Datei"},
+        {"TransBt", "&Übersetze", "wenn Sie Code konvertieren ..."},
+        {"OptBtn", "Optio&nen", "hilfreiche Optionen"},
+        {"ConvertBtn", "Kon&vert", "start Konvertierung"},
+        {"TileBt", "T&eile", "Fenster in Position"},
+        {"ZdAbout", "&About", "der Autor"},
+        {"HelpBtn", "&Hilfe", "etwas Hilfe muß sein..."},
+        {"ExitBt", "E&xit", "Bye Bye"},
+        {"PrintBt", "Print&Log", ""},
+    };
+    for (const ButtonRow& row : rows) {
+        auto* button = form.findChild<QPushButton*>(row.name);
+        ASSERT_NE(button, nullptr) << row.name;
+        EXPECT_EQ(button->text(), QString::fromUtf8(row.caption));
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(row.hint));
+    }
+    auto* sound = form.findChild<QCheckBox*>("MFBox1");
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->text(), "&SOUND ON/OFF");
+    EXPECT_TRUE(sound->isChecked());
+
+    auto* log = form.findChild<QPlainTextEdit*>("Memo1");
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_TRUE(log->font().fixedPitch() || QFontInfo(log->font()).fixedPitch());
+    EXPECT_EQ(form.LogLines(), QStringList{""});
+    form.Log("DateiTyp  =ANSI");
+    EXPECT_EQ(form.LogLines(), (QStringList{"", "DateiTyp  =ANSI"}));
+
+    form.SetStatus("/daten/KUNDEN.DAT");
+    form.SetStatus("Ini Alles! Außer DateiTyp!!!");
+    EXPECT_EQ(form.findChild<QLabel*>("MainLab1")->text(), "Ini Alles! Außer DateiTyp!!!");
+}
+
+TEST(MainForm, PrintLogPrintsEveryLogLine)
+{
+    resetToStartValues(appState());
+    TempDir dir;
+    TMainForm form;
+    for (int i = 1; i <= 70; ++i)
+        form.Log(QString("Zeile %1").arg(i));
+    ScriptedDialogs dialogs;
+    dialogs.expectPrint(dir.file("log.pdf"));
+    form.findChild<QPushButton*>("PrintBt")->click();
+    EXPECT_TRUE(platform::fileExists(dir.file("log.pdf")));
+}
+
+TEST(MainForm, HelpShowsTheHelpFileFromTheStartDirectoryAndReturnsToTheWorkingDirectory)
+{
+    resetToStartValues(appState());
+    const std::string oldDir = platform::currentDir();
+    TempDir start;
+    TempDir work;
+    start.write("korbel.hlp", "<html><body><h1>Inhalt</h1><p>Hilfe zu Zandor</p></body></html>");
+    appState().StartDir = start.path();
+    appState().WorkDir = work.path();
+    TMainForm form;
+    ScriptedDialogs dialogs;
+    form.findChild<QPushButton*>("HelpBtn")->click();
+    auto* help = form.findChild<QTextBrowser*>("HelpText");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->toPlainText().contains("Hilfe zu Zandor"));
+    EXPECT_EQ(platform::currentDir(), work.path());
+
+    // Without a help file the command says so and still returns to the working directory.
+    appState().StartDir = work.path();
+    dialogs.expectMessageDialog("", platform::MsgDlgType::Error);
+    form.findChild<QPushButton*>("HelpBtn")->click();
+    EXPECT_EQ(platform::currentDir(), work.path());
+    platform::setCurrentDir(oldDir);
+}
+
+} // namespace
