@@ -1,0 +1,52 @@
+#pragma once
+// The delimiter dialog: picks the record, field or text delimiter (by
+// DelimKind) from thirteen radio buttons or as one typed character. Each
+// opener creates a new one, which shows itself and takes effect in AppState
+// at every click or keystroke; OK only hides it.
+
+#include <string_view>
+
+#include "toolkit/form.h"
+
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+class TDeliForm : public toolkit::Form {
+    Q_OBJECT
+public:
+    // Replaces the previous delimiter dialog in appState().DeliForm (which is
+    // deleted) and shows itself.
+    explicit TDeliForm(QWidget* parent = nullptr);
+    ~TDeliForm() override;
+
+    QPlainTextEdit* DMemo2 = nullptr;
+    QGroupBox* DeliBox = nullptr;
+    QRadioButton* O7Btn = nullptr;
+    QRadioButton* O8Btn = nullptr;
+    QRadioButton* O9Btn = nullptr;
+    QRadioButton* OABtn = nullptr;
+    QRadioButton* OBBtn = nullptr;
+    QRadioButton* OCBtn = nullptr;
+    QRadioButton* ODBtn = nullptr;
+    QRadioButton* CRLFBtn = nullptr;
+    QRadioButton* SOBtn = nullptr;
+    QRadioButton* SIBtn = nullptr;
+    QRadioButton* FDBtn = nullptr;
+    QRadioButton* FEBtn = nullptr;
+    QRadioButton* FFBtn = nullptr;
+    QLabel* DLabel2 = nullptr;
+    QLineEdit* DMemo1 = nullptr;
+    QPushButton* OKBtn = nullptr;
+
+private:
+    void FormCreate();
+    // A family button (all but CR/LF) checked: its byte and display text.
+    void DelimBtnClick(unsigned char byte, std::string_view displayText);
+    void CRLFBtnClick();
+    void DMemo1Change();
+    void OKBtnClick();
+};
