@@ -8,7 +8,6 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-
 #include "app/appstate.h"
 #include "platform/numbers.h"
 #include "toolkit/dispatch.h"
