@@ -2,11 +2,15 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
 #include "app/appstate.h"
 #include "app/forms/tmainform.h"
+#include "codetables/forms/ttransbox.h"
+#include "input/forms/tftbox.h"
+#include "options/forms/tdeliform.h"
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
@@ -98,6 +102,69 @@ TEST(MainForm, HelpShowsTheHelpFileFromTheStartDirectoryAndReturnsToTheWorkingDi
     form.findChild<QPushButton*>("HelpBtn")->click();
     EXPECT_EQ(platform::currentDir(), work.path());
     platform::setCurrentDir(oldDir);
+}
+
+} // namespace
+
+namespace {
+
+// The main window with its long-lived dialogs, as start-up creates them.
+class MainCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldDir = platform::currentDir();
+        resetToStartValues(appState());
+        appState().StartDir = m_start.path();
+        appState().WorkDir = m_work.path();
+        platform::setCurrentDir(m_work.path());
+        appState().TransBox = new TTransBox(&form);
+        appState().FTBox = new TFTBox(&form);
+    }
+    void TearDown() override
+    {
+        platform::setCurrentDir(m_oldDir);
+        resetToStartValues(appState());
+    }
+    [[nodiscard]] QStringList newLogLines() const { return form.LogLines().mid(1); }
+
+    std::string m_oldDir;
+    TempDir m_start;
+    TempDir m_work;
+    TMainForm form;
+};
+
+TEST_F(MainCommandsTest, FileTypeDialogClosedWithTheStartSettingsLogsThreeLines)
+{
+    ScriptedDialogs dialogs;
+    dialogs.expectModal("FTBox", [](QDialog& box) { box.findChild<QPushButton*>("FTOkBtn")->click(); });
+    form.findChild<QPushButton*>("FileTBt")->click();
+    EXPECT_EQ(newLogLines(), (QStringList{"DateiTyp  =ANSI", "Satzlänge =FIX", "CRLF = JA !"}));
+}
+
+TEST_F(MainCommandsTest, VariableRecordsLogTheirDelimiterAsTheThirdOfFourLines)
+{
+    ScriptedDialogs dialogs;
+    dialogs.expectModal("FTBox", [](QDialog& box) {
+        box.findChild<QRadioButton*>("FTVarBtn")->click();
+        auto* delimiters = appState().DeliForm;
+        ASSERT_NE(delimiters, nullptr);
+        delimiters->findChild<QRadioButton*>("O9Btn")->click();
+    });
+    form.FileTypeCommand();
+    EXPECT_EQ(newLogLines(), (QStringList{"DateiTyp  =ANSI", "Satzlänge =VARIABLE", "SatzBegrenzer=x09",
+                                          "CRLF = NEIN  !"}));
+}
+
+TEST_F(MainCommandsTest, TranslateClosedWithoutAChoiceLogsNone)
+{
+    m_start.write("ebctoasc.con", std::string(256, 'a'));
+    ScriptedDialogs dialogs;
+    dialogs.expectModal("TransBox", [](QDialog& box) { box.findChild<QRadioButton*>("EBC2ACS")->click(); });
+    dialogs.expectModal("TransBox");
+    form.TranslateCommand();
+    form.TranslateCommand();
+    EXPECT_EQ(newLogLines(), (QStringList{"Translate=EBCTOASC", "Translate=NONE"}));
 }
 
 } // namespace

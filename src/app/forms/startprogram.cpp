@@ -5,6 +5,8 @@
 #include "app/appstate.h"
 #include "app/forms/tmainform.h"
 #include "app/startup.h"
+#include "codetables/forms/ttransbox.h"
+#include "input/forms/tftbox.h"
 #include "toolkit/application.h"
 #include "toolkit/qtdialogservice.h"
 
@@ -21,10 +23,16 @@ int StartProgram(int argc, char** argv)
     QApplication::setApplicationName(ApplicationTitle);
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The long-lived windows, in this order; the dialogs belong to the main window.
     auto mainForm = std::make_unique<TMainForm>();
-    appState().MainForm = mainForm.get();
+    AppState& s = appState();
+    s.MainForm = mainForm.get();
+    s.TransBox = new TTransBox(mainForm.get());
+    s.FTBox = new TFTBox(mainForm.get());
     mainForm->show();
     const int status = app.exec();
-    appState().MainForm = nullptr;
+    s.MainForm = nullptr;
+    s.TransBox = nullptr;
+    s.FTBox = nullptr;
     return status;
 }

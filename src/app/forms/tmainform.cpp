@@ -14,6 +14,8 @@
 #include "app/appstate.h"
 #include "app/forms/thelpform.h"
 #include "app/startup.h"
+#include "codetables/forms/ttransbox.h"
+#include "input/forms/tftbox.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
 #include "toolkit/dialogservice.h"
@@ -182,11 +184,25 @@ QStringList TMainForm::LogLines() const
     return Memo1->toPlainText().split('\n');
 }
 
-void TMainForm::FileTypeCommand() {}
+void TMainForm::FileTypeCommand()
+{
+    AppState& s = appState();
+    toolkit::dialogs().showModal(*s.FTBox);
+    Log("DateiTyp  =" + toolkit::fromAnsi(s.RecType.view()));
+    Log(QString::fromUtf8("Satzlänge =") + toolkit::fromAnsi(s.RecForm.view()));
+    if (s.RecForm == "VARIABLE")
+        Log("SatzBegrenzer=" + toolkit::fromAnsi(s.RecDelimText.view()));
+    Log(s.RecEnd == "YES" ? "CRLF = JA !" : "CRLF = NEIN  !");
+}
 
 void TMainForm::OpenCommand() {}
 
-void TMainForm::TranslateCommand() {}
+void TMainForm::TranslateCommand()
+{
+    AppState& s = appState();
+    toolkit::dialogs().showModal(*s.TransBox);
+    Log("Translate=" + toolkit::fromAnsi(s.TransName.view()));
+}
 
 void TMainForm::OptionsCommand() {}
 
