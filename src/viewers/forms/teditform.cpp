@@ -1,0 +1,242 @@
+#include "viewers/forms/teditform.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QStyle>
+
+#include "app/appstate.h"
+#include "toolkit/dispatch.h"
+#include "toolkit/printing.h"
+#include "viewers/forms/childwindow.h"
+#include "viewers/forms/recordtext.h"
+#include "viewers/forms/tfiform.h"
+#include "viewers/forms/tposform.h"
+#include "viewers/viewrecord.h"
+
+namespace {
+
+constexpr int ClientWidth = 507;
+constexpr int ClientHeight = 351;
+const QColor Silver(192, 192, 192);
+
+QFont pixelFont(const char* family, int pixels, QFont::StyleHint hint = QFont::AnyStyle)
+{
+    QFont font(family);
+    font.setStyleHint(hint);
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    return font;
+}
+
+QPushButton* bitmapButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon)
+{
+    auto* button = new QPushButton(parent->style()->standardIcon(icon), caption, parent);
+    button->setObjectName(name);
+    button->setFont(pixelFont("Arial", 12, QFont::SansSerif));
+    button->setIconSize(QSize(12, 12));
+    button->setMinimumWidth(0);
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return button;
+}
+
+QLineEdit* silverLine(QWidget* parent, const char* name)
+{
+    auto* line = new QLineEdit(parent);
+    line->setObjectName(name);
+    line->setReadOnly(true);
+    line->setFont(pixelFont("Courier", 13, QFont::TypeWriter));
+    QPalette silver = line->palette();
+    silver.setColor(QPalette::Base, Silver);
+    line->setPalette(silver);
+    return line;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* result = new QLabel(caption, parent);
+    result->setObjectName(name);
+    return result;
+}
+
+} // namespace
+
+TEditForm::TEditForm(QWidget* parent) : toolkit::ChildForm(parent)
+{
+    setObjectName("EditForm");
+    setWindowTitle("Data_Show");
+    setFixedSize(ClientWidth, ClientHeight);
+    setFont(pixelFont("MS Sans Serif", 11, QFont::SansSerif));
+    setAttribute(Qt::WA_DeleteOnClose);  // closing by any means frees the viewer
+
+    auto* bar = new QWidget(this);
+    bar->setGeometry(4, 4, ClientWidth - 8, 28);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    BitBtn1 = bitmapButton(bar, "BitBtn1", "&Kopie", QStyle::SP_FileDialogNewFolder);
+    BitBtn2 = bitmapButton(bar, "BitBtn2", QString::fromUtf8("&Vwärts"), QStyle::SP_ArrowRight);
+    BitBtn3 = bitmapButton(bar, "BitBtn3", QString::fromUtf8("&Rwärts"), QStyle::SP_ArrowLeft);
+    BitBtn4 = bitmapButton(bar, "BitBtn4", "&Muster", QStyle::SP_FileDialogDetailedView);
+    BitBtn5 = bitmapButton(bar, "BitBtn5", "Posi&tion", QStyle::SP_ToolBarHorizontalExtensionButton);
+    BitBtn6 = bitmapButton(bar, "BitBtn6", "&Gehe zu", QStyle::SP_MediaSeekForward);
+    TPrintBt = bitmapButton(bar, "TPrintBt", "&Print", QStyle::SP_FileIcon);
+    InfoBt = bitmapButton(bar, "InfoBt", "&i", QStyle::SP_MessageBoxInformation);
+    InfoBt->setLayoutDirection(Qt::RightToLeft);  // the picture right of the text
+    CloseBt = bitmapButton(bar, "CloseBt", "&Close", QStyle::SP_DialogCloseButton);
+    CloseBt->setFont(pixelFont("Arial Narrow", 12, QFont::SansSerif));
+    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn6, TPrintBt, InfoBt, CloseBt})
+        row->addWidget(b, b == InfoBt ? 1 : 3);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName("Memo1");
+    Memo1->setGeometry(9, 38, 489, 263);
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setFont(pixelFont("Courier", 15, QFont::TypeWriter));
+    QPalette scrollBarColour = Memo1->palette();
+    scrollBarColour.setColor(QPalette::Base, Silver);
+    Memo1->setPalette(scrollBarColour);
+
+    EFLabel1 = label(this, "EFLabel1", "Satz Nummer:");
+    EFLabel1->setGeometry(9, 314, 80, 20);
+    Rmemo = silverLine(this, "Rmemo");
+    Rmemo->setGeometry(92, 311, 90, 26);
+    EFLabel2 = label(this, "EFLabel2", "StartPosition letzter Satz:");
+    EFLabel2->setGeometry(200, 314, 160, 20);
+    Pmemo = silverLine(this, "Pmemo");
+    Pmemo->setGeometry(362, 311, 136, 26);
+
+    toolkit::onClick(BitBtn1, [this] { BitBtn1Click(); });
+    toolkit::onClick(BitBtn2, [this] { BitBtn2Click(); });
+    toolkit::onClick(BitBtn3, [this] { BitBtn3Click(); });
+    toolkit::onClick(BitBtn4, [this] { BitBtn4Click(); });
+    toolkit::onClick(BitBtn5, [this] { BitBtn5Click(); });
+    toolkit::onClick(BitBtn6, [this] { BitBtn6Click(); });
+    toolkit::onClick(TPrintBt, [this] { TPrintBtClick(); });
+    toolkit::onClick(InfoBt, [this] { InfoBtClick(); });
+    toolkit::onClick(CloseBt, [this] { CloseBtClick(); });
+
+    ShowPage(ViewFirstPage());
+}
+
+TEditForm::~TEditForm()
+{
+    if (appState().EditForm == this)
+        appState().EditForm = nullptr;
+}
+
+void TEditForm::ShowPage(const ViewPage& page)
+{
+    if (page.scrollBars) {
+        Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    }
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(page.lines.size()));
+    for (const std::string& line : page.lines)
+        lines << RecordText(line);
+    Memo1->setPlainText(lines.join('\n'));
+    // An empty page leaves the last record's number and start as they were.
+    if (!page.lastRecNo.empty()) {
+        Rmemo->setText(QString::fromStdString(page.lastRecNo));
+        Pmemo->setText(QString::fromStdString(page.lastStart));
+    }
+}
+
+void TEditForm::BitBtn1Click()
+{
+    Memo1->copy();
+}
+
+void TEditForm::BitBtn2Click()
+{
+    ShowPage(ViewNextPage());
+}
+
+void TEditForm::BitBtn3Click()
+{
+    ShowPage(ViewPreviousPage());
+}
+
+void TEditForm::BitBtn4Click()
+{
+    if (ui().messageDialog("Sie brauchen Mustersätze?", platform::MsgDlgType::Information,
+                           platform::MsgButtons::YesNo) != platform::MsgResult::Yes) {
+        ui().beep(platform::beep::CriticalStop);
+        return;
+    }
+    ui().beep(platform::beep::Default4);
+    // The sample dialog opens here; it shows itself.
+}
+
+void TEditForm::BitBtn5Click()
+{
+    new TPosForm(window());  // shows itself and is freed when closed
+}
+
+void TEditForm::BitBtn6Click()
+{
+    if (const auto page = ViewGoTo())
+        ShowPage(*page);
+}
+
+void TEditForm::TPrintBtClick()
+{
+    toolkit::PrintTextLines(Memo1->font(), Memo1->toPlainText().split('\n'));
+}
+
+void TEditForm::InfoBtClick()
+{
+    OpenChildWindow(this, new TFIForm);
+}
+
+void TEditForm::CloseBtClick()
+{
+    AppState& s = appState();
+    if (s.DataOpen == 1) {
+        s.DataFile.close();
+        ui().beep(platform::beep::Default1);
+        s.DataOpen = 0;
+    } else {
+        ui().beep(platform::beep::CriticalStop);
+        ui().messageDialog("Keine Datei geöffnet!", platform::MsgDlgType::Error, platform::MsgButtons::Ok);
+    }
+    CloseWindow();
+    ui().beep(platform::beep::CriticalStop);
+}
+
+void TEditForm::CloseWindow()
+{
+    CloseChildWindow(this);
+}
+
+void TEditForm::closeEvent(QCloseEvent* event)
+{
+    toolkit::dispatch([] {
+        AppState& s = appState();
+        if (s.DataOpen == 1) {
+            s.DataFile.close();
+            s.DataOpen = 0;
+            ui().beep(platform::beep::CriticalStop);
+        }
+    });
+    if (appState().EditForm == this)
+        appState().EditForm = nullptr;
+    event->accept();
+}
+
+void CloseRecordViewer()
+{
+    TEditForm* viewer = appState().EditForm;
+    if (!viewer)
+        return;
+    appState().EditForm = nullptr;
+    viewer->CloseWindow();
+}

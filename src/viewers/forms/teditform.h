@@ -1,0 +1,59 @@
+#pragma once
+// The record viewer "Data_Show": the open data file page by page, with the
+// ruler, the file info and printing. Closing it closes the data file.
+
+#include "toolkit/form.h"
+
+class QCloseEvent;
+class QLineEdit;
+class QPlainTextEdit;
+class QLabel;
+class QPushButton;
+struct ViewPage;
+
+class TEditForm : public toolkit::ChildForm {
+    Q_OBJECT
+public:
+    // Shows the first page of the open data file. A file error ends the
+    // creation by its exception, and no window is left behind.
+    explicit TEditForm(QWidget* parent = nullptr);
+    ~TEditForm() override;
+
+    // Closes the window as the frame's close button does.
+    void CloseWindow();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ShowPage(const ViewPage& page);
+
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void BitBtn5Click();
+    void BitBtn6Click();
+    void TPrintBtClick();
+    void InfoBtClick();
+    void CloseBtClick();
+
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    QPushButton* BitBtn4 = nullptr;
+    QPushButton* BitBtn5 = nullptr;
+    QPushButton* BitBtn6 = nullptr;
+    QPushButton* TPrintBt = nullptr;
+    QPushButton* InfoBt = nullptr;
+    QPushButton* CloseBt = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QLabel* EFLabel1 = nullptr;
+    QLineEdit* Rmemo = nullptr;
+    QLabel* EFLabel2 = nullptr;
+    QLineEdit* Pmemo = nullptr;
+};
+
+// Destroys the record viewer, if there is one: its window closes (closing the
+// data file if it is still open) and EditForm becomes null at once.
+void CloseRecordViewer();

@@ -1,0 +1,220 @@
+// The file info window and the log window, on real files.
+#include <QCoreApplication>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/appstate.h"
+#include "app/forms/tmainform.h"
+#include "input/scandatafile.h"
+#include "platform/filesys.h"
+#include "support/scripteddialogs.h"
+#include "support/tempdir.h"
+#include "toolkit/mdiframe.h"
+#include "viewers/forms/tfiform.h"
+#include "viewers/forms/tlogform.h"
+#include "viewers/hexlogtemplate.h"
+
+namespace {
+
+using platform::MsgDlgType;
+using platform::beep::CriticalStop;
+using Lines = std::vector<std::string>;
+
+const std::string TemplateError = "Laden von `hexlog.ini´ gescheitert!!!";
+
+class InfoLogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetToStartValues(appState());
+        m_previousDir = platform::currentDir();
+        AppState& s = appState();
+        s.WinDir = winDir.path();
+        s.WorkDir = data.path();
+        s.StartDir = ZANDOR_DATA_DIR;
+        platform::setCurrentDir(data.path());
+    }
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        resetToStartValues(appState());
+        platform::setCurrentDir(m_previousDir);
+    }
+
+    // Ten fixed records of 80 characters and CR/LF, measured as the open command does.
+    void openData(const char* recEnd)
+    {
+        std::string bytes;
+        for (int n = 0; n < 10; ++n)
+            bytes += std::string(80, static_cast<char>('A' + n)) + "\r\n";
+        AppState& s = appState();
+        s.RecEnd = recEnd;
+        s.InFileName = data.write("DATA.DAT", bytes);
+        s.FileTitle = "DATA.DAT";
+        if (s.RecEnd == "NO")
+            dialogs.expectInputBox("InputBox", "Satz_Länge:", "82");
+        ScanDataFile();
+        dialogs.verify();
+        dialogs.beeps.clear();
+    }
+    // Lets the window paint and whatever it does right after.
+    static void paint(QWidget& window)
+    {
+        window.repaint();
+        QCoreApplication::processEvents();
+    }
+
+    TempDir data;
+    TempDir winDir;
+    ScriptedDialogs dialogs;
+
+private:
+    std::string m_previousDir;
+};
+
+TEST_F(InfoLogTest, InfoShowsTheRecordLengthWithoutTheLineEnd)
+{
+    struct Case {
+        const char* recEnd;
+        const char* length;
+    };
+    for (const Case c : {Case{"YES", "80"}, Case{"NO", "82"}}) {
+        SCOPED_TRACE(c.recEnd);
+        openData(c.recEnd);
+        ASSERT_EQ(appState().RecLen, 82);
+        TFIForm info;
+        EXPECT_EQ(info.windowTitle(), "InfoForm");
+        EXPECT_EQ(info.size(), QSize(398, 243));
+        const QString expected = "Datei_Name        : " + QString::fromStdString(data.file("DATA.DAT")) +
+                                 "\nDatei_Größe/ Bytes: 820\nSatz_Länge        : " + c.length +
+                                 "\nSatz_Anzahl       : 10";
+        EXPECT_EQ(info.findChild<QPlainTextEdit*>("FIMemo")->toPlainText(), expected);
+    }
+}
+
+TEST_F(InfoLogTest, InfoOkBeepsAndClosingBeepsAgain)
+{
+    openData("YES");
+    TMainForm main;
+    main.Frame()->addChild(new TFIForm);
+    QMdiSubWindow* window = main.Frame()->subWindowList().front();
+    window->widget()->findChild<QPushButton*>("OKButton")->click();
+    EXPECT_EQ(dialogs.beeps, (std::vector<int>{CriticalStop, CriticalStop}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(main.Frame()->subWindowList().isEmpty());
+
+    dialogs.beeps.clear();
+    main.Frame()->addChild(new TFIForm);
+    main.Frame()->subWindowList().front()->close();
+    EXPECT_EQ(dialogs.beeps, std::vector<int>{CriticalStop});
+}
+
+TEST_F(InfoLogTest, ShownLogHoldsTheFileNameAndTheTemplate)
+{
+    InstallHexLogTemplate();
+    const Lines shipped = platform::readLines(std::string(ZANDOR_DATA_DIR) + "/hexlog.ini");
+    ASSERT_EQ(shipped.size(), 34u);
+    openData("YES");
+    TLogForm log;
+    EXPECT_FALSE(log.isVisible());
+    EXPECT_EQ(log.windowTitle(), "LogForm");
+    log.show();
+    Lines expected = shipped;
+    expected.insert(expected.begin(), data.file("DATA.DAT"));
+    EXPECT_EQ(log.Lines(), expected);
+    EXPECT_EQ(log.findChild<QPlainTextEdit*>("LMemo1")->blockCount(), 35);
+    EXPECT_EQ(platform::currentDir(), data.path());
+
+    // The control-code log replaces its lines; a line the text lacks is left out.
+    EXPECT_TRUE(log.ReplaceLine(3 + 0x0D, "        0D  :  1      :      1 : [A\rB]"));
+    EXPECT_FALSE(log.ReplaceLine(35, "x"));
+    log.AppendLine("01.02.03");
+    QCoreApplication::processEvents();
+    const QStringList shown = log.findChild<QPlainTextEdit*>("LMemo1")->toPlainText().split('\n');
+    ASSERT_EQ(shown.size(), 36);
+    EXPECT_EQ(shown[16], QString("        0D  :  1      :      1 : [A") + QChar(0x240D) + "B]");
+    EXPECT_EQ(shown[35], "01.02.03");
+
+    log.findChild<QPushButton*>("LOKBtn")->click();
+    EXPECT_FALSE(log.isVisible());
+    EXPECT_EQ(dialogs.beeps, std::vector<int>{CriticalStop});
+}
+
+TEST_F(InfoLogTest, LogShownWithoutAnOpenFileKeepsItsText)
+{
+    TLogForm log;
+    log.AppendLine("bleibt");
+    log.show();
+    EXPECT_EQ(log.Lines(), Lines{"bleibt"});
+}
+
+TEST_F(InfoLogTest, MissingTemplateLeavesOnlyTheFileName)
+{
+    openData("YES");
+    TLogForm log;
+    dialogs.expectMessageDialog(TemplateError, MsgDlgType::Error);
+    log.show();
+    dialogs.verify();
+    EXPECT_EQ(log.Lines(), Lines{data.file("DATA.DAT")});
+    EXPECT_EQ(platform::currentDir(), data.path());
+}
+
+TEST_F(InfoLogTest, InstallingTheTemplateKeepsAnExistingOne)
+{
+    winDir.write("hexlog.ini", "eigene Vorlage\r\n");
+    InstallHexLogTemplate();
+    EXPECT_EQ(winDir.read("hexlog.ini"), "eigene Vorlage\r\n");
+    platform::deleteFile(winDir.file("hexlog.ini"));
+    InstallHexLogTemplate();
+    EXPECT_EQ(winDir.read("hexlog.ini"), data.read(std::string(ZANDOR_DATA_DIR) + "/hexlog.ini"));
+}
+
+TEST_F(InfoLogTest, OpenLogFileIsShownFreshWhenItChanges)
+{
+    AppState& s = appState();
+    s.InFileName = data.write("RUN.LOG", "erste Zeile\r\nzweite Zeile\r\n");
+    s.LogOpen = 1;
+    TLogForm log;
+    log.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+    paint(log);
+    EXPECT_EQ(log.Lines(), (Lines{"erste Zeile", "zweite Zeile"}));
+
+    // An unchanged file is not read again on every paint.
+    log.ReplaceLine(0, "unverändert");
+    paint(log);
+    EXPECT_EQ(log.Lines()[0], "unverändert");
+
+    TempDir::writeTo(s.InFileName.str(), "neu\r\n");
+    std::filesystem::last_write_time(s.InFileName.str(),
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+    paint(log);
+    EXPECT_EQ(log.Lines(), Lines{"neu"});
+}
+
+TEST_F(InfoLogTest, UnreadableLogFileIsReportedOnce)
+{
+    AppState& s = appState();
+    s.InFileName = data.file("LOOP.LOG");
+    std::filesystem::create_symlink(s.InFileName.str(), s.InFileName.str());
+    s.LogOpen = 1;
+    TLogForm log;
+    log.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+    dialogs.expectMessageDialog("E/A-Fehler: " + s.InFileName.str() + ": Zu viele Ebenen aus symbolischen Links",
+                                MsgDlgType::Error);
+    for (int i = 0; i < 3; ++i)
+        paint(log);
+    dialogs.verify();
+}
+
+} // namespace
