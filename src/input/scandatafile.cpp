@@ -119,7 +119,9 @@ void measureLongestRecord(AppState& s)
         s.DataFile.seek(s.FilePos);
     }
     s.RecCount = saturatedCount(measured);
-    s.RecLen += 1;
+    // Room for the delimiter; a length taken before the walk (the first line's,
+    // or a typed one) may already fill the buffers, the records never do.
+    s.RecLen = std::min(s.RecLen + 1, RecBufSize);
     s.FilePos = 0;
     s.DataFile.seek(0);
 }

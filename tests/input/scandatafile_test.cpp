@@ -177,6 +177,7 @@ TEST_F(ScanDataFileTest, VariableFileCases)
         // With CR/LF chosen, a line end in the first block makes LF the
         // delimiter and the first line's length the least record length.
         {"line ends", "abcdefgh\nab\nabc", "YES", 10, 3},
+        {"first line of 2009 bytes", std::string(2009, 'x') + "\nab\n", "YES", 2010, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
