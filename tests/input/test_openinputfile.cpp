@@ -1,0 +1,310 @@
+// The open command on real files: names, kinds, the log lines, the windows it
+// opens, and input that must be refused without harm.
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/appstate.h"
+#include "app/forms/tmainform.h"
+#include "input/forms/openinputfile.h"
+#include "platform/filesys.h"
+#include "support/scripteddialogs.h"
+#include "support/tempdir.h"
+#include "toolkit/dispatch.h"
+#include "toolkit/mdiframe.h"
+#include "viewers/forms/teditform.h"
+#include "viewers/forms/tlogform.h"
+
+#if __has_include("input/forms/tocform.h")
+#include "input/forms/tocform.h"
+#endif
+
+namespace {
+
+using platform::MsgDlgType;
+
+const char* const Title = "Zandor v1.5d";
+const std::string NoLineEnd = "Kein CR/LF ($0D$0A) oder Satzlänge>2010!";
+const std::string BadLength = "Satzlänge muss zwischen 1 und 2010 liegen!";
+
+std::string records(int count)
+{
+    std::string bytes;
+    for (int n = 0; n < count; ++n)
+        bytes += std::string(20, static_cast<char>('A' + n % 26)) + "\r\n";
+    return bytes;
+}
+
+// 3000 bytes of every value but the line feed, zero bytes among them.
+std::string binaryBytes()
+{
+    std::string bytes;
+    for (int i = 0; bytes.size() < 3000; ++i)
+        if (i % 256 != 0x0A)
+            bytes += static_cast<char>(i % 256);
+    return bytes;
+}
+
+class OpenInputFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetToStartValues(appState());
+        m_previousDir = platform::currentDir();
+        m_main = std::make_unique<TMainForm>();
+        appState().LogForm = new TLogForm(m_main.get());
+    }
+    void TearDown() override
+    {
+        m_main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        resetToStartValues(appState());
+        platform::setCurrentDir(m_previousDir);
+    }
+
+    // Chooses fileName in the open dialog, expects what follows it, and runs
+    // the command as its button does.
+    void open(const std::string& fileName, const std::function<void()>& expectAfterChoice = {})
+    {
+        dialogs.expectOpenFile(Title, fileName);
+        if (expectAfterChoice)
+            expectAfterChoice();
+        toolkit::dispatch([this] { OpenInputFile(*m_main); });
+        dialogs.verify();
+    }
+    [[nodiscard]] QStringList logLines() const { return m_main->LogLines(); }
+    [[nodiscard]] int viewers() const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int count = 0;
+        for (QMdiSubWindow* window : m_main->Frame()->subWindowList())
+            count += window->widget()->objectName() == "EditForm" ? 1 : 0;
+        return count;
+    }
+    [[nodiscard]] QString status() const { return m_main->findChild<QLabel*>("MainLab1")->text(); }
+
+    TempDir dir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> m_main;
+
+private:
+    std::string m_previousDir;
+};
+
+TEST_F(OpenInputFileTest, DataFileIsMeasuredShownAndLogged)
+{
+    const std::string name = dir.write("KUNDEN.DAT", records(30));
+    appState().DiskFree = -1;
+    open(name);
+    const AppState& s = appState();
+    EXPECT_EQ(s.InFileName, name);
+    EXPECT_EQ(s.FileTitle, "KUNDEN.DAT");
+    EXPECT_EQ(platform::currentDir(), dir.path());
+    EXPECT_EQ(s.WorkDir, dir.path());
+    EXPECT_GT(s.DiskFree, 0);
+    EXPECT_EQ(s.RecLen, 22);
+    EXPECT_EQ(s.OutFileName, "KUNDENc.dat");
+    EXPECT_EQ(logLines(), (QStringList{"", "Öffne_DAT_Datei", QString::fromStdString(name)}));
+    EXPECT_EQ(status(), QString::fromStdString(name));
+    EXPECT_EQ(m_main->LogMemo()->palette().color(QPalette::Text), QColor(128, 128, 128));
+    EXPECT_EQ(dialogs.beeps.front(), platform::beep::Default);
+    ASSERT_NE(s.EditForm, nullptr);
+    EXPECT_EQ(viewers(), 1);
+    EXPECT_EQ(s.EditForm->findChild<QPlainTextEdit*>("Memo1")->blockCount(), 15);
+}
+
+TEST_F(OpenInputFileTest, NamesWithoutDot)
+{
+    struct Case {
+        const char* what;
+        const char* chosen;       // relative to the directory
+        const char* existing;     // the file that is there
+        const char* opened;       // InFileName, relative
+        const char* fileTitle;
+        const char* kindLine;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"missing: .DAT is added", "KUNDEN", "KUNDEN.DAT", "KUNDEN.DAT", "KUNDEN.DAT", "Öffne_DAT_Datei", true},
+        {"existing: opened as it is", "README", "README", "README", "README", "Öffne_DME_Datei", true},
+        {"dot in a directory name", "MY.DIR/KUNDEN", "MY.DIR/KUNDEN.DAT", "MY.DIR/KUNDEN", "KUNDEN",
+         "Öffne_DEN_Datei", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(dir.file("MY.DIR"));
+        dir.write(c.existing, records(20));
+        const std::string opened = dir.file(c.opened);
+        open(dir.file(c.chosen), [&] {
+            if (!c.opens)
+                dialogs.expectMessageDialog("E/A-Fehler: " + opened + ": Datei oder Verzeichnis nicht gefunden",
+                                            MsgDlgType::Error);
+        });
+        EXPECT_EQ(appState().InFileName, opened);
+        EXPECT_EQ(appState().FileTitle, c.fileTitle);
+        EXPECT_EQ(logLines().mid(logLines().size() - 2), (QStringList{c.kindLine, QString::fromStdString(opened)}));
+        EXPECT_EQ(viewers(), c.opens ? 1 : 0);
+        std::filesystem::remove(dir.file(c.existing));
+    }
+}
+
+TEST_F(OpenInputFileTest, OtherKindsInAnyLetterCaseGoToTheirOwnWindows)
+{
+    struct Case {
+        const char* name;
+        const char* kindLine;
+        bool logWindow;
+    };
+    for (const Case c : {Case{"notes.log", "Öffne_LOG_Datei", true}, Case{"ADRESSEN.DBF", "Öffne_DBF_Datei", false},
+                         Case{"adressen.dbf", "Öffne_DBF_Datei", false}, Case{"kunden.Std", "Öffne_STD_Datei", false},
+                         Case{"KUNDEN.STB", "Öffne_STB_Datei", false}}) {
+        SCOPED_TRACE(c.name);
+        resetToStartValues(appState());
+        appState().LogForm = m_main->findChild<TLogForm*>("LogForm");
+        appState().LogForm->hide();
+        const std::string name = dir.write(c.name, "eine Zeile\r\n");
+        platform::setCurrentDir("/");
+        open(name);
+        EXPECT_EQ(logLines().mid(logLines().size() - 2), (QStringList{c.kindLine, QString::fromStdString(name)}));
+        EXPECT_EQ(appState().LogForm->isVisible(), c.logWindow);
+        EXPECT_EQ(appState().LogOpen, c.logWindow ? 1 : 0);
+        EXPECT_EQ(appState().DataOpen, 0);
+        EXPECT_EQ(viewers(), 0);
+    }
+    EXPECT_EQ(appState().WorkDir, "") << "a structure file leaves the working directory";
+}
+
+TEST_F(OpenInputFileTest, DbaseTableTakesTheWorkingDirectory)
+{
+    open(dir.write("ADRESSEN.DBF", "x"));
+    EXPECT_EQ(appState().WorkDir, dir.path());
+}
+
+TEST_F(OpenInputFileTest, CancelledDialogOnlyTakesTheFreeSpace)
+{
+    appState().DiskFree = -1;
+    m_main->SetStatus("vorher");
+    open("");
+    EXPECT_GT(appState().DiskFree, 0);
+    EXPECT_EQ(logLines(), QStringList{""});
+    EXPECT_EQ(status(), "vorher");
+    EXPECT_TRUE(appState().InFileName.empty());
+    EXPECT_TRUE(dialogs.beeps.empty());
+    EXPECT_EQ(viewers(), 0);
+}
+
+TEST_F(OpenInputFileTest, VariableFileSearchesTheLongestRecordAndShowsItsLength)
+{
+    AppState& s = appState();
+    s.RecForm = "VARIABLE";
+    const std::string name = dir.write("VAR.DAT", "kurz\nein langer Satz\nmittel\n");
+    open(name, [this] {
+        dialogs.expectMessageBox("Letzter Satz!", "ERROR");
+        dialogs.expectMessageBox("Anzeige falsch bei var. Satzlg.", "ERROR");
+    });
+    EXPECT_EQ(logLines(), (QStringList{"", "Öffne_DAT_Datei", QString::fromStdString(name), "Suche längsten Satz!"}));
+    EXPECT_EQ(s.RecLen, 16);
+    EXPECT_EQ(viewers(), 1);
+#if __has_include("input/forms/tocform.h")
+    ASSERT_NE(s.OCForm, nullptr);
+    EXPECT_TRUE(s.OCForm->isVisible());
+#endif
+}
+
+TEST_F(OpenInputFileTest, SecondDataFileReplacesTheFirstAndItsViewer)
+{
+    const std::string first = dir.write("EINS.DAT", records(20));
+    const std::string second = dir.write("ZWEI.DAT", records(40));
+    open(first);
+    TEditForm* firstViewer = appState().EditForm;
+    dialogs.beeps.clear();
+    open(second);
+    EXPECT_NE(appState().EditForm, firstViewer);
+    EXPECT_EQ(viewers(), 1);
+    EXPECT_EQ(appState().DataFileName, second);
+    EXPECT_EQ(appState().RecCount, 40);
+    EXPECT_EQ(dialogs.beeps, std::vector<int>{platform::beep::Default}) << "the old file closes without a sound";
+}
+
+TEST_F(OpenInputFileTest, BadInputIsRefusedWithoutHarm)
+{
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string bytes;
+        std::function<void()> expect;
+        bool opens;
+    };
+    const std::string loop = dir.file("LOOP.DAT");
+    std::filesystem::create_symlink(loop, loop);
+    std::filesystem::create_directories(dir.file("ORDNER"));
+    auto noLineEnd = [this](std::vector<std::string> answers) {
+        dialogs.expectMessageBox(NoLineEnd, "ERROR");
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            if (i > 0)
+                dialogs.expectMessageBox(BadLength, "ERROR");
+            dialogs.expectInputBox("InputBox", "Satz_Länge:", answers[i]);
+        }
+    };
+    std::vector<Case> cases = {
+        {"link to itself", loop, "",
+         [&] { dialogs.expectMessageDialog("E/A-Fehler: " + loop + ": Zu viele Ebenen aus symbolischen Links",
+                                           MsgDlgType::Error); },
+         false},
+        {"a directory", dir.file("ORDNER"), "",
+         [&] { dialogs.expectMessageDialog("E/A-Fehler: " + dir.file("ORDNER") + ": Ist ein Verzeichnis",
+                                           MsgDlgType::Error); },
+         false},
+        {"binary, typed abc", dir.file("BIN.DAT"), binaryBytes(),
+         [&] {
+             noLineEnd({"abc"});
+             dialogs.expectMessageDialog("'abc' ist kein gültiger Integerwert", MsgDlgType::Error);
+         },
+         false},
+        {"binary, typed 0 and 5000 are asked again", dir.file("BIN.DAT"), binaryBytes(),
+         [&] {
+             noLineEnd({"0", "5000", "abc"});
+             dialogs.expectMessageDialog("'abc' ist kein gültiger Integerwert", MsgDlgType::Error);
+         },
+         false},
+        {"binary, typed 100", dir.file("BIN.DAT"), binaryBytes(), [&] { noLineEnd({"100"}); }, true},
+    };
+    if (geteuid() != 0) {
+        const std::string locked = dir.write("GESPERRT.DAT", records(3));
+        chmod(locked.c_str(), 0);
+        cases.push_back({"no read permission", locked, "",
+                         [&] { dialogs.expectMessageDialog("E/A-Fehler: " + locked + ": Keine Berechtigung",
+                                                           MsgDlgType::Error); },
+                         false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.bytes.empty())
+            TempDir::writeTo(c.name, c.bytes);
+        open(c.name, c.expect);
+        EXPECT_EQ(viewers(), c.opens ? 1 : 0);
+        EXPECT_EQ(appState().EditForm != nullptr, c.opens);
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(dir.read(c.name), c.bytes) << "the input file is never changed";
+        }
+        if (c.opens) {
+            const QString page = appState().EditForm->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+            EXPECT_EQ(page.split('\n').size(), 15);
+            EXPECT_TRUE(page.startsWith(" ")) << "a zero byte shows as a blank";
+        }
+        CloseRecordViewer();
+    }
+}
+
+} // namespace
