@@ -11,6 +11,7 @@
 #include "codetables/forms/ttransbox.h"
 #include "input/forms/tftbox.h"
 #include "options/forms/tdeliform.h"
+#include "viewers/forms/teditform.h"
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
@@ -165,6 +166,27 @@ TEST_F(MainCommandsTest, TranslateClosedWithoutAChoiceLogsNone)
     form.TranslateCommand();
     form.TranslateCommand();
     EXPECT_EQ(newLogLines(), (QStringList{"Translate=EBCTOASC", "Translate=NONE"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainCommandsTest, OpeningTwoFilesKeepsBothPairsOfLogLinesAndShowsTheViewer)
+{
+    const std::string first = m_work.write("KUNDEN.DAT", "0123456789\r\n0123456789\r\n");
+    const std::string second = m_work.write("ARTIKEL.TXT", "abc\r\n");
+    ScriptedDialogs dialogs;
+    // Files shorter than a page show all their records with "Letzter Satz!".
+    dialogs.expectOpenFile("Zandor v1.5d", first).expectMessageBox("Letzter Satz!", "ERROR");
+    dialogs.expectOpenFile("Zandor v1.5d", second).expectMessageBox("Letzter Satz!", "ERROR");
+    form.findChild<QPushButton*>("Openbt")->click();
+    form.findChild<QPushButton*>("Openbt")->click();
+    EXPECT_EQ(newLogLines(), (QStringList{"Öffne_DAT_Datei", QString::fromStdString(first), "Öffne_TXT_Datei",
+                                          QString::fromStdString(second)}));
+    ASSERT_NE(appState().EditForm, nullptr);
+    EXPECT_EQ(appState().RecLen, 5);
+    EXPECT_EQ(form.findChild<QLabel*>("MainLab1")->text(), QString::fromStdString(second));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "app/startup.h"
 #include "codetables/forms/ttransbox.h"
 #include "input/forms/tftbox.h"
+#include "viewers/forms/tlogform.h"
+#include "viewers/hexlogtemplate.h"
 #include "toolkit/application.h"
 #include "toolkit/qtdialogservice.h"
 
@@ -18,6 +20,7 @@ int StartProgram(int argc, char** argv)
     appState().UI = &dialogs;
 
     InitState();
+    InstallHexLogTemplate();
     // The application name, not the display name: Qt would append a display
     // name to every window caption.
     QApplication::setApplicationName(ApplicationTitle);
@@ -29,6 +32,7 @@ int StartProgram(int argc, char** argv)
     s.MainForm = mainForm.get();
     s.TransBox = new TTransBox(mainForm.get());
     s.FTBox = new TFTBox(mainForm.get());
+    s.LogForm = new TLogForm(mainForm.get());
     mainForm->show();
     const int status = app.exec();
     s.MainForm = nullptr;

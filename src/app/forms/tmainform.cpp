@@ -15,6 +15,7 @@
 #include "app/forms/thelpform.h"
 #include "app/startup.h"
 #include "codetables/forms/ttransbox.h"
+#include "input/forms/openinputfile.h"
 #include "input/forms/tftbox.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
@@ -195,7 +196,10 @@ void TMainForm::FileTypeCommand()
     Log(s.RecEnd == "YES" ? "CRLF = JA !" : "CRLF = NEIN  !");
 }
 
-void TMainForm::OpenCommand() {}
+void TMainForm::OpenCommand()
+{
+    OpenInputFile(*this);
+}
 
 void TMainForm::TranslateCommand()
 {
