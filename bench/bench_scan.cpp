@@ -1,0 +1,216 @@
+// The record-length scan of a variable file against `wc -l` on the same file,
+// in the same run: both times, their ratio and the peak memory of the scan.
+//
+//   bench_scan [SIZE[K|M|G]] [FILE]
+//
+// SIZE defaults to 1G; FILE defaults to a file in a fresh temporary directory,
+// removed afterwards. A given FILE is overwritten and kept.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/appstate.h"
+#include "input/scandatafile.h"
+#include "platform/filesys.h"
+
+extern char** environ;
+
+namespace {
+
+// Nobody at the screen: every question gets its default, beeps are silent.
+class SilentScreen : public platform::UserInterface {
+public:
+    void messageBox(const std::string& text, const std::string&, platform::MsgIcon) override
+    {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
+    platform::MsgResult messageDialog(const std::string&, platform::MsgDlgType, platform::MsgButtons) override
+    {
+        return platform::MsgResult::Ok;
+    }
+    std::string inputBox(const std::string&, const std::string&, const std::string& defaultValue) override
+    {
+        return defaultValue;
+    }
+    void beep(int) override {}
+    bool escapeDown() override { return false; }
+};
+
+std::int64_t parseSize(const std::string& text)
+{
+    std::size_t used = 0;
+    const std::int64_t number = std::stoll(text, &used);
+    const std::string unit = text.substr(used);
+    if (unit.empty())
+        return number;
+    if (unit == "K" || unit == "k")
+        return number << 10;
+    if (unit == "M" || unit == "m")
+        return number << 20;
+    if (unit == "G" || unit == "g")
+        return number << 30;
+    throw std::invalid_argument("unknown size unit: " + unit);
+}
+
+// Lines of 1 to 160 bytes (80 on average) with their line feed, up to size bytes.
+// A block of random lines is written over and over; only the end is cut to a
+// whole line.
+void writeLines(const std::string& path, std::int64_t size)
+{
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> lineLength(0, 159);
+    std::string block;
+    while (block.size() < (std::size_t{8} << 20)) {
+        const int length = lineLength(random);
+        for (int i = 0; i < length; ++i)
+            block.push_back(static_cast<char>('A' + (i * 7 + length) % 26));
+        block.push_back('\n');
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::int64_t left = size;
+    while (left > 0) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
+        if (static_cast<std::int64_t>(n) < static_cast<std::int64_t>(block.size())) {
+            // End with a whole line.
+            n = block.rfind('\n', n - 1) + 1;
+        }
+        out.write(block.data(), static_cast<std::streamsize>(n));
+        left -= static_cast<std::int64_t>(n);
+        if (n == 0)
+            break;
+    }
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+template <typename F>
+double secondsOf(F&& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs `wc -l FILE` and returns the count it prints.
+std::int64_t wcLines(const std::string& path)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::string program = "wc";
+    std::string option = "-l";
+    std::string file = path;
+    char* argv[] = {program.data(), option.data(), file.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "wc", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    if (spawned != 0) {
+        ::close(pipeEnds[0]);
+        throw std::runtime_error("cannot start wc");
+    }
+    std::string output;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("wc failed");
+    return std::stoll(output);
+}
+
+long peakKibibytes()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Best of a few runs, so that a stray hiccup of the machine does not decide.
+template <typename F>
+double bestOf(int runs, F&& run)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, secondsOf(run));
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        const std::int64_t size = argc > 1 ? parseSize(argv[1]) : std::int64_t{1} << 30;
+        std::filesystem::path tempDir;
+        std::string path;
+        if (argc > 2) {
+            path = argv[2];
+        } else {
+            std::string pattern = (std::filesystem::temp_directory_path() / "bench-scan-XXXXXX").string();
+            if (!::mkdtemp(pattern.data()))
+                throw std::runtime_error("cannot create a temporary directory");
+            tempDir = pattern;
+            path = (tempDir / "LINES.DAT").string();
+        }
+
+        std::printf("writing %lld bytes to %s\n", static_cast<long long>(size), path.c_str());
+        writeLines(path, size);
+        const long peakBeforeScan = peakKibibytes();
+        std::int64_t lines = wcLines(path);  // also brings the file into the page cache
+
+        SilentScreen screen;
+        AppState& s = appState();
+        s.UI = &screen;
+        constexpr int runs = 3;
+        const double scanSeconds = bestOf(runs, [&] {
+            resetToStartValues(s);
+            s.RecForm = "VARIABLE";
+            s.RecEnd = "YES";
+            s.RecDelim = "\n";
+            s.InFileName = path;
+            s.FileTitle = platform::fileNamePart(path);
+            ScanDataFile();
+        });
+        const long peakAfterScan = peakKibibytes();
+        const double wcSeconds = bestOf(runs, [&] { lines = wcLines(path); });
+
+        const double megabytes = static_cast<double>(s.FileSize) / 1e6;
+        std::printf("file size       %lld bytes, %lld lines\n", static_cast<long long>(s.FileSize),
+                    static_cast<long long>(lines));
+        std::printf("ScanDataFile    %.3f s  (%.0f MB/s), RecCount %d, RecLen %d%s\n", scanSeconds,
+                    megabytes / scanSeconds, s.RecCount, s.RecLen,
+                    s.RecCount == lines ? "" : "  (COUNT DIFFERS FROM wc -l)");
+        std::printf("wc -l           %.3f s  (%.0f MB/s)\n", wcSeconds, megabytes / wcSeconds);
+        std::printf("ratio           %.2f (scan / wc -l, best of %d each)\n", scanSeconds / wcSeconds, runs);
+        std::printf("peak memory     %ld KiB (before the scan %ld KiB)\n", peakAfterScan, peakBeforeScan);
+
+        s.DataFile.close();
+        s.DataOpen = 0;
+        if (!tempDir.empty())
+            std::filesystem::remove_all(tempDir);
+        return s.RecCount == lines ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_scan: %s\n", e.what());
+        return 2;
+    }
+}
