@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QMdiSubWindow>
+#include <QScrollBar>
 #include <QSet>
 
 #include "toolkit/form.h"
@@ -44,7 +45,12 @@ void MdiFrame::addChild(ChildForm* child)
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(child->windowTitle());
     window->setWindowIcon(child->windowIcon());
+    // New children cascade from the top left corner, as document windows did.
+    const int step = 22 * static_cast<int>((subWindowList().size() - 1) % 6);
+    window->move(step, step);
     window->show();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
     setActiveSubWindow(window);
     settleMnemonics(this->window(), window);
 }

@@ -134,7 +134,7 @@ QWidget* TMainForm::buildLogPanel()
 {
     auto* panel = new QWidget(this);
     panel->setObjectName("LogPanel");
-    panel->setFixedWidth(170);
+    panel->setFixedWidth(140);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -171,6 +171,8 @@ void TMainForm::Log(const QString& line)
     end.movePosition(QTextCursor::End);
     end.insertBlock();
     end.insertText(line);
+    // Show the new line from its start: names are longer than the log is wide.
+    end.movePosition(QTextCursor::StartOfBlock);
     Memo1->setTextCursor(end);
     Memo1->ensureCursorVisible();
 }
