@@ -23,8 +23,9 @@ void ShowPageRecords(std::vector<std::string>& lines);
 // What the window shows after a page operation.
 struct ViewPage {
     std::vector<std::string> lines;  // Memo1, one entry per line
-    std::string lastRecNo;           // Rmemo: number of the last record shown; empty for an empty page
-    std::string lastStart;           // Pmemo: where that record starts; empty for an empty page
+    std::string lastRecNo;           // Rmemo: number of the last record shown, right-aligned in 7
+    std::string lastStart;           // Pmemo: where that record starts, right-aligned in 9
+                                     // (both empty for a page without records: keep what is shown)
     bool scrollBars = false;         // Memo1 gets both scroll bars (records of 60 bytes or more)
 };
 
