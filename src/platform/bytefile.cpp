@@ -154,6 +154,12 @@ std::size_t ByteFile::read(void* buffer, std::size_t count)
         if (m_pos >= m_bufferStart && m_pos < bufferEnd) {
             const auto offset = static_cast<std::size_t>(m_pos - m_bufferStart);
             const std::size_t n = std::min(remaining, m_bufferLength - offset);
+            if (n < remaining && done == 0 && remaining < m_buffer.size() && offset > 0) {
+                // A record across the window's end: move the window to the record, so
+                // that the usual seek back to just after its delimiter stays inside it.
+                fill(m_pos);
+                continue;
+            }
             std::memcpy(out + done, m_buffer.data() + offset, n);
             done += n;
             remaining -= n;

@@ -2,6 +2,7 @@
 // A text of at most N bytes: assigning a longer value keeps the first N.
 // Comparisons are exact and case-sensitive.
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -22,7 +23,7 @@ public:
     Text& operator=(const char* value) { assign(value); return *this; }
     Text& operator=(const std::string& value) { assign(value); return *this; }
 
-    void assign(std::string_view value) { m_value.assign(value.substr(0, N)); }
+    void assign(std::string_view value) { m_value = std::string(value.data(), std::min(value.size(), N)); }
     void clear() { m_value.clear(); }
 
     [[nodiscard]] const std::string& str() const { return m_value; }
