@@ -14,6 +14,7 @@
 
 #include "app/appstate.h"
 #include "toolkit/dispatch.h"
+#include "toolkit/fonts.h"
 #include "toolkit/radiomnemonics.h"
 #include "toolkit/texts.h"
 
@@ -52,9 +53,7 @@ const std::array<DelimButton, 13> DelimButtons{{
 
 QFont face(const char* family, int pixels, bool italic)
 {
-    QFont font(family);
-    font.setPixelSize(pixels);
-    font.setBold(true);
+    QFont font = toolkit::boldPixelFont(family, pixels);
     font.setItalic(italic);
     return font;
 }

@@ -11,6 +11,7 @@
 
 #include "app/appstate.h"
 #include "toolkit/dispatch.h"
+#include "toolkit/fonts.h"
 #include "toolkit/printing.h"
 #include "viewers/forms/childwindow.h"
 #include "viewers/forms/recordtext.h"
@@ -24,20 +25,11 @@ constexpr int ClientWidth = 507;
 constexpr int ClientHeight = 351;
 const QColor Silver(192, 192, 192);
 
-QFont pixelFont(const char* family, int pixels, QFont::StyleHint hint = QFont::AnyStyle)
-{
-    QFont font(family);
-    font.setStyleHint(hint);
-    font.setPixelSize(pixels);
-    font.setBold(true);
-    return font;
-}
-
 QPushButton* bitmapButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon)
 {
     auto* button = new QPushButton(parent->style()->standardIcon(icon), caption, parent);
     button->setObjectName(name);
-    button->setFont(pixelFont("Arial", 12, QFont::SansSerif));
+    button->setFont(toolkit::boldPixelFont("Arial", 12, QFont::SansSerif));
     button->setIconSize(QSize(12, 12));
     button->setMinimumWidth(0);
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -49,7 +41,7 @@ QLineEdit* silverLine(QWidget* parent, const char* name)
     auto* line = new QLineEdit(parent);
     line->setObjectName(name);
     line->setReadOnly(true);
-    line->setFont(pixelFont("Courier", 13, QFont::TypeWriter));
+    line->setFont(toolkit::boldPixelFont("Courier", 13, QFont::TypeWriter));
     QPalette silver = line->palette();
     silver.setColor(QPalette::Base, Silver);
     line->setPalette(silver);
@@ -70,7 +62,7 @@ TEditForm::TEditForm(QWidget* parent) : toolkit::ChildForm(parent)
     setObjectName("EditForm");
     setWindowTitle("Data_Show");
     setFixedSize(ClientWidth, ClientHeight);
-    setFont(pixelFont("MS Sans Serif", 11, QFont::SansSerif));
+    setFont(toolkit::boldPixelFont("MS Sans Serif", 11, QFont::SansSerif));
     setAttribute(Qt::WA_DeleteOnClose);  // closing by any means frees the viewer
 
     auto* bar = new QWidget(this);
@@ -88,7 +80,7 @@ TEditForm::TEditForm(QWidget* parent) : toolkit::ChildForm(parent)
     InfoBt = bitmapButton(bar, "InfoBt", "&i", QStyle::SP_MessageBoxInformation);
     InfoBt->setLayoutDirection(Qt::RightToLeft);  // the picture right of the text
     CloseBt = bitmapButton(bar, "CloseBt", "&Close", QStyle::SP_DialogCloseButton);
-    CloseBt->setFont(pixelFont("Arial Narrow", 12, QFont::SansSerif));
+    CloseBt->setFont(toolkit::boldPixelFont("Arial Narrow", 12, QFont::SansSerif));
     for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn6, TPrintBt, InfoBt, CloseBt})
         row->addWidget(b, b == InfoBt ? 1 : 3);
 
@@ -99,7 +91,7 @@ TEditForm::TEditForm(QWidget* parent) : toolkit::ChildForm(parent)
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setFont(pixelFont("Courier", 15, QFont::TypeWriter));
+    Memo1->setFont(toolkit::boldPixelFont("Courier", 15, QFont::TypeWriter));
     QPalette scrollBarColour = Memo1->palette();
     scrollBarColour.setColor(QPalette::Base, Silver);
     Memo1->setPalette(scrollBarColour);

@@ -10,6 +10,7 @@
 
 #include "app/appstate.h"
 #include "toolkit/dispatch.h"
+#include "toolkit/fonts.h"
 #include "toolkit/printing.h"
 #include "toolkit/texts.h"
 #include "viewers/forms/childwindow.h"
@@ -18,15 +19,6 @@ namespace {
 
 constexpr int ClientWidth = 398;
 constexpr int ClientHeight = 243;
-
-QFont pixelFont(const char* family, int pixels, QFont::StyleHint hint)
-{
-    QFont font(family);
-    font.setStyleHint(hint);
-    font.setPixelSize(pixels);
-    font.setBold(true);
-    return font;
-}
 
 // The record length without the CR/LF of fixed records that end with one.
 std::int32_t shownRecordLength(const AppState& s)
@@ -41,7 +33,7 @@ TFIForm::TFIForm(QWidget* parent) : toolkit::ChildForm(parent)
     setObjectName("InfoForm");
     setWindowTitle("InfoForm");
     setFixedSize(ClientWidth, ClientHeight);
-    setFont(pixelFont("MS Sans Serif", 11, QFont::SansSerif));
+    setFont(toolkit::boldPixelFont("MS Sans Serif", 11, QFont::SansSerif));
     setAttribute(Qt::WA_DeleteOnClose);
 
     FPanel = new QFrame(this);
@@ -68,7 +60,7 @@ TFIForm::TFIForm(QWidget* parent) : toolkit::ChildForm(parent)
     FIMemo->setFrameShape(QFrame::NoFrame);
     FIMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     FIMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    FIMemo->setFont(pixelFont("Courier", 13, QFont::TypeWriter));
+    FIMemo->setFont(toolkit::boldPixelFont("Courier", 13, QFont::TypeWriter));
     QPalette menuColour = FIMemo->palette();
     menuColour.setColor(QPalette::Base, QApplication::palette().color(QPalette::Window));
     FIMemo->setPalette(menuColour);
@@ -79,7 +71,7 @@ TFIForm::TFIForm(QWidget* parent) : toolkit::ChildForm(parent)
     OKButton->setGeometry(80, 204, 100, 30);
     FIPrint = new QPushButton(style()->standardIcon(QStyle::SP_FileIcon), "&Print", this);
     FIPrint->setObjectName("FIPrint");
-    FIPrint->setFont(pixelFont("Arial", 12, QFont::SansSerif));
+    FIPrint->setFont(toolkit::boldPixelFont("Arial", 12, QFont::SansSerif));
     FIPrint->setGeometry(218, 204, 100, 30);
 
     const AppState& s = appState();

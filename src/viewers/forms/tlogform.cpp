@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/filesys.h"
 #include "toolkit/dispatch.h"
+#include "toolkit/fonts.h"
 #include "toolkit/printing.h"
 #include "toolkit/texts.h"
 #include "viewers/forms/recordtext.h"
@@ -21,14 +22,6 @@ namespace {
 constexpr int ClientWidth = 315;
 constexpr int ClientHeight = 450;
 
-QFont courierNew(int pixels)
-{
-    QFont font("Courier New");
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(pixels);
-    font.setBold(true);
-    return font;
-}
 
 } // namespace
 
@@ -37,7 +30,7 @@ TLogForm::TLogForm(QWidget* parent) : toolkit::Form(parent)
     setObjectName("LogForm");
     setWindowTitle("LogForm");
     setFixedSize(ClientWidth, ClientHeight);
-    setFont(courierNew(11));
+    setFont(toolkit::boldPixelFont("Courier New", 11, QFont::TypeWriter));
 
     LMemo1 = new QPlainTextEdit(this);
     LMemo1->setObjectName("LMemo1");
@@ -45,7 +38,7 @@ TLogForm::TLogForm(QWidget* parent) : toolkit::Form(parent)
     LMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     LMemo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     LMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    LMemo1->setFont(courierNew(16));
+    LMemo1->setFont(toolkit::boldPixelFont("Courier New", 16, QFont::TypeWriter));
     LMemo1->setGeometry(6, 6, ClientWidth - 12, ClientHeight - 52);
 
     LOKBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), "&OK", this);

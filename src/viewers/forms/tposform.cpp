@@ -10,6 +10,7 @@
 
 #include "app/appstate.h"
 #include "toolkit/dispatch.h"
+#include "toolkit/fonts.h"
 #include "viewers/forms/recordtext.h"
 #include "viewers/ruler.h"
 
@@ -17,15 +18,6 @@ namespace {
 
 constexpr int ClientWidth = 509;
 constexpr int ClientHeight = 156;
-
-QFont pixelFont(const char* family, int pixels, QFont::StyleHint hint)
-{
-    QFont font(family);
-    font.setStyleHint(hint);
-    font.setPixelSize(pixels);
-    font.setBold(true);
-    return font;
-}
 
 RulerRequest requestOf(int action)
 {
@@ -52,7 +44,7 @@ TPosForm::TPosForm(QWidget* parent) : toolkit::Form(parent)
     setObjectName("PosForm");
     setWindowTitle("Position");
     setFixedSize(ClientWidth, ClientHeight);
-    setFont(pixelFont("MS Serif", 9, QFont::Serif));
+    setFont(toolkit::boldPixelFont("MS Serif", 9, QFont::Serif));
     setAttribute(Qt::WA_DeleteOnClose);
 
     PBevel1 = new QFrame(this);
@@ -64,7 +56,7 @@ TPosForm::TPosForm(QWidget* parent) : toolkit::Form(parent)
     PEdit1 = new QLineEdit(this);
     PEdit1->setObjectName("PEdit1");
     PEdit1->setReadOnly(true);
-    PEdit1->setFont(pixelFont("Courier", 13, QFont::TypeWriter));
+    PEdit1->setFont(toolkit::boldPixelFont("Courier", 13, QFont::TypeWriter));
     QPalette white = PEdit1->palette();
     white.setColor(QPalette::Base, Qt::white);
     PEdit1->setPalette(white);
@@ -81,7 +73,7 @@ TPosForm::TPosForm(QWidget* parent) : toolkit::Form(parent)
     PSpeedBtnl = speedButton(this, "PSpeedBtnl", Qt::LeftArrow, 150);
     PLabel2 = new QLabel(this);
     PLabel2->setObjectName("PLabel2");
-    PLabel2->setFont(pixelFont("MS Sans Serif", 24, QFont::SansSerif));
+    PLabel2->setFont(toolkit::boldPixelFont("MS Sans Serif", 24, QFont::SansSerif));
     PLabel2->setAlignment(Qt::AlignCenter);
     PLabel2->setGeometry(194, 78, 120, 40);
     PSpeedBtnr = speedButton(this, "PSpeedBtnr", Qt::RightArrow, 318);
