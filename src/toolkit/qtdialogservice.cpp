@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 
 #include "app/appstate.h"
@@ -18,6 +19,18 @@ namespace {
 QWidget* dialogParent()
 {
     return QApplication::activeWindow();
+}
+
+// Runs a modal dialog and gives the keyboard back to the window that had it;
+// without a window manager (a bare X server) nobody else would.
+template <class Dialog>
+int execModal(Dialog& dialog)
+{
+    const QPointer<QWidget> previous = QApplication::activeWindow();
+    const int result = dialog.exec();
+    if (previous && previous->isVisible())
+        previous->activateWindow();
+    return result;
 }
 
 QMessageBox::Icon boxIcon(platform::MsgIcon icon)
@@ -66,7 +79,7 @@ void QtDialogService::messageBox(const std::string& text, const std::string& cap
 {
     QMessageBox box(boxIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Ok, dialogParent());
-    box.exec();
+    execModal(box);
 }
 
 platform::MsgResult QtDialogService::messageDialog(const std::string& text, platform::MsgDlgType type,
@@ -76,7 +89,7 @@ platform::MsgResult QtDialogService::messageDialog(const std::string& text, plat
                                                                  : QMessageBox::StandardButtons(QMessageBox::Ok);
     QMessageBox box(dialogIcon(type), QString::fromUtf8(platform::dialogCaption(type)),
                     QString::fromStdString(text), standard, dialogParent());
-    switch (box.exec()) {
+    switch (execModal(box)) {
     case QMessageBox::Yes: return platform::MsgResult::Yes;
     case QMessageBox::No: return platform::MsgResult::No;
     case QMessageBox::Ok: return platform::MsgResult::Ok;
@@ -91,7 +104,7 @@ std::string QtDialogService::inputBox(const std::string& caption, const std::str
     box.setWindowTitle(QString::fromStdString(caption));
     box.setLabelText(QString::fromStdString(prompt));
     box.setTextValue(QString::fromStdString(defaultValue));
-    if (box.exec() != QDialog::Accepted)
+    if (execModal(box) != QDialog::Accepted)
         return defaultValue;
     return box.textValue().toStdString();
 }
@@ -115,7 +128,7 @@ std::string QtDialogService::openFileDialog(const std::string& title, const std:
     box.setAcceptMode(QFileDialog::AcceptOpen);
     box.setNameFilters(nameFilters(filter));
     box.selectFile(QString::fromStdString(fileName));
-    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+    if (execModal(box) != QDialog::Accepted || box.selectedFiles().isEmpty())
         return {};
     return QFile::encodeName(box.selectedFiles().first()).toStdString();
 }
@@ -123,12 +136,12 @@ std::string QtDialogService::openFileDialog(const std::string& title, const std:
 bool QtDialogService::printDialog(QPrinter& printer)
 {
     QPrintDialog box(&printer, dialogParent());
-    return box.exec() == QDialog::Accepted;
+    return execModal(box) == QDialog::Accepted;
 }
 
 int QtDialogService::showModal(QDialog& form)
 {
-    return form.exec();
+    return execModal(form);
 }
 
 DialogService& dialogs()

@@ -145,7 +145,9 @@ QWidget* TMainForm::buildLogPanel()
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(8);  // the log is narrow; most lines should fit it
+    Memo1->setFont(fixed);
     QPalette gray = Memo1->palette();
     gray.setColor(QPalette::Base, QColor(192, 192, 192));
     Memo1->setPalette(gray);
