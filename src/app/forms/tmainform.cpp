@@ -134,7 +134,7 @@ QWidget* TMainForm::buildLogPanel()
 {
     auto* panel = new QWidget(this);
     panel->setObjectName("LogPanel");
-    panel->setFixedWidth(140);
+    panel->setFixedWidth(118);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);

@@ -97,9 +97,9 @@ TEditForm::TEditForm(QWidget* parent) : toolkit::ChildForm(parent)
     Memo1->setPalette(scrollBarColour);
 
     EFLabel1 = label(this, "EFLabel1", "Satz Nummer:");
-    EFLabel1->setGeometry(9, 314, 80, 20);
+    EFLabel1->setGeometry(6, 314, 90, 20);
     Rmemo = silverLine(this, "Rmemo");
-    Rmemo->setGeometry(92, 311, 90, 26);
+    Rmemo->setGeometry(98, 311, 86, 26);
     EFLabel2 = label(this, "EFLabel2", "StartPosition letzter Satz:");
     EFLabel2->setGeometry(200, 314, 160, 20);
     Pmemo = silverLine(this, "Pmemo");
