@@ -1,4 +1,6 @@
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QMdiSubWindow>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include "codetables/forms/ttransbox.h"
 #include "input/forms/tftbox.h"
 #include "options/forms/tdeliform.h"
+#include "toolkit/mdiframe.h"
 #include "viewers/forms/teditform.h"
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"
@@ -187,6 +190,28 @@ TEST_F(MainCommandsTest, OpeningTwoFilesKeepsBothPairsOfLogLinesAndShowsTheViewe
     ASSERT_NE(appState().EditForm, nullptr);
     EXPECT_EQ(appState().RecLen, 5);
     EXPECT_EQ(form.findChild<QLabel*>("MainLab1")->text(), QString::fromStdString(second));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainCommandsTest, ChoosingVariableRecordsClosesTheOpenDataFileAndItsViewer)
+{
+    const std::string file = m_work.write("KUNDEN.DAT", "0123456789\r\n0123456789\r\n");
+    ScriptedDialogs dialogs;
+    dialogs.expectOpenFile("Zandor v1.5d", file).expectMessageBox("Letzter Satz!", "ERROR");
+    form.OpenCommand();
+    ASSERT_EQ(form.Frame()->subWindowList().size(), 1);
+
+    dialogs.expectModal("FTBox", [](QDialog& box) { box.findChild<QRadioButton*>("FTVarBtn")->click(); })
+        .expectMessageDialog("Öffne Datei mit var. Satzlänge!", platform::MsgDlgType::Warning);
+    form.FileTypeCommand();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.Frame()->subWindowList().isEmpty());
+    EXPECT_EQ(appState().EditForm, nullptr);
+    EXPECT_EQ(appState().DataOpen, 0);
+    EXPECT_EQ(std::string(m_work.read("KUNDEN.DAT")), "0123456789\r\n0123456789\r\n");
 }
 
 } // namespace

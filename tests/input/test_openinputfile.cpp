@@ -26,9 +26,7 @@
 #include "viewers/forms/teditform.h"
 #include "viewers/forms/tlogform.h"
 
-#if __has_include("input/forms/tocform.h")
 #include "input/forms/tocform.h"
-#endif
 
 namespace {
 
@@ -216,10 +214,8 @@ TEST_F(OpenInputFileTest, VariableFileSearchesTheLongestRecordAndShowsItsLength)
     EXPECT_EQ(logLines(), (QStringList{"", "Öffne_DAT_Datei", QString::fromStdString(name), "Suche längsten Satz!"}));
     EXPECT_EQ(s.RecLen, 16);
     EXPECT_EQ(viewers(), 1);
-#if __has_include("input/forms/tocform.h")
     ASSERT_NE(s.OCForm, nullptr);
     EXPECT_TRUE(s.OCForm->isVisible());
-#endif
 }
 
 TEST_F(OpenInputFileTest, SecondDataFileReplacesTheFirstAndItsViewer)

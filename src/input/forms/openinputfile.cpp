@@ -19,9 +19,7 @@
 #include "viewers/forms/teditform.h"
 #include "viewers/forms/tlogform.h"
 
-#if __has_include("input/forms/tocform.h")
 #include "input/forms/tocform.h"
-#endif
 
 namespace {
 
@@ -114,9 +112,7 @@ void openStructureFile(TMainForm&)
 
 void openRecordLengthWindow([[maybe_unused]] TMainForm& main)
 {
-#if __has_include("input/forms/tocform.h")
     appState().OCForm = new TOCForm(&main);  // shows itself
-#endif
 }
 
 void openDataFile(TMainForm& main)

@@ -15,9 +15,7 @@
 #include "toolkit/mdiframe.h"
 #include "toolkit/radiomnemonics.h"
 
-#if __has_include("viewers/forms/teditform.h")
 #include "viewers/forms/teditform.h"
-#endif
 
 namespace {
 
@@ -48,9 +46,7 @@ QGroupBox* groupBox(QWidget* parent, const char* name, const char* caption)
 // The viewer of the data file goes with the file: the next open measures it anew.
 void destroyRecordViewer()
 {
-#if __has_include("viewers/forms/teditform.h")
     CloseRecordViewer();
-#endif
     appState().EditForm = nullptr;
 }
 
