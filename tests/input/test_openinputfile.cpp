@@ -202,6 +202,19 @@ TEST_F(OpenInputFileTest, CancelledDialogOnlyTakesTheFreeSpace)
     EXPECT_EQ(viewers(), 0);
 }
 
+TEST_F(OpenInputFileTest, ANameLongerThanTheStateKeepsIsRefusedAsAWhole)
+{
+    const std::string deep = dir.path() + "/" + std::string(100, 'v');
+    std::filesystem::create_directories(deep);
+    const std::string name = deep + "/KUNDEN.DAT";
+    TempDir::writeTo(name, "0123456789\r\n");
+    open(name, [this] { dialogs.expectMessageBox("Der Dateiname ist länger als 100 Zeichen!", "ERROR"); });
+    EXPECT_TRUE(appState().InFileName.empty());
+    EXPECT_EQ(appState().DataOpen, 0);
+    EXPECT_EQ(logLines(), QStringList{""});
+    EXPECT_EQ(viewers(), 0);
+}
+
 TEST_F(OpenInputFileTest, VariableFileSearchesTheLongestRecordAndShowsItsLength)
 {
     AppState& s = appState();

@@ -139,17 +139,23 @@ void openDataFile(TMainForm& main)
 void OpenInputFile(TMainForm& main)
 {
     AppState& s = appState();
-    const std::string chosenName = toolkit::dialogs().openFileDialog(OpenTitle, OpenFilter, "");
+    std::string chosenName = toolkit::dialogs().openFileDialog(OpenTitle, OpenFilter, "");
+    // A name without extension is a data file: ".DAT" is added unless the
+    // name exists as it is.
+    if (!chosenName.empty() && chosenName.find('.') == std::string::npos && !nameExists(chosenName))
+        chosenName += ".DAT";
+    // The state keeps 100 characters of a name; a longer one would be cut and
+    // then name another file, so it is refused as a whole.
+    if (chosenName.size() > decltype(s.InFileName)::capacity) {
+        ui().messageBox("Der Dateiname ist länger als 100 Zeichen!", "ERROR", platform::MsgIcon::Stop);
+        chosenName.clear();
+    }
     bool chosen = false;
     std::string kind;
     if (!chosenName.empty()) {
         enterDirectoryOf(chosenName);
         main.SetStatus(QString());
         s.InFileName = chosenName;
-        // A name without extension is a data file: ".DAT" is added unless
-        // the name exists as it is.
-        if (s.InFileName.str().find('.') == std::string::npos && !nameExists(s.InFileName.str()))
-            s.InFileName = s.InFileName.str() + ".DAT";
         s.FileTitle = platform::fileNamePart(s.InFileName.str());
         kind = kindOf(s.FileTitle.view());
         ui().beep(platform::beep::Default);
