@@ -21,6 +21,12 @@ bool Form::event(QEvent* event)
     return handled;
 }
 
+void Form::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    activateWindow();
+}
+
 ChildForm::ChildForm(QWidget* parent) : QWidget(parent) {}
 
 void ChildForm::runActivation()

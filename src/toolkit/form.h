@@ -21,6 +21,9 @@ protected:
     // The activation handler; runs each time the form becomes active.
     virtual void FormActivate() {}
     bool event(QEvent* event) override;
+    // A shown form asks for the keyboard: on a bare X server without a window
+    // manager nobody else would give it, and it would never become active.
+    void showEvent(QShowEvent* event) override;
 };
 
 // A document window inside the main window's multi-document frame.
