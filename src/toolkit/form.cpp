@@ -27,6 +27,13 @@ void Form::showEvent(QShowEvent* event)
     activateWindow();
 }
 
+void Form::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (QWidget* owner = parentWidget(); owner && owner->window()->isVisible())
+        owner->window()->activateWindow();
+}
+
 ChildForm::ChildForm(QWidget* parent) : QWidget(parent) {}
 
 void ChildForm::runActivation()

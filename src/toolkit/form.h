@@ -24,6 +24,8 @@ protected:
     // A shown form asks for the keyboard: on a bare X server without a window
     // manager nobody else would give it, and it would never become active.
     void showEvent(QShowEvent* event) override;
+    // ... and gives it back to the window it belongs to when it goes.
+    void hideEvent(QHideEvent* event) override;
 };
 
 // A document window inside the main window's multi-document frame.

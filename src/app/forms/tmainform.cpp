@@ -258,6 +258,7 @@ void TMainForm::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
+    activateWindow();  // also on a bare X server, where no window manager gives the keyboard
     toolkit::dispatch([this] { FormShow(); });
 }
 
