@@ -8,8 +8,7 @@
 #include "input/scandatafile.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
-#include "support/scripteddialogs.h"
-#include "support/tempdir.h"
+#include "support/datafiletest.h"
 
 namespace {
 
@@ -27,27 +26,8 @@ std::string fixedRecords(int length, int count)
     return all;
 }
 
-class ScanDataFileTest : public ::testing::Test {
+class ScanDataFileTest : public DataFileTest {
 protected:
-    void SetUp() override
-    {
-        resetToStartValues(appState());
-        m_previousDir = platform::currentDir();
-        platform::setCurrentDir(dir.path());
-    }
-    void TearDown() override
-    {
-        appState().DataFile.close();
-        appState().DataOpen = 0;
-        platform::setCurrentDir(m_previousDir);
-    }
-
-    // Writes the file and makes it the one chosen in the open dialog.
-    void choose(const std::string& name, const std::string& bytes)
-    {
-        appState().InFileName = dir.write(name, bytes);
-        appState().FileTitle = name;
-    }
     void chooseVariable(const std::string& bytes, char delimiter)
     {
         appState().RecForm = "VARIABLE";
@@ -55,12 +35,6 @@ protected:
         appState().RecDelim = std::string(1, delimiter);
         choose("VAR.DAT", bytes);
     }
-
-    TempDir dir;
-    ScriptedDialogs dialogs;
-
-private:
-    std::string m_previousDir;
 };
 
 TEST_F(ScanDataFileTest, FixedFileTakesTheRecordLengthFromTheFirstLineEnd)

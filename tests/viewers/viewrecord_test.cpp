@@ -11,8 +11,7 @@
 #include "input/scandatafile.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
-#include "support/scripteddialogs.h"
-#include "support/tempdir.h"
+#include "support/datafiletest.h"
 #include "viewers/viewrecord.h"
 
 namespace {
@@ -39,26 +38,12 @@ Lines numberedRecords(int first, int last)
     return lines;
 }
 
-class ViewRecordTest : public ::testing::Test {
+class ViewRecordTest : public DataFileTest {
 protected:
-    void SetUp() override
-    {
-        resetToStartValues(appState());
-        m_previousDir = platform::currentDir();
-        platform::setCurrentDir(dir.path());
-    }
-    void TearDown() override
-    {
-        appState().DataFile.close();
-        appState().DataOpen = 0;
-        platform::setCurrentDir(m_previousDir);
-    }
-
     // Opens bytes as a data file of the chosen type, measured as the open command does.
     void open(const std::string& bytes)
     {
-        appState().InFileName = dir.write("DATA.DAT", bytes);
-        appState().FileTitle = "DATA.DAT";
+        choose("DATA.DAT", bytes);
         ScanDataFile();
         dialogs.beeps.clear();
     }
@@ -83,12 +68,6 @@ protected:
         ShowPageRecords(lines);
         return lines;
     }
-
-    TempDir dir;
-    ScriptedDialogs dialogs;
-
-private:
-    std::string m_previousDir;
 };
 
 TEST_F(ViewRecordTest, PagesForwardToTheLastPageAndBack)
