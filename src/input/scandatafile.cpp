@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <utility>
+#include <span>
 #include <vector>
 
 #include "app/appstate.h"
@@ -68,24 +68,6 @@ void measureFirstLineEnd(AppState& s)
         s.RecLen = askRecordLength();
 }
 
-// Reads the block of up to RecBufSize bytes at the file position into block,
-// in two steps: most records end within the first few hundred bytes, and then
-// the rest of the block need not be copied. Returns the bytes read and the
-// delimiter found among them (or nullptr).
-std::pair<std::size_t, const unsigned char*> readBlock(platform::ByteFile& file, unsigned char* block,
-                                                       unsigned char delimiter)
-{
-    constexpr std::size_t FirstStep = 256;
-    std::size_t got = file.read(block, FirstStep);
-    auto* hit = static_cast<const unsigned char*>(std::memchr(block, delimiter, got));
-    if (!hit && got == FirstStep) {
-        const std::size_t more = file.read(block + got, RecBufSize - FirstStep);
-        hit = static_cast<const unsigned char*>(std::memchr(block + got, delimiter, more));
-        got += more;
-    }
-    return {got, hit};
-}
-
 // Walks the file record by record: one read of up to a block at the record's
 // start, one seek to the byte after its delimiter. RecLen becomes the longest
 // record plus one, RecCount the number of records measured.
@@ -101,13 +83,16 @@ void measureLongestRecord(AppState& s)
     ui().beep(platform::beep::Exclamation);
 
     const unsigned char delimiter = s.RecDelim.firstByte();
-    unsigned char* const block = s.RecBuf.data();
     std::int64_t measured = 0;
     while (s.FilePos < s.FileSize) {
-        const auto [got, hit] = readBlock(s.DataFile, block, delimiter);
-        // Only the bytes just read count: a last record without delimiter ends
-        // at the end of the file, a full block without one is too long.
-        const std::int64_t length = hit ? hit - block : static_cast<std::int64_t>(got);
+        // The block is looked at where the file's buffer holds it: only its
+        // length matters here, and RecBuf is cleared after the walk anyway.
+        const std::span<const unsigned char> block = s.DataFile.peek(RecBufSize);
+        const std::size_t got = block.size();
+        const auto* hit = static_cast<const unsigned char*>(std::memchr(block.data(), delimiter, got));
+        // Only the bytes read count: a last record without delimiter ends at
+        // the end of the file, a full block without one is too long.
+        const std::int64_t length = hit ? hit - block.data() : static_cast<std::int64_t>(got);
         if (length > LongestRecord || (!hit && got == RecBufSize)) {
             ui().beep(platform::beep::CriticalStop);
             ui().messageBox("Satzlänge > 2010 gefunden!", "Error ", platform::MsgIcon::Stop);

@@ -186,4 +186,19 @@ std::size_t ByteFile::read(void* buffer, std::size_t count)
     return done;
 }
 
+std::span<const unsigned char> ByteFile::peek(std::size_t count)
+{
+    if (!isOpen())
+        throw IoError(m_name, EBADF);
+    if (m_pos >= m_size || count == 0)
+        return {};
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(std::min(count, m_buffer.size())), m_size - m_pos));
+    const std::int64_t bufferEnd = m_bufferStart + static_cast<std::int64_t>(m_bufferLength);
+    if (m_pos < m_bufferStart || m_pos + static_cast<std::int64_t>(wanted) > bufferEnd)
+        fill(m_pos);
+    const auto offset = static_cast<std::size_t>(m_pos - m_bufferStart);
+    return {m_buffer.data() + offset, std::min(wanted, m_bufferLength - std::min(offset, m_bufferLength))};
+}
+
 } // namespace platform

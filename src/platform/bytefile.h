@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
     // Reads up to count bytes at the position and advances it by what was read;
     // returns the number of bytes read (fewer only at the end of the file).
     std::size_t read(void* buffer, std::size_t count);
+    // The bytes at the position, up to count (fewer only at the end of the
+    // file), without copying them and without moving the position. They stay
+    // valid until the next call. A count above the buffer's size is cut to it.
+    [[nodiscard]] std::span<const unsigned char> peek(std::size_t count);
 
 private:
     void fill(std::int64_t position);

@@ -73,6 +73,14 @@ TEST(ByteFile, RandomSeeksAndReadsAgreeWithTheContent)
             count = static_cast<std::size_t>(mebibyte + static_cast<std::int64_t>(random() % 5000));
 
         const std::string expected = expectedAt(content, position, count);
+        if (random() % 4 == 0 && count <= mebibyte) {
+            // Looking without copying sees the same bytes and leaves the position.
+            file.seek(position);
+            const auto seen = file.peek(count);
+            ASSERT_EQ(std::string(reinterpret_cast<const char*>(seen.data()), seen.size()), expected)
+                << "peek at " << position << ", " << count << " bytes";
+            ASSERT_EQ(file.position(), position);
+        }
         ASSERT_EQ(readAt(file, position, count), expected) << "at " << position << ", " << count << " bytes";
         ASSERT_EQ(file.position(), position + static_cast<std::int64_t>(expected.size()));
     }
