@@ -22,7 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "input/scandatafile.h"
 #include "platform/filesys.h"
 

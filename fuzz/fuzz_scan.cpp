@@ -19,7 +19,7 @@
 
 #include <unistd.h>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "input/scandatafile.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
 #include "platform/shortdate.h"
@@ -57,9 +57,9 @@ SettingsList SettingsList::defaults(const std::string& workDir, const std::strin
 void LoadSettings(SettingsList& settings)
 {
     AppState& s = appState();
-    const std::string path = s.SettingsPath.str();
+    const std::string path = s.SettingsPath;
     if (!platform::fileExists(path)) {
-        settings = SettingsList::defaults(s.StartDir.str(), s.WinDir.str());
+        settings = SettingsList::defaults(s.StartDir, s.WinDir);
         try {
             settings.save(path);
         } catch (const platform::IoError& error) {
@@ -70,14 +70,14 @@ void LoadSettings(SettingsList& settings)
         try {
             settings.load(path);
         } catch (const platform::IoError& error) {
-            settings = SettingsList::defaults(s.StartDir.str(), s.WinDir.str());
+            settings = SettingsList::defaults(s.StartDir, s.WinDir);
             ui().messageDialog(std::string("Einstellungen nicht lesbar, es gelten die Vorgaben.\n") + error.what(),
                                platform::MsgDlgType::Warning, platform::MsgButtons::Ok);
         }
     }
     s.WorkDir = settings.value(WorkDirMarker);
     s.SoundText = settings.value(SoundMarker);
-    if (!platform::trySetCurrentDir(s.WorkDir.str()))
+    if (!platform::trySetCurrentDir(s.WorkDir))
         ui().messageDialog("Kann Verzeichnis nicht finden!", platform::MsgDlgType::Warning,
                            platform::MsgButtons::Ok);
 }
@@ -91,11 +91,11 @@ void ExitProgram(SettingsList& settings)
     }
     if (s.DbfOpen == 1)
         s.DbfOpen = 0;
-    settings.setValue(WorkDirMarker, s.WorkDir.str());
-    settings.setValue(WinDirMarker, s.WinDir.str());
+    settings.setValue(WorkDirMarker, s.WorkDir);
+    settings.setValue(WinDirMarker, s.WinDir);
     settings.setValue(LastUseMarker, platform::shortDate());
     settings.setValue(SoundMarker, s.SoundText.str());
-    settings.save(s.SettingsPath.str());
+    settings.save(s.SettingsPath);
 }
 
 void ToggleSound(bool boxTicked)

@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "platform/filesys.h"
 
 void InitState()
@@ -13,8 +13,8 @@ void InitState()
         ui().messageBox("Arbeitsverz. falsch! ", "ERROR", platform::MsgIcon::Stop);
     s.WinDir = platform::windowsDir();
     s.SettingsName = "workset.ini";
-    if (!platform::trySetCurrentDir(s.WinDir.str()))
+    if (!platform::trySetCurrentDir(s.WinDir))
         ui().messageDialog("Windowsverzeichnis nicht gefunden!", platform::MsgDlgType::Warning,
                            platform::MsgButtons::Ok);
-    s.SettingsPath = s.WinDir.str() + "/" + s.SettingsName.str();
+    s.SettingsPath = s.WinDir + "/" + s.SettingsName.str();
 }

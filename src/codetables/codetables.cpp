@@ -11,12 +11,6 @@ namespace {
 constexpr unsigned char PastEndOfFile = 0x1A;  // what the character reader gives once the file ends
 constexpr std::size_t InsTextMax = 255;        // InsText holds 255 characters and its terminator
 
-// RecLen comes from measuring or typing; never let it reach past the record buffers.
-std::size_t recordLength()
-{
-    return static_cast<std::size_t>(std::clamp<std::int32_t>(appState().RecLen, 0, RecBufSize));
-}
-
 void translate(const unsigned char* source, std::size_t count, const CodeTable& table,
                unsigned char* target)
 {
@@ -51,7 +45,7 @@ bool isNoDelimiter(const Text<1>& delimiter)
 
 void returnToWorkDir()
 {
-    platform::setCurrentDir(appState().WorkDir.str());
+    platform::setCurrentDir(appState().WorkDir);
 }
 
 } // namespace
@@ -69,7 +63,7 @@ bool LoadCodeTable(const std::string& fileName, CodeTable& table)
     if (s.TableLoaded == 1)
         CloseTableFile();
 
-    platform::setCurrentDir(s.StartDir.str());
+    platform::setCurrentDir(s.StartDir);
     try {
         if (!platform::fileExists(fileName)) {
             returnToWorkDir();
@@ -90,7 +84,7 @@ bool LoadCodeTable(const std::string& fileName, CodeTable& table)
         table = entries;
     } catch (...) {
         // The command ends with the error, but not in the start directory.
-        (void)platform::trySetCurrentDir(s.WorkDir.str());
+        (void)platform::trySetCurrentDir(s.WorkDir);
         throw;
     }
     returnToWorkDir();
@@ -100,7 +94,7 @@ bool LoadCodeTable(const std::string& fileName, CodeTable& table)
 void TranslateRecord(const RecordBuffer& source)
 {
     AppState& s = appState();
-    const std::size_t count = recordLength();
+    const std::size_t count = bufferedRecordLength(appState());
     RecordBuffer record;  // the source may be RecBuf or RecBuf2 itself
     std::copy_n(source.begin(), count, record.begin());
 
@@ -153,7 +147,7 @@ void TranslateInsertText()
 void TranslateOnRead(const RecordBuffer& source)
 {
     AppState& s = appState();
-    const std::size_t count = recordLength();
+    const std::size_t count = bufferedRecordLength(appState());
     RecordBuffer record;  // usually RecBuf itself
     std::copy_n(source.begin(), count, record.begin());
     translate(record.data(), count, s.TranReadTable, s.RecBuf.data());

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 
 // Fills table from fileName in StartDir (closing an open table file first),
 // leaves the file open with TableLoaded = 1 and makes WorkDir current again.

@@ -7,7 +7,8 @@
 #include <span>
 #include <vector>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
+#include "platform/charsets.h"
 #include "platform/filesys.h"
 #include "platform/numbers.h"
 
@@ -111,18 +112,12 @@ void measureLongestRecord(AppState& s)
     s.DataFile.seek(0);
 }
 
-// Start of the UTF-8 character that byte c begins (continuation bytes do not).
-bool startsCharacter(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-}
-
 // Byte offsets at which the characters of text start.
 std::vector<std::size_t> characterStarts(std::string_view text)
 {
     std::vector<std::size_t> starts;
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (i == 0 || startsCharacter(text[i]))
+        if (i == 0 || platform::startsUtf8Character(text[i]))
             starts.push_back(i);
     return starts;
 }

@@ -96,7 +96,7 @@ void appendUtf8(std::string& out, char32_t code)
 
 bool isContinuation(unsigned char byte)
 {
-    return (byte & 0xC0) == 0x80;
+    return !startsUtf8Character(static_cast<char>(byte));
 }
 
 } // namespace

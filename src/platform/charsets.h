@@ -21,4 +21,10 @@ void ansiToOem(unsigned char* bytes, std::size_t count);
 [[nodiscard]] std::string ansiToUtf8(std::string_view ansi);
 [[nodiscard]] std::string utf8ToAnsi(std::string_view utf8);
 
+// Whether byte c starts a UTF-8 character (continuation bytes do not).
+[[nodiscard]] constexpr bool startsUtf8Character(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
 } // namespace platform

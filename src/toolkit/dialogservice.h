@@ -24,7 +24,9 @@ public:
     virtual int showModal(QDialog& form) = 0;
 };
 
-// The service of the running program (the one in appState().UI).
+// The service of the running program.
 [[nodiscard]] DialogService& dialogs();
+// Makes service the program's dialog service and returns the one it replaces.
+DialogService* installDialogService(DialogService* service);
 
 } // namespace toolkit

@@ -1,6 +1,7 @@
 #include "toolkit/mdiframe.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QSet>
@@ -31,6 +32,14 @@ QMdiSubWindow* subWindowOf(QWidget* widget, QWidget* topLevel)
 }
 
 } // namespace
+
+MdiFrame* mainFrame()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* frame = window->findChild<MdiFrame*>())
+            return frame;
+    return nullptr;
+}
 
 MdiFrame::MdiFrame(QWidget* parent) : QMdiArea(parent)
 {

@@ -24,6 +24,10 @@ private:
     void childActivated(QMdiSubWindow* window);
 };
 
+// The frame of the program's main window (the top-level window holding an
+// MdiFrame), or null before there is one. Document windows open in it.
+[[nodiscard]] MdiFrame* mainFrame();
+
 // Gives a button a mnemonic other than the first "&" letter of its caption
 // (for captions such as "&A&NSI" whose first letter a sibling already uses).
 void setMnemonic(QAbstractButton* button, const QKeySequence& key);

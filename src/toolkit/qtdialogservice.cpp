@@ -8,8 +8,8 @@
 #include <QPrintDialog>
 #include <QPointer>
 #include <QPrinter>
+#include <utility>
 
-#include "app/appstate.h"
 #include "toolkit/escapekey.h"
 
 namespace toolkit {
@@ -144,9 +144,24 @@ int QtDialogService::showModal(QDialog& form)
     return execModal(form);
 }
 
+namespace {
+
+DialogService*& currentService()
+{
+    static DialogService* service = nullptr;
+    return service;
+}
+
+} // namespace
+
 DialogService& dialogs()
 {
-    return static_cast<DialogService&>(*appState().UI);
+    return *currentService();
+}
+
+DialogService* installDialogService(DialogService* service)
+{
+    return std::exchange(currentService(), service);
 }
 
 } // namespace toolkit

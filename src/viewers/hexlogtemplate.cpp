@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 
 void InstallHexLogTemplate()
 {
     const AppState& s = appState();
-    const std::filesystem::path source = std::filesystem::path(s.StartDir.str()) / HexLogTemplateName;
-    const std::filesystem::path target = std::filesystem::path(s.WinDir.str()) / HexLogTemplateName;
+    const std::filesystem::path source = std::filesystem::path(s.StartDir) / HexLogTemplateName;
+    const std::filesystem::path target = std::filesystem::path(s.WinDir) / HexLogTemplateName;
     std::error_code ignored;
     if (s.StartDir.empty() || s.WinDir.empty() || std::filesystem::exists(target, ignored))
         return;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "codetables/codetables.h"
 #include "platform/charsets.h"
 #include "platform/numbers.h"
@@ -27,12 +27,6 @@ bool isVariable(const AppState& s)
 bool isDelimited(const AppState& s)
 {
     return s.MakeFix == 1 || isVariable(s);
-}
-
-// RecLen as far as it fits the record buffers.
-std::size_t readLength(const AppState& s)
-{
-    return static_cast<std::size_t>(std::clamp<std::int32_t>(s.RecLen, 0, RecBufSize));
 }
 
 void showError(const char* text)
@@ -150,7 +144,7 @@ void ViewNextRecord()
 
     // The record is what was read: at the end of the file fewer bytes, and
     // nothing of the previous record stays behind them.
-    const std::size_t length = readLength(s);
+    const std::size_t length = bufferedRecordLength(s);
     const std::int64_t start = s.DataFile.position();
     const std::size_t got = s.DataFile.read(s.RecBuf.data(), length);
     std::fill(s.RecBuf.begin() + static_cast<std::ptrdiff_t>(got),

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 
 namespace {
 

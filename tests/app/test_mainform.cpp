@@ -8,7 +8,7 @@
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "app/forms/tmainform.h"
 #include "codetables/forms/ttransbox.h"
 #include "input/forms/tftbox.h"

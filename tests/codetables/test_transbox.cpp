@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "codetables/forms/ttransbox.h"
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"

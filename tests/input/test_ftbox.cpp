@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "input/forms/tftbox.h"
 #include "options/forms/tdeliform.h"
 #include "platform/filesys.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "input/forms/tocform.h"
 #include "support/scripteddialogs.h"
 

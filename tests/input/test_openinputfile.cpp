@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "app/forms/tmainform.h"
 #include "input/forms/openinputfile.h"
 #include "platform/filesys.h"
@@ -78,7 +78,7 @@ protected:
         dialogs.expectOpenFile(Title, fileName);
         if (expectAfterChoice)
             expectAfterChoice();
-        toolkit::dispatch([this] { OpenInputFile(*m_main); });
+        toolkit::dispatch([this] { OpenInputFile(); });
         dialogs.verify();
     }
     [[nodiscard]] QStringList logLines() const { return m_main->LogLines(); }

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "options/forms/tdeliform.h"
 #include "support/scripteddialogs.h"
 

@@ -1,6 +1,6 @@
 #include "support/datafiletest.h"
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "platform/filesys.h"
 
 void DataFileTest::SetUp()

@@ -4,7 +4,7 @@
 #include <QPrinter>
 #include <gtest/gtest.h>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "toolkit/form.h"
 
 namespace {
@@ -18,7 +18,8 @@ const char* kindName(int kind)
 
 } // namespace
 
-ScriptedDialogs::ScriptedDialogs() : m_previous(appState().UI)
+ScriptedDialogs::ScriptedDialogs()
+    : m_previous(appState().UI), m_previousService(toolkit::installDialogService(this))
 {
     appState().UI = this;
 }
@@ -27,6 +28,7 @@ ScriptedDialogs::~ScriptedDialogs()
 {
     verify();
     appState().UI = m_previous;
+    toolkit::installDialogService(m_previousService);
 }
 
 ScriptedDialogs& ScriptedDialogs::expectMessageBox(const std::string& text, const std::string& caption)

@@ -14,7 +14,7 @@ class QDialog;
 
 class ScriptedDialogs : public toolkit::DialogService {
 public:
-    // Installs itself as appState().UI; the destructor puts the previous one back
+    // Installs itself as appState().UI and the toolkit's dialog service; the destructor puts the previous one back
     // and fails the test for every expected dialog that never came.
     ScriptedDialogs();
     ~ScriptedDialogs() override;
@@ -74,4 +74,5 @@ private:
 
     std::deque<Expected> m_expected;
     platform::UserInterface* m_previous = nullptr;
+    toolkit::DialogService* m_previousService = nullptr;
 };

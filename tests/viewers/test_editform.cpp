@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "app/forms/tmainform.h"
 #include "input/forms/openinputfile.h"
 #include "platform/filesys.h"
@@ -86,7 +86,7 @@ protected:
         dialogs.expectOpenFile("Zandor v1.5d", dir.write("DATA.DAT", bytes));
         if (lastPageAtOnce)
             dialogs.expectMessageBox("Letzter Satz!", "ERROR");
-        toolkit::dispatch([this] { OpenInputFile(*m_main); });
+        toolkit::dispatch([this] { OpenInputFile(); });
         dialogs.verify();
         dialogs.beeps.clear();
         return appState().EditForm;

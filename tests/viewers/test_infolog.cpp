@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "app/forms/tmainform.h"
 #include "input/scandatafile.h"
 #include "platform/filesys.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "support/scripteddialogs.h"
 #include "viewers/forms/tposform.h"
 #include "viewers/ruler.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "app/forms/tmainform.h"
 #include "app/startup.h"
 #include "codetables/forms/ttransbox.h"
@@ -18,6 +18,7 @@ int StartProgram(int argc, char** argv)
     toolkit::installGermanTexts(app);
     toolkit::QtDialogService dialogs;
     appState().UI = &dialogs;
+    toolkit::installDialogService(&dialogs);
 
     InitState();
     InstallHexLogTemplate();

@@ -12,7 +12,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "app/forms/thelpform.h"
 #include "app/startup.h"
 #include "codetables/forms/ttransbox.h"
@@ -30,6 +30,7 @@ namespace {
 
 constexpr int ClientWidth = 641;
 constexpr int ClientHeight = 434;
+const QColor LogGray(128, 128, 128);
 
 QPushButton* commandButton(QWidget* parent, const char* name, const QString& caption, const QString& hint,
                            QStyle::StandardPixmap icon)
@@ -74,9 +75,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(client);
 
     toolkit::settleMnemonics(this, nullptr);
+    appState().Shell = this;
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    if (appState().Shell == this)
+        appState().Shell = nullptr;
+}
 
 QWidget* TMainForm::buildButtonBar()
 {
@@ -185,6 +191,23 @@ void TMainForm::SetStatus(const QString& text)
     MainLab1->setText(text);
 }
 
+void TMainForm::addLogLine(const std::string& line)
+{
+    Log(QString::fromStdString(line));
+}
+
+void TMainForm::setStatusLine(const std::string& text)
+{
+    SetStatus(QString::fromStdString(text));
+}
+
+void TMainForm::grayLog()
+{
+    QPalette gray = Memo1->palette();
+    gray.setColor(QPalette::Text, LogGray);
+    Memo1->setPalette(gray);
+}
+
 QStringList TMainForm::LogLines() const
 {
     return Memo1->toPlainText().split('\n');
@@ -203,7 +226,7 @@ void TMainForm::FileTypeCommand()
 
 void TMainForm::OpenCommand()
 {
-    OpenInputFile(*this);
+    OpenInputFile();
 }
 
 void TMainForm::TranslateCommand()
@@ -227,18 +250,18 @@ void TMainForm::AboutCommand() {}
 void TMainForm::HelpCommand()
 {
     AppState& s = appState();
-    platform::setCurrentDir(s.StartDir.str());
+    platform::setCurrentDir(s.StartDir);
     QString html;
     try {
         html = toolkit::fromUtf8(platform::readFile(HelpFileName));
     } catch (const platform::IoError&) {
-        platform::setCurrentDir(s.WorkDir.str());
+        platform::setCurrentDir(s.WorkDir);
         throw;
     }
     if (!m_help)
         m_help = new THelpForm(this);
     m_help->ShowIndex(html);
-    platform::setCurrentDir(s.WorkDir.str());
+    platform::setCurrentDir(s.WorkDir);
 }
 
 void TMainForm::PrintLogCommand()

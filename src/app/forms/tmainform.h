@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include "app/settings.h"
+#include "state/shell.h"
 
 class QCheckBox;
 class QLabel;
@@ -17,7 +18,7 @@ namespace toolkit {
 class MdiFrame;
 }
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public MainShell {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
@@ -27,6 +28,9 @@ public:
     void Log(const QString& line);
     // Replaces the status line.
     void SetStatus(const QString& text);
+    void addLogLine(const std::string& line) override;
+    void setStatusLine(const std::string& text) override;
+    void grayLog() override;
     // The log's lines, first to last.
     [[nodiscard]] QStringList LogLines() const;
 

@@ -4,7 +4,7 @@
 // activation starts again from no translation. Its effect is TransName and
 // the code table loaded for it.
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "toolkit/form.h"
 
 class QPushButton;

@@ -1,11 +1,8 @@
 #pragma once
 // The main window's open command: the person picks one file, and its kind
-// (the last three characters of its name, in any letter case) decides where
-// it goes: a dBase table, a log file, a structure file, or else a data file
-// that is measured and shown in the record viewer.
-
-class TMainForm;
+// decides where it goes: a dBase table, a log file, a structure file, or else
+// a data file that is measured and shown in the record viewer.
 
 // Errors of the scan (input/output, a typed length that is no number) end the
 // command by their exception; the windows not yet created are not created.
-void OpenInputFile(TMainForm& main);
+void OpenInputFile();

@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "codetables/codetables.h"
 #include "options/forms/tdeliform.h"
 #include "toolkit/dialogservice.h"

@@ -8,7 +8,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "platform/numbers.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/texts.h"

@@ -12,7 +12,7 @@
 #include <array>
 #include <string>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/radiomnemonics.h"

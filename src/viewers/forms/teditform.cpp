@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QStyle>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/printing.h"

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <system_error>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
 #include "toolkit/dispatch.h"
@@ -125,7 +125,7 @@ void TLogForm::FormShow()
     if (s.DataOpen != 1 && s.DbfOpen != 1)
         return;
     setLines({}, false);
-    platform::setCurrentDir(s.WinDir.str());
+    platform::setCurrentDir(s.WinDir);
     std::vector<std::string> lines;
     try {
         lines = platform::readLines(HexLogTemplateName);
@@ -134,7 +134,7 @@ void TLogForm::FormShow()
         ui().messageDialog("Laden von `hexlog.ini´ gescheitert!!!", platform::MsgDlgType::Error,
                            platform::MsgButtons::Ok);
     }
-    platform::setCurrentDir(s.WorkDir.str());
+    platform::setCurrentDir(s.WorkDir);
     lines.insert(lines.begin(), s.InFileName.str());
     setLines(std::move(lines), true);
 }

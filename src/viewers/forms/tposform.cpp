@@ -8,7 +8,7 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "viewers/forms/recordtext.h"

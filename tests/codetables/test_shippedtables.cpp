@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "codetables/codetables.h"
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"

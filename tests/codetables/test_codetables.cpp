@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "codetables/codetables.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"

@@ -11,6 +11,7 @@
 #include "platform/charsets.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "state/shell.h"
 
 class TMainForm;
 class TZdAboutBox;
@@ -39,6 +40,8 @@ using CodeTable = platform::ByteMap;
 struct AppState {
     // The person at the screen: dialogs, beeps, the Escape key.
     platform::UserInterface* UI = nullptr;
+    // The main window's log and status line.
+    MainShell* Shell = nullptr;
 
     // Group A: input data file and its geometry
     Text<100> InFileName;
@@ -114,11 +117,12 @@ struct AppState {
     std::int64_t OutSize = 0;
 
     // Group G: directories and settings
-    Text<100> StartDir;
-    Text<100> WorkDir;
-    Text<110> WinDir;
+    // The machine's own paths are kept whole, however long they are.
+    std::string StartDir;
+    std::string WorkDir;
+    std::string WinDir;
     Text<70> SettingsName = "workset.ini";
-    Text<70> SettingsPath;
+    std::string SettingsPath;
     Text<10> SoundText;
     Flag SoundOn = 0;
 
@@ -164,5 +168,10 @@ void resetToStartValues(AppState& state);
 // type, the record delimiter, the running number and the tables stay.
 void resetAfterRun(AppState& state);
 
-// Shorthands for the screen interface of the one state.
+// Shorthands for the screen interface and the main window of the one state.
 platform::UserInterface& ui();
+MainShell& shell();
+
+// RecLen as far as it fits the record buffers: it comes from measuring or
+// typing and must never let a read or a translation pass their end.
+[[nodiscard]] std::size_t bufferedRecordLength(const AppState& state);

@@ -1,4 +1,6 @@
-#include "app/appstate.h"
+#include "state/appstate.h"
+
+#include <algorithm>
 
 AppState& appState()
 {
@@ -11,13 +13,25 @@ platform::UserInterface& ui()
     return *appState().UI;
 }
 
+MainShell& shell()
+{
+    return *appState().Shell;
+}
+
+std::size_t bufferedRecordLength(const AppState& state)
+{
+    return static_cast<std::size_t>(std::clamp<std::int32_t>(state.RecLen, 0, RecBufSize));
+}
+
 void resetToStartValues(AppState& state)
 {
     platform::UserInterface* screen = state.UI;
+    MainShell* mainShell = state.Shell;
     state.DataFile.close();
     state.TableFile.close();
     state = AppState{};
     state.UI = screen;
+    state.Shell = mainShell;
 }
 
 void resetAfterRun(AppState& state)

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/appstate.h"
+#include "state/appstate.h"
 #include "input/scandatafile.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"

@@ -1,0 +1,88 @@
+#include "input/openfile.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/charsets.h"
+#include "platform/filesys.h"
+#include "state/appstate.h"
+
+namespace {
+
+constexpr std::size_t KindLength = 3;
+
+// The last count characters of a UTF-8 text, never cut inside a character.
+std::string_view lastCharacters(std::string_view text, std::size_t count)
+{
+    std::size_t start = text.size();
+    while (count > 0 && start > 0) {
+        --start;
+        if (platform::startsUtf8Character(text[start]))
+            --count;
+    }
+    return text.substr(start);
+}
+
+// Whether anything (a file, a directory, a link) carries this name.
+bool nameExists(const std::string& name)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
+}
+
+// The open dialog leaves the chosen file's directory current; the working
+// directory is taken from there.
+void enterDirectoryOf(const std::string& fileName)
+{
+    const std::size_t slash = fileName.rfind('/');
+    if (slash != std::string::npos)
+        platform::setCurrentDir(slash == 0 ? "/" : fileName.substr(0, slash));
+}
+
+void logChoice(const std::string& kind)
+{
+    const AppState& s = appState();
+    shell().setStatusLine(s.InFileName.str());
+    shell().addLogLine("Öffne_" + kind + "_Datei");
+    shell().addLogLine(s.InFileName.str());
+    if (s.RecForm == "VARIABLE")
+        shell().addLogLine("Suche längsten Satz!");
+    shell().grayLog();
+}
+
+} // namespace
+
+std::string KindOf(std::string_view fileTitle)
+{
+    std::string kind(lastCharacters(fileTitle, KindLength));
+    for (char& c : kind)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return kind;
+}
+
+std::optional<std::string> TakeChosenFile(std::string chosenName)
+{
+    AppState& s = appState();
+    if (!chosenName.empty() && chosenName.find('.') == std::string::npos && !nameExists(chosenName))
+        chosenName += ".DAT";
+    // The state keeps 100 characters of a name; a longer one would be cut and
+    // then name another file, so it is refused as a whole.
+    if (chosenName.size() > decltype(s.InFileName)::capacity) {
+        ui().messageBox("Der Dateiname ist länger als 100 Zeichen!", "ERROR", platform::MsgIcon::Stop);
+        chosenName.clear();
+    }
+    std::optional<std::string> kind;
+    if (!chosenName.empty()) {
+        enterDirectoryOf(chosenName);
+        shell().setStatusLine({});
+        s.InFileName = chosenName;
+        s.FileTitle = platform::fileNamePart(s.InFileName.str());
+        ui().beep(platform::beep::Default);
+        logChoice(KindOf(s.FileTitle.view()));
+        if (!s.InFileName.empty())
+            kind = KindOf(s.FileTitle.view());
+    }
+    s.DiskFree = platform::diskFree();
+    return kind;
+}
