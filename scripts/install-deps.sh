@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake
   qt6-base-dev qt6-translations-l10n libgl-dev
+  qt6-multimedia-dev
   libx11-dev
   libgtest-dev
   fonts-liberation
