@@ -85,6 +85,16 @@ ScriptedDialogs& ScriptedDialogs::expectPrint(const std::string& pdfPath)
     return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::expectPrintCancelled(const std::string& pdfPath)
+{
+    Expected e;
+    e.kind = Kind::Print;
+    e.reply = pdfPath;
+    e.answer = platform::MsgResult::Cancel;
+    m_expected.push_back(e);
+    return *this;
+}
+
 ScriptedDialogs& ScriptedDialogs::expectModal(const std::string& objectName, std::function<void(QDialog&)> run)
 {
     Expected e;
@@ -174,7 +184,7 @@ bool ScriptedDialogs::printDialog(QPrinter& printer)
         return false;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(e.reply));
-    return true;
+    return e.answer != platform::MsgResult::Cancel;
 }
 
 int ScriptedDialogs::showModal(QDialog& form)

@@ -31,6 +31,9 @@ public:
     ScriptedDialogs& expectOpenFile(const std::string& title, const std::string& fileName);
     // The print dialog; a non-empty pdfPath confirms it and prints into that PDF file.
     ScriptedDialogs& expectPrint(const std::string& pdfPath);
+    // The print dialog, set to print into pdfPath, then cancelled: nothing may
+    // appear there.
+    ScriptedDialogs& expectPrintCancelled(const std::string& pdfPath);
     // A modal form by object name; run gets the form (already activated) and may
     // click in it; the form's result is returned.
     ScriptedDialogs& expectModal(const std::string& objectName,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/filesys.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "toolkit/printing.h"
@@ -41,9 +42,13 @@ QFont courier()
 
 TEST(PrintTextLines, CancelledDialogPrintsNothing)
 {
+    TempDir dir;
+    const std::string pdf = dir.file("cancelled.pdf");
     ScriptedDialogs dialogs;
-    dialogs.expectPrint("");
+    dialogs.expectPrintCancelled(pdf);
     toolkit::PrintTextLines(courier(), {"nothing"});
+    dialogs.verify();
+    EXPECT_FALSE(platform::fileExists(pdf));
 }
 
 TEST(PrintTextLines, OneLinePerTextLineInTheGivenFontWithoutWrapping)
