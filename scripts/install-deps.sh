@@ -8,7 +8,7 @@ packages=(
   qt6-multimedia-dev
   libx11-dev
   libgtest-dev
-  fonts-liberation
+  fonts-liberation fonts-dejavu-core
   poppler-utils
 )
 

@@ -60,7 +60,10 @@ TEST(MainForm, CaptionButtonBarLogAndStatusLine)
     auto* log = form.findChild<QPlainTextEdit*>("Memo1");
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_TRUE(log->font().fixedPitch() || QFontInfo(log->font()).fixedPitch());
+    // Asked for by name, so that it is the same face on every machine, and one
+    // of fixed pitch whatever the desktop's own fixed font is.
+    EXPECT_EQ(log->font().family(), "Courier New");
+    EXPECT_TRUE(QFontInfo(log->font()).fixedPitch()) << QFontInfo(log->font()).family().toStdString();
     EXPECT_EQ(form.LogLines(), QStringList{""});
     form.Log("DateiTyp  =ANSI");
     EXPECT_EQ(form.LogLines(), (QStringList{"", "DateiTyp  =ANSI"}));

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -22,6 +21,7 @@
 #include "platform/filesys.h"
 #include "toolkit/dialogservice.h"
 #include "toolkit/dispatch.h"
+#include "toolkit/fonts.h"
 #include "toolkit/mdiframe.h"
 #include "toolkit/printing.h"
 #include "toolkit/texts.h"
@@ -152,9 +152,7 @@ QWidget* TMainForm::buildLogPanel()
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPointSize(8);  // the log is narrow; most lines should fit it
-    Memo1->setFont(fixed);
+    Memo1->setFont(toolkit::fixedPointFont(8));  // the log is narrow; most lines should fit it
     QPalette gray = Memo1->palette();
     gray.setColor(QPalette::Base, QColor(192, 192, 192));
     Memo1->setPalette(gray);
