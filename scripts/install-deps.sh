@@ -10,6 +10,7 @@ packages=(
   libgtest-dev
   fonts-liberation fonts-dejavu-core
   poppler-utils
+  python3-dbfread
 )
 
 missing=()

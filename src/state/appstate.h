@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/charsets.h"
 #include "platform/text.h"
 #include "platform/ui.h"
+#include "state/dbasetable.h"
 #include "state/shell.h"
 
 class TMainForm;
@@ -156,6 +158,21 @@ struct AppState {
     // Position ruler (TPosForm)
     std::int16_t RulerOffset = 0;
     std::array<char, 52> RulerWindow{};
+
+    // dBase files: the open table, the reader's results and the browser's record
+    DbaseTable DbfTable;
+    std::int16_t DbfIoResult = 0;
+    bool DbfOk = false;
+    std::int32_t DbfRecCount = 0;
+    std::int32_t DbfRecNo = 0;
+    DbfTexts DbfNames;
+    DbfTexts DbfValues;
+    std::int16_t DbfRowCount = 0;
+    std::int16_t DbfDataLen = 0;
+    std::int64_t DbfFileSize = 0;
+    // How a dBase error ends the program; tests put a function here that
+    // ends only the command under test.
+    void (*DbfEndProgram)(int status) = [](int status) { std::exit(status); };
 };
 
 // The single instance, alive for the whole run of the program.
