@@ -1,5 +1,6 @@
 #include "app/forms/startprogram.h"
 
+#include <QPixmap>
 #include <memory>
 
 #include "state/appstate.h"
@@ -7,6 +8,9 @@
 #include "app/startup.h"
 #include "codetables/forms/ttransbox.h"
 #include "input/forms/tftbox.h"
+#include "presentation/forms/pictures.h"
+#include "presentation/forms/tsplashscreen.h"
+#include "presentation/forms/tzdaboutbox.h"
 #include "viewers/forms/tlogform.h"
 #include "viewers/hexlogtemplate.h"
 #include "toolkit/application.h"
@@ -26,18 +30,23 @@ int StartProgram(int argc, char** argv)
     // name to every window caption.
     QApplication::setApplicationName(ApplicationTitle);
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QPixmap::fromImage(LoadPicture(IconFile)));
 
     // The long-lived windows, in this order; the dialogs belong to the main window.
     auto mainForm = std::make_unique<TMainForm>();
     AppState& s = appState();
     s.MainForm = mainForm.get();
+    s.ZdAboutBox = new TZdAboutBox(mainForm.get());
     s.TransBox = new TTransBox(mainForm.get());
     s.FTBox = new TFTBox(mainForm.get());
+    s.SplashScreen = new TSplashScreen(mainForm.get());
     s.LogForm = new TLogForm(mainForm.get());
     mainForm->show();
     const int status = app.exec();
     s.MainForm = nullptr;
     s.TransBox = nullptr;
     s.FTBox = nullptr;
+    s.ZdAboutBox = nullptr;
+    s.SplashScreen = nullptr;
     return status;
 }

@@ -19,6 +19,8 @@
 #include "input/forms/tftbox.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
+#include "presentation/forms/tsplashscreen.h"
+#include "presentation/forms/tzdaboutbox.h"
 #include "toolkit/dialogservice.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
@@ -243,7 +245,11 @@ void TMainForm::TileCommand()
     m_frame->tileSubWindows();
 }
 
-void TMainForm::AboutCommand() {}
+void TMainForm::AboutCommand()
+{
+    if (TZdAboutBox* about = appState().ZdAboutBox)
+        toolkit::dialogs().showModal(*about);
+}
 
 void TMainForm::HelpCommand()
 {
@@ -299,8 +305,12 @@ void TMainForm::paintEvent(QPaintEvent* event)
 {
     QMainWindow::paintEvent(event);
     AppState& s = appState();
-    if (s.SplashPending == 1)
-        s.SplashPending = 0;
+    if (s.SplashPending != 1)
+        return;
+    s.SplashPending = 0;
+    // Shown after this paint has ended; the main window does not wait for it.
+    if (TSplashScreen* splash = s.SplashScreen)
+        QMetaObject::invokeMethod(splash, &QWidget::show, Qt::QueuedConnection);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

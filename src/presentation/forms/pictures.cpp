@@ -1,0 +1,10 @@
+#include "presentation/forms/pictures.h"
+
+#include <QString>
+
+#include "state/appstate.h"
+
+QImage LoadPicture(const std::string& name)
+{
+    return QImage(QString::fromStdString(appState().StartDir + "/" + name));
+}
