@@ -173,6 +173,10 @@ struct AppState {
     // How a dBase error ends the program; tests put a function here that
     // ends only the command under test.
     void (*DbfEndProgram)(int status) = [](int status) { std::exit(status); };
+
+    // Structure analysis (field-structure scan, TStrucSForm, TStrForm)
+    Flag ScanDone = 0;                // the scan has run for the current scan dialog
+    std::int16_t MaxFieldCount = 0;   // entries of FieldWidths in use
 };
 
 // The single instance, alive for the whole run of the program.

@@ -1,0 +1,367 @@
+#include "structure/fieldstructure.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "state/appstate.h"
+#include "codetables/codetables.h"
+#include "platform/charsets.h"
+#include "platform/filesys.h"
+#include "platform/linewriter.h"
+#include "platform/numbers.h"
+
+namespace {
+
+constexpr const char* ErrorLogName = "Error.log";
+constexpr const char* WrittenLine = "Struktur (*.std) geschrieben!";
+constexpr std::size_t BannerWidth = 66;
+constexpr unsigned char LineFeed = 0x0A;
+constexpr unsigned char CarriageReturn = 0x0D;
+
+// The program's texts are UTF-8 here; the files it writes are Windows-1252.
+std::string ansi(std::string_view utf8)
+{
+    return platform::utf8ToAnsi(utf8);
+}
+
+std::string number(std::int64_t value)
+{
+    return std::to_string(value);
+}
+
+bool isNoDelimiter(const Text<1>& delimiter)
+{
+    return delimiter.empty() || delimiter == " ";
+}
+
+// A banner line of the structure file: the text centred in 66 characters.
+std::string banner(std::string_view text)
+{
+    const std::size_t left = (BannerWidth - text.size()) / 2;
+    std::string line(left, ' ');
+    line += text;
+    line.resize(BannerWidth, ' ');
+    return line;
+}
+
+// The working values of one scan run.
+struct ScanRun {
+    std::int32_t f = 1;   // field being measured
+    std::int32_t L = 0;   // length counter, carried from one record to the next
+    std::int32_t c = 0;   // field count of the current record
+    std::int32_t M = 1;   // largest field count so far
+    std::int32_t r = 1;   // current record
+    std::int32_t F1 = 0;  // field count of record 1
+    std::int32_t W = 0;   // records written to Error.log as wrong
+    bool tooManyFieldsReported = false;
+};
+
+// One record as the byte loop sees it: bytes[start, end) are examined, end is
+// the record delimiter's position, or the end of the bytes read when none
+// came (a last record without delimiter, or a record longer than the buffers).
+struct Record {
+    const unsigned char* bytes = nullptr;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool delimited = false;
+};
+
+class FieldScan {
+public:
+    FieldScan(AppState& s, StructureScanDisplay& display) : m_s(s), m_display(display) {}
+
+    void run();
+
+private:
+    void openErrorLog();
+    void scanRecords();
+    [[nodiscard]] Record nextRecord();
+    void measure(const Record& record);
+    void fieldEnd(std::int32_t width);
+    void nextField();
+    void logWrongRecord(const Record& record);
+    void finishErrorLog();
+    void sumRecordLength();
+    void writeStructureFile();
+    void translateDelimiters();
+
+    AppState& m_s;
+    StructureScanDisplay& m_display;
+    ScanRun m_run;
+    int m_fieldDelim = -1;  // none
+    unsigned char m_recDelim = LineFeed;
+    platform::LineWriter m_errorLog;
+};
+
+void FieldScan::run()
+{
+    m_s.FieldWidths.fill(0);
+    m_s.FilePos = 0;
+    m_s.DataFile.seek(0);
+    m_run = ScanRun{};
+    m_s.MaxFieldCount = static_cast<std::int16_t>(m_run.M);
+    m_recDelim = m_s.RecDelim.firstByte();
+    m_fieldDelim = isNoDelimiter(m_s.FieldDelim) ? -1 : m_s.FieldDelim.firstByte();
+    if (m_s.ErrLogOn == 1)
+        openErrorLog();
+
+    scanRecords();
+
+    sumRecordLength();
+    if (m_s.ErrLogOn == 1)
+        finishErrorLog();
+    writeStructureFile();
+    m_s.FilePos = 0;
+    m_s.DataFile.seek(0);
+    translateDelimiters();
+    m_s.RecNo = 1;
+    m_s.ScanDone = 1;
+}
+
+void FieldScan::openErrorLog()
+{
+    m_errorLog.open(ErrorLogName);
+    m_errorLog.writeLine("Datei Name        :  " + m_s.DataFileName.str());
+}
+
+void FieldScan::scanRecords()
+{
+    while (m_s.FilePos < m_s.FileSize && m_run.r <= m_s.RecCount) {
+        m_s.DataFile.seek(m_s.FilePos);
+        if (m_run.r == 2)
+            m_display.ShowMaxFieldCount(platform::rightAligned(m_run.M, 8));
+        m_display.ShowRecordNo(platform::rightAligned(m_run.r, 7));
+
+        const Record record = nextRecord();
+        if (record.end == 0 && !record.delimited)
+            break;  // nothing left to read: the file has shrunk since it was measured
+        measure(record);
+        m_s.MaxFieldCount = static_cast<std::int16_t>(std::min(m_run.M, MaxFields));
+        m_run.f = 1;
+        if (m_s.ErrLogOn == 1 && m_run.r > 1 && m_run.c != m_run.F1)
+            logWrongRecord(record);
+        ++m_run.r;
+        m_s.FilePos += static_cast<std::int64_t>(record.end) + (record.delimited ? 1 : 0);
+    }
+}
+
+// Reads the record at FilePos. Without read translation the bytes are looked
+// at in the file's buffer and only the record is copied into RecBuf.
+Record FieldScan::nextRecord()
+{
+    Record record;
+    std::size_t count = 0;
+    if (m_s.TransRead == 1) {
+        count = m_s.DataFile.read(m_s.RecBuf.data(), RecBufSize);
+        record.bytes = m_s.RecBuf.data();
+    } else {
+        const std::span<const unsigned char> block = m_s.DataFile.peek(RecBufSize);
+        count = block.size();
+        record.bytes = block.data();
+    }
+    // A record delimiter as the very first byte of the file is skipped.
+    if (m_run.r == 1 && count > 0 && record.bytes[0] == m_recDelim)
+        record.start = 1;
+    if (m_s.TransRead == 1)
+        TranslateOnRead(m_s.RecBuf);
+
+    const auto* hit = count > record.start
+        ? static_cast<const unsigned char*>(
+              std::memchr(record.bytes + record.start, m_recDelim, count - record.start))
+        : nullptr;
+    record.delimited = hit != nullptr;
+    record.end = hit ? static_cast<std::size_t>(hit - record.bytes) : std::max(count, record.start);
+
+    if (m_s.TransRead != 1) {
+        const std::size_t kept = std::min(record.end + (record.delimited ? 1 : 0), count);
+        std::copy_n(record.bytes, kept, m_s.RecBuf.begin());
+    }
+    return record;
+}
+
+// The byte loop: a field ends at a field delimiter (which is counted in the
+// next field) or at the byte before the record delimiter (which is counted
+// in L afterwards). L carries over from one record to the next.
+void FieldScan::measure(const Record& record)
+{
+    if (record.end <= record.start)
+        return;  // an empty record measures nothing and keeps the count of the one before
+    const std::size_t last = record.end - 1;
+    // Position of the previous field end, so that the width at position q is q - previous.
+    std::int64_t previous = static_cast<std::int64_t>(record.start) - m_run.L;
+    m_run.c = m_run.f;
+    std::size_t k = record.start;
+    while (m_fieldDelim >= 0 && k < last) {
+        const auto* hit = static_cast<const unsigned char*>(
+            std::memchr(record.bytes + k, m_fieldDelim, last - k));
+        if (!hit)
+            break;
+        const auto q = static_cast<std::int64_t>(hit - record.bytes);
+        fieldEnd(static_cast<std::int32_t>(q - previous));
+        previous = q;
+        nextField();
+        k = static_cast<std::size_t>(q) + 1;
+    }
+    fieldEnd(static_cast<std::int32_t>(static_cast<std::int64_t>(last) - previous));
+    m_run.L = 1;
+    m_run.c = m_run.f;
+    if (m_run.r == 1)
+        m_run.F1 = m_run.f;
+}
+
+void FieldScan::fieldEnd(std::int32_t width)
+{
+    if (m_run.f <= MaxFields) {
+        std::int16_t& kept = m_s.FieldWidths[static_cast<std::size_t>(m_run.f)];
+        kept = static_cast<std::int16_t>(std::max<std::int32_t>(kept, width));
+        return;
+    }
+    // FieldWidths has room for 128 fields; the fields after them are counted, not measured.
+    if (!m_run.tooManyFieldsReported) {
+        m_run.tooManyFieldsReported = true;
+        ui().messageBox("Satz " + number(m_run.r) + " hat mehr als 128 Felder! Gemessen werden nur die ersten 128.",
+                        "ERROR", platform::MsgIcon::Exclamation);
+    }
+}
+
+void FieldScan::nextField()
+{
+    ++m_run.f;
+    m_run.c = m_run.f;
+    if (m_run.c > m_run.M) {
+        if (m_run.r > 1) {
+            ui().beep(platform::beep::CriticalStop);
+            m_display.ShowMaxFieldCount(platform::rightAligned(m_run.c, 8));
+        }
+        m_run.M = m_run.c;
+    }
+}
+
+// The record's text is written without its record delimiter and, when that
+// is LF, without the CR before it; a zero byte ends it early.
+void FieldScan::logWrongRecord(const Record& record)
+{
+    std::size_t length = record.end;
+    if (m_recDelim == LineFeed && length > 0 && record.bytes[length - 1] == CarriageReturn)
+        --length;
+    const auto* zero = static_cast<const unsigned char*>(std::memchr(record.bytes, 0, length));
+    if (zero)
+        length = static_cast<std::size_t>(zero - record.bytes);
+
+    m_errorLog.writeLine(std::string(56, '-'));
+    m_errorLog.writeLine("Finde Feld_Anzahl: " + platform::rightAligned(m_run.c, 3) + " SatzNo: " + number(m_run.r));
+    m_errorLog.writeLine(std::string_view(reinterpret_cast<const char*>(record.bytes), length));
+    ++m_run.W;
+}
+
+void FieldScan::finishErrorLog()
+{
+    m_errorLog.writeLine(std::string(40, '-'));
+    m_errorLog.writeLine("Satzanzahl       :  " + number(m_s.RecCount));
+    m_errorLog.writeLine(ansi("Dateigröße       :  ") + number(m_s.FileSize));
+    m_errorLog.writeLine(ansi("Satzlänge        :  ") + number(m_s.RecLen));
+    m_errorLog.writeLine("max. Feldanzahl  :  " + number(m_s.MaxFieldCount));
+    m_errorLog.writeLine(ansi("falsche Sätze    :  ") + number(m_run.W));
+    m_errorLog.close();
+    m_s.ErrLogOn = 0;
+}
+
+// RecLen becomes the length of the fixed-width record; it must still fit the
+// record buffers.
+void FieldScan::sumRecordLength()
+{
+    std::int64_t sum = 0;
+    for (int n = 1; n <= m_s.MaxFieldCount; ++n)
+        sum += m_s.FieldWidths[static_cast<std::size_t>(n)];
+    if (sum > RecBufSize) {
+        ui().beep(platform::beep::CriticalStop);
+        ui().messageBox("Die Felder sind zusammen " + number(sum) + " Bytes breit, mehr als 2010! Satzlänge ist 2010.",
+                        "ERROR", platform::MsgIcon::Stop);
+        sum = RecBufSize;
+    }
+    m_s.RecLen = static_cast<std::int32_t>(sum);
+}
+
+// The file is written whole beside the old one and then takes its place, so a
+// file that cannot be written leaves the older one as it was. The width list
+// is filled once the file is there.
+void FieldScan::writeStructureFile()
+{
+    const std::string lineOf63 = "   " + std::string(63, '+');
+    std::vector<std::string> lines{
+        "   Dateiname        :  " + m_s.DataFileName.str(),
+        "   Satzanzahl       :  " + number(m_s.RecCount),
+        ansi("   Dateigröße       :  ") + number(m_s.FileSize),
+        ansi("   Satzlänge        :  ") + number(m_s.RecLen),
+        "   " + std::string(64, '+'),
+    };
+    std::vector<std::string> widths;
+    std::int64_t end = 0;
+    for (int n = 1; n <= m_s.MaxFieldCount; ++n) {
+        const std::int16_t width = m_s.FieldWidths[static_cast<std::size_t>(n)];
+        const std::int64_t start = end + 1;
+        end += width;
+        lines.push_back("   Feld  #" + platform::rightAligned(n, 3) + "  :  " + platform::rightAligned(start, 4) +
+                        " - " + platform::rightAligned(end, 4) + "  ;  " + number(width));
+        widths.push_back(number(width));
+    }
+    lines.push_back(lineOf63);
+    if (!m_s.TextDelim.empty()) {
+        lines.push_back(ansi("   wenn Text_Begr. existieren startet jedes Feld mit FILLER Länge=1!"));
+        lines.push_back(lineOf63);
+    }
+    lines.push_back(" ");
+    lines.push_back(std::string(BannerWidth, '-'));
+    lines.push_back(banner("Zandor v1.5d  -  Feldstruktur einer Datei"));
+    lines.push_back(banner("Felder, Positionen und Breiten in Bytes"));
+    lines.push_back(std::string(BannerWidth, '-'));
+
+    platform::replaceFileWithLines(m_s.StructFileName.str(), lines);
+    for (const std::string& width : widths)
+        m_display.AddWidthLine(width);
+    ui().beep(platform::beep::Exclamation);
+}
+
+// The delimiters are put into the character set the conversion pass
+// translates the data to; a blank or an empty delimiter (none) stays as it is.
+void FieldScan::translateDelimiters()
+{
+    m_s.FieldDelimCh = m_s.FieldDelim.firstByte();
+    m_s.TextDelimCh = m_s.TextDelim.firstByte();
+    if (m_s.RecType == "EBCDIC") {
+        TranslateDelimiters();
+    } else if (m_s.RecType == "ASCII") {
+        if (!isNoDelimiter(m_s.FieldDelim))
+            platform::oemToAnsi(&m_s.FieldDelimCh, 1);
+        if (!isNoDelimiter(m_s.TextDelim))
+            platform::oemToAnsi(&m_s.TextDelimCh, 1);
+    }
+    if (!m_s.FieldDelim.empty())
+        m_s.FieldDelim = std::string(1, static_cast<char>(m_s.FieldDelimCh));
+    if (!m_s.TextDelim.empty())
+        m_s.TextDelim = std::string(1, static_cast<char>(m_s.TextDelimCh));
+}
+
+} // namespace
+
+bool ScanFieldStructure(StructureScanDisplay& display)
+{
+    AppState& s = appState();
+    if (s.ScanDone == 0) {
+        if (s.DataOpen != 1 || !s.DataFile.isOpen()) {
+            display.StopTimer();
+            ui().beep(platform::beep::CriticalStop);
+            ui().messageBox("Keine Datendatei geöffnet! Die Feldstruktur kann nicht gesucht werden.", "ERROR",
+                            platform::MsgIcon::Stop);
+            return false;
+        }
+        FieldScan(s, display).run();
+    }
+    display.AddStatusLine(WrittenLine);
+    display.StopTimer();
+    return true;
+}

@@ -1,0 +1,359 @@
+// The field-structure scan on real files: the widths it measures (with the
+// carry-over of the length counter), the structure file and "Error.log"
+// byte for byte, the delimiters afterwards, and input that must not harm.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "input/scandatafile.h"
+#include "platform/errors.h"
+#include "platform/filesys.h"
+#include "state/appstate.h"
+#include "structure/fieldstructure.h"
+#include "support/datafiletest.h"
+
+namespace {
+
+// Records what the scan shows, as the dialog would.
+class RecordingDisplay : public StructureScanDisplay {
+public:
+    void ShowMaxFieldCount(std::string_view line) override { maximum.emplace_back(line); }
+    void ShowRecordNo(std::string_view line) override { record = line; }
+    void AddStatusLine(std::string_view line) override { status.emplace_back(line); }
+    void AddWidthLine(std::string_view line) override { widths.emplace_back(line); }
+    void StopTimer() override { ++stops; }
+
+    std::vector<std::string> maximum;
+    std::string record;
+    std::vector<std::string> status;
+    std::vector<std::string> widths;
+    int stops = 0;
+};
+
+const std::string Written = "Struktur (*.std) geschrieben!";
+const std::string Plus64 = "   " + std::string(64, '+');
+const std::string Plus63 = "   " + std::string(63, '+');
+const std::string Dashes66(66, '-');
+const std::string Filler = "   wenn Text_Begr. existieren startet jedes Feld mit FILLER L\xE4nge=1!";
+const std::string Banner1 = "            Zandor v1.5d  -  Feldstruktur einer Datei             ";
+const std::string Banner2 = "             Felder, Positionen und Breiten in Bytes              ";
+
+std::string crlfLines(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\r\n";
+    return all;
+}
+
+class FieldStructureTest : public DataFileTest {
+protected:
+    // Opens bytes as the variable file KUNDEN.DAT with ";" between fields and
+    // runs the scan on it.
+    void scan(const std::string& bytes, const std::string& fieldDelim = ";")
+    {
+        open(bytes);
+        appState().FieldDelim = fieldDelim;
+        EXPECT_TRUE(ScanFieldStructure(display));
+    }
+    void open(const std::string& bytes)
+    {
+        appState().RecForm = "VARIABLE";
+        choose("KUNDEN.DAT", bytes);
+        ScanDataFile();
+        dialogs.beeps.clear();
+    }
+    [[nodiscard]] static std::vector<int> widths()
+    {
+        const AppState& s = appState();
+        std::vector<int> result;
+        for (int n = 1; n <= s.MaxFieldCount; ++n)
+            result.push_back(s.FieldWidths[static_cast<std::size_t>(n)]);
+        return result;
+    }
+    [[nodiscard]] std::string dataName() const { return dir.file("KUNDEN.DAT"); }
+
+    RecordingDisplay display;
+};
+
+TEST_F(FieldStructureTest, WidthsCarryTheLengthCounterFromRecordToRecord)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<int> widths;
+    };
+    const std::string abc = "AB;CD;EF";
+    const Case cases[] = {
+        {"two records with CR LF", abc + "\r\n" + abc + "\r\n", {3, 3, 3}},
+        {"one record with CR LF", abc + "\r\n", {2, 3, 3}},
+        {"two records with LF", abc + "\n" + abc + "\n", {3, 3, 2}},
+        {"field delimiter before LF starts no field", "AB;\n", {2}},
+        {"the CR ends a second field", "AB;\r\n", {2, 1}},
+        {"a first byte that is the record delimiter is skipped", "\nAB;CD\r\n", {2, 3}},
+        {"empty records measure nothing", "\n\n\n", {0}},
+        {"only field delimiters", ";;;\r\n", {0, 1, 1, 1}},
+        {"a last record without delimiter ends at the end of the file", abc + "\r\n" + abc, {3, 3, 3}},
+        {"an empty file", "", {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scan(c.bytes);
+        EXPECT_EQ(widths(), c.widths);
+        int sum = 0;
+        std::vector<std::string> lines;
+        for (int w : c.widths) {
+            sum += w;
+            lines.push_back(std::to_string(w));
+        }
+        EXPECT_EQ(appState().RecLen, sum);
+        EXPECT_EQ(display.widths, lines);
+        EXPECT_EQ(display.status, std::vector<std::string>{Written});
+        EXPECT_EQ(appState().ScanDone, 1);
+        appState().ScanDone = 0;
+        display = RecordingDisplay{};
+    }
+}
+
+TEST_F(FieldStructureTest, StructureFileIsWrittenLineByLine)
+{
+    for (const bool textDelimiter : {true, false}) {
+        SCOPED_TRACE(textDelimiter);
+        appState().TextDelim = textDelimiter ? " " : "";  // a blank counts as a text delimiter here
+        scan("AB;CD;EF\r\nAB;CD;EF\r\n");
+        std::vector<std::string> lines{
+            "   Dateiname        :  " + dataName(),
+            "   Satzanzahl       :  2",
+            "   Dateigr\xF6\xDF" "e       :  20",
+            "   Satzl\xE4nge        :  9",
+            Plus64,
+            "   Feld  #  1  :     1 -    3  ;  3",
+            "   Feld  #  2  :     4 -    6  ;  3",
+            "   Feld  #  3  :     7 -    9  ;  3",
+            Plus63,
+        };
+        if (textDelimiter) {
+            lines.push_back(Filler);
+            lines.push_back(Plus63);
+        }
+        for (const std::string& line : {std::string(" "), Dashes66, Banner1, Banner2, Dashes66})
+            lines.push_back(line);
+        EXPECT_EQ(dir.read("KUNDEN.std"), crlfLines(lines));
+        EXPECT_EQ(appState().MaxFieldCount, 3);
+        EXPECT_EQ(dialogs.beeps, std::vector<int>{platform::beep::Exclamation});
+        EXPECT_EQ(display.maximum, std::vector<std::string>{"       3"});
+        EXPECT_EQ(display.record, "      2");
+        EXPECT_FALSE(platform::fileExists("Error.log")) << "the error log is off";
+        EXPECT_EQ(appState().FilePos, 0);
+        EXPECT_EQ(appState().DataFile.position(), 0);
+        EXPECT_EQ(appState().RecNo, 1);
+        appState().ScanDone = 0;
+        display = RecordingDisplay{};
+    }
+}
+
+TEST_F(FieldStructureTest, RecordWithMoreFieldsBeepsAndIsListedInTheErrorLog)
+{
+    appState().ErrLogOn = 1;
+    scan("AB;CD;EF\r\nAB;CD;EF\r\nAB;CD;EF;GH\r\n");
+    EXPECT_EQ(widths(), (std::vector<int>{3, 3, 3, 3}));
+    EXPECT_EQ(appState().RecLen, 12);
+    EXPECT_EQ(dialogs.beeps, (std::vector<int>{platform::beep::CriticalStop, platform::beep::Exclamation}));
+    EXPECT_EQ(display.maximum, (std::vector<std::string>{"       3", "       4"}));
+    EXPECT_EQ(appState().ErrLogOn, 0) << "the error log is used up";
+    EXPECT_EQ(dir.read("Error.log"), crlfLines({
+                                         "Datei Name        :  " + dataName(),
+                                         std::string(56, '-'),
+                                         "Finde Feld_Anzahl:   4 SatzNo: 3",
+                                         "AB;CD;EF;GH",
+                                         std::string(40, '-'),
+                                         "Satzanzahl       :  3",
+                                         "Dateigr\xF6\xDF" "e       :  33",
+                                         "Satzl\xE4nge        :  12",
+                                         "max. Feldanzahl  :  4",
+                                         "falsche S\xE4tze    :  1",
+                                     }));
+}
+
+TEST_F(FieldStructureTest, ErrorLogListsWholeRecordsAndNoneForEqualCounts)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> entries;  // the lines between header and trailer
+    };
+    const Case cases[] = {
+        {"equal counts", "AB;CD;EF\r\nAB;CD;EF\r\n", {}},
+        {"leading record delimiter", "\nAB;CD\r\nXY;Z\r\n", {}},
+        {"LF alone keeps the last character", "AB;CD\nA;B;C\n",
+         {std::string(56, '-'), "Finde Feld_Anzahl:   3 SatzNo: 2", "A;B;C"}},
+        {"a zero byte ends the text", std::string("AB\r\nC;D\0E;F\r\n", 13),
+         {std::string(56, '-'), "Finde Feld_Anzahl:   3 SatzNo: 2", "C;D"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        appState().ErrLogOn = 1;
+        scan(c.bytes);
+        std::vector<std::string> lines = platform::readLines("Error.log");
+        ASSERT_EQ(lines.size(), c.entries.size() + 7);
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end() - 6), c.entries);
+        EXPECT_EQ(lines.back(), "falsche S\xE4tze    :  " + std::to_string(c.entries.size() / 3));
+        appState().ScanDone = 0;
+    }
+}
+
+TEST_F(FieldStructureTest, SecondRunOnlyReportsTheStructureFile)
+{
+    scan("AB;CD\r\n");
+    platform::deleteFile("KUNDEN.std");
+    display = RecordingDisplay{};
+    appState().FieldWidths[1] = 77;
+    EXPECT_TRUE(ScanFieldStructure(display));
+    EXPECT_EQ(display.status, std::vector<std::string>{Written});
+    EXPECT_EQ(display.stops, 1);
+    EXPECT_TRUE(display.widths.empty());
+    EXPECT_FALSE(platform::fileExists("KUNDEN.std")) << "no second scan";
+    EXPECT_EQ(appState().FieldWidths[1], 77);
+}
+
+TEST_F(FieldStructureTest, WithoutDataFileNothingIsScanned)
+{
+    dialogs.expectMessageBox("Keine Datendatei geöffnet! Die Feldstruktur kann nicht gesucht werden.", "ERROR");
+    EXPECT_FALSE(ScanFieldStructure(display));
+    EXPECT_EQ(display.stops, 1);
+    EXPECT_TRUE(display.status.empty());
+    EXPECT_EQ(appState().ScanDone, 0);
+    EXPECT_FALSE(platform::fileExists(".std"));
+}
+
+TEST_F(FieldStructureTest, MoreThan128FieldsAreCountedButOnlyThe128FirstMeasured)
+{
+    std::string many = "A";
+    for (int n = 2; n <= 200; ++n)
+        many += ";B";
+    dialogs.expectMessageBox("Satz 2 hat mehr als 128 Felder! Gemessen werden nur die ersten 128.", "ERROR");
+    appState().ErrLogOn = 1;
+    scan("A;B\r\n" + many + "\r\n" + many + "\r\n");
+    const AppState& s = appState();
+    EXPECT_EQ(s.MaxFieldCount, 128);
+    EXPECT_EQ(display.maximum.back(), "     200");
+    EXPECT_EQ(s.FieldWidths[128], 2);
+    EXPECT_EQ(s.RecLen, 128 * 2) << "field 1 measures the CR of the record before";
+    const std::vector<std::string> log = platform::readLines("Error.log");
+    EXPECT_EQ(log[2], "Finde Feld_Anzahl: 200 SatzNo: 2");
+    EXPECT_EQ(log[5], "Finde Feld_Anzahl: 200 SatzNo: 3");
+    EXPECT_EQ(platform::readLines("KUNDEN.std").size(), 5u + 128u + 8u);
+}
+
+TEST_F(FieldStructureTest, LongRecordsNeverReachPastTheRecordBuffer)
+{
+    // The open command stops counting at a record longer than 2010 bytes.
+    dialogs.expectMessageBox("Satzlänge > 2010 gefunden!", "Error ");
+    scan("AB;CD\r\n" + std::string(2011, 'x') + "\r\nEF;GH\r\n");
+    EXPECT_EQ(appState().RecCount, 1);
+    EXPECT_EQ(widths(), (std::vector<int>{2, 3}));
+
+    // Counted all the same, the long record ends at the end of the buffer.
+    appState().ScanDone = 0;
+    appState().RecCount = 10;
+    display = RecordingDisplay{};
+    dialogs.expectMessageBox("Die Felder sind zusammen 2013 Bytes breit, mehr als 2010! Satzlänge ist 2010.",
+                             "ERROR");
+    EXPECT_TRUE(ScanFieldStructure(display));
+    EXPECT_EQ(display.record, "      4");
+    EXPECT_EQ(widths(), (std::vector<int>{2010, 3}));
+}
+
+TEST_F(FieldStructureTest, FieldsWiderThanTheRecordBufferTogetherAreCut)
+{
+    const std::string wide(1500, 'x');
+    dialogs.expectMessageBox("Die Felder sind zusammen 3001 Bytes breit, mehr als 2010! Satzlänge ist 2010.",
+                             "ERROR");
+    scan(wide + ";B\r\nA;" + wide + "\r\n");
+    EXPECT_EQ(appState().RecLen, 2010);
+    EXPECT_EQ(dialogs.beeps.front(), platform::beep::CriticalStop);
+}
+
+TEST_F(FieldStructureTest, ReadTranslationIsAppliedBeforeTheDelimitersAreCompared)
+{
+    open("AB,CD,EF\r\n");
+    AppState& s = appState();
+    for (int b = 0; b < 256; ++b)
+        s.TranReadTable[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b == ',' ? ';' : b);
+    s.TransRead = 1;
+    s.FieldDelim = ";";
+    EXPECT_TRUE(ScanFieldStructure(display));
+    EXPECT_EQ(widths(), (std::vector<int>{2, 3, 3}));
+}
+
+TEST_F(FieldStructureTest, DelimitersAreTranslatedOnceIntoTheOutputCharacterSet)
+{
+    struct Case {
+        const char* recType;
+        std::string fieldDelim;
+        std::string textDelim;
+        std::string fieldAfter;
+        std::string textAfter;
+    };
+    const Case cases[] = {
+        {"ANSI", ";", "\"", ";", "\""},
+        {"ASCII", "\x81", "\x84", "\xFC", "\xE4"},      // DOS ü and ä
+        {"ASCII", " ", "", " ", ""},                     // none stays none
+        {"EBCDIC", "\x5E", "\x7F", "\x5F", "\x80"},      // through the display table
+        {"EBCDIC", "", " ", "", " "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.recType) + " " + c.fieldDelim);
+        open("AB\r\n");
+        AppState& s = appState();
+        for (int b = 0; b < 256; ++b)
+            s.EbcToAnsTable[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b + 1);
+        s.RecType = c.recType;
+        s.FieldDelim = c.fieldDelim;
+        s.TextDelim = c.textDelim;
+        EXPECT_TRUE(ScanFieldStructure(display));
+        EXPECT_EQ(s.FieldDelim, c.fieldAfter);
+        EXPECT_EQ(s.TextDelim, c.textAfter);
+        EXPECT_EQ(platform::currentDir(), s.WorkDir);
+        s.ScanDone = 0;
+    }
+}
+
+TEST_F(FieldStructureTest, StructureFileThatCannotBeWrittenLeavesTheOldOne)
+{
+    dir.write("KUNDEN.std", "old\r\n");
+    open("AB;CD\r\n");
+    appState().FieldDelim = ";";
+    rlimit previous{};
+    if (geteuid() == 0) {
+        // Permissions do not hold back root; a file size limit does.
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit small = previous;
+        small.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_IGN);
+    } else {
+        chmod(dir.path().c_str(), 0555);
+    }
+    EXPECT_THROW(ScanFieldStructure(display), platform::IoError);
+    if (geteuid() == 0)
+        setrlimit(RLIMIT_FSIZE, &previous);
+    else
+        chmod(dir.path().c_str(), 0755);
+    EXPECT_EQ(dir.read("KUNDEN.std"), "old\r\n");
+    EXPECT_TRUE(display.widths.empty()) << "no widths for a structure that was not written";
+    EXPECT_EQ(appState().ScanDone, 0);
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 2) << "nothing is left beside the data file and the old structure file";
+}
+
+} // namespace
