@@ -1,0 +1,99 @@
+#include "convert/controlcodes.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "convert/selection.h"
+#include "platform/numbers.h"
+#include "platform/shortdate.h"
+#include "state/appstate.h"
+
+namespace {
+
+constexpr unsigned char FirstPrintable = 0x20;
+constexpr std::size_t CtrlTextMax = 20;
+constexpr std::size_t LogLineMax = 70;
+constexpr std::size_t ContextMax = 200;
+constexpr std::size_t CountWidth = 7;
+constexpr std::size_t FirstCodeLine = 3;
+
+// Whether any byte is a control byte; a loop the compiler turns into vector code.
+bool hasControlByte(const unsigned char* bytes, std::size_t count)
+{
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        any |= static_cast<unsigned char>(bytes[i] < FirstPrintable);
+    return any != 0;
+}
+
+std::string contextOf(std::span<const unsigned char> record, std::int32_t i, std::int32_t recLen,
+                      std::int32_t endClip)
+{
+    std::int32_t end = i + 22;
+    if (end > recLen)
+        end = endClip;
+    const std::int32_t start = i > 10 ? i - 10 : i;
+    end = std::min<std::int32_t>(end, static_cast<std::int32_t>(record.size()) - 1);
+    std::string context;
+    for (std::int32_t p = start; p <= end && context.size() < ContextMax; ++p) {
+        if (record[static_cast<std::size_t>(p)] == 0)
+            break;
+        context.push_back(static_cast<char>(record[static_cast<std::size_t>(p)]));
+    }
+    return context;
+}
+
+void enterFind(std::span<const unsigned char> record, std::int32_t i, std::int32_t recLen, std::int32_t endClip,
+               const std::string& recNoText, RunDisplay& display)
+{
+    AppState& s = appState();
+    ++s.CtrlCount;
+    s.CtrlText = platform::rightAligned(s.CtrlCount, 7) + ":" + recNoText;
+    display.setCtrlText(s.CtrlText.str());
+    if (s.HexLogOn != 1)
+        return;
+    const unsigned code = record[static_cast<std::size_t>(i)];
+    const std::int32_t count = ++s.CodeCounts[code];
+    display.replaceLogLine(code + FirstCodeLine,
+                           HexLogLine(code, count, recNoText, contextOf(record, i, recLen, endClip)));
+}
+
+} // namespace
+
+void ResetCodeCounts()
+{
+    appState().CodeCounts.fill(0);
+}
+
+void CheckControlCodes(std::span<const unsigned char> record, std::int32_t last, std::int32_t recLen,
+                       std::int32_t endClip, std::int32_t counter, RunDisplay& display)
+{
+    const std::int32_t count = std::min<std::int32_t>(last + 1, static_cast<std::int32_t>(record.size()));
+    if (count <= 0 || !hasControlByte(record.data(), static_cast<std::size_t>(count)))
+        return;
+    const std::string recNoText = RecNoText(counter);
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (record[static_cast<std::size_t>(i)] < FirstPrintable)
+            enterFind(record, i, recLen, endClip, recNoText, display);
+    }
+}
+
+std::string HexLogLine(unsigned code, std::int32_t count, const std::string& recNoText, std::string_view context)
+{
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", code & 0xFFu);
+    std::string countText = std::to_string(count);
+    countText.resize(CountWidth, ' ');
+    std::string line = std::string(8, ' ') + hex + "  :  " + countText + ":" + recNoText + " : [";
+    line.append(context);
+    line += "]";
+    if (line.size() > LogLineMax)
+        line.resize(LogLineMax);
+    return line;
+}
+
+void AppendDateLine(RunDisplay& display)
+{
+    if (appState().HexLogOn == 1)
+        display.appendLogLine(platform::shortDate());
+}

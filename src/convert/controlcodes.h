@@ -1,0 +1,30 @@
+#pragma once
+// The control-code check: bytes below 0x20 in a record are counted and shown
+// in the run dialog, and, with the hex log on, entered in the log window's
+// text, one line per code at index code + 3.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "convert/rundisplay.h"
+
+// All 32 code counters back to zero, at the start of every pass.
+void ResetCodeCounts();
+
+// Checks record[0] to record[last] in order. recLen and endClip bound the
+// context of a log line (its end is endClip when i + 22 passes recLen); the
+// context never reaches past the bytes of record. counter is the record's
+// counter after its counter step.
+void CheckControlCodes(std::span<const unsigned char> record, std::int32_t last, std::int32_t recLen,
+                       std::int32_t endClip, std::int32_t counter, RunDisplay& display);
+
+// The log line of one find: 8 spaces, the code in two hex digits, "  :  ",
+// the count left-aligned in 7, ":", the record counter, " : [", the context,
+// "]", all cut to 70 characters.
+[[nodiscard]] std::string HexLogLine(unsigned code, std::int32_t count, const std::string& recNoText,
+                                     std::string_view context);
+
+// The date line at the end of an output file's record loop, when the hex log is on.
+void AppendDateLine(RunDisplay& display);

@@ -1,0 +1,105 @@
+#include "convert/outputfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Hidden and unique, in the output's own directory, so that the final rename
+// stays on one file system.
+std::string tempNameFor(const std::string& name)
+{
+    const std::filesystem::path path(name);
+    const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    return (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+}
+
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+OutputFile::~OutputFile()
+{
+    discard();
+}
+
+void OutputFile::fail(const platform::IoError& error)
+{
+    discard();
+    if (error.errnoValue() != 0)
+        throw OutputError(m_name, error.errnoValue());
+    throw OutputError(m_name, error.cause());
+}
+
+void OutputFile::create(const std::string& name)
+{
+    discard();
+    m_name = name;
+    std::string pattern = tempNameFor(name);
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        throw OutputError(m_name, errno);
+    ::fchmod(fd, newFileMode());
+    ::close(fd);
+    m_tempName = pattern;
+    try {
+        m_writer.open(m_tempName);
+    } catch (const platform::IoError& error) {
+        fail(error);
+    }
+}
+
+void OutputFile::write(const void* bytes, std::size_t count)
+{
+    try {
+        m_writer.write(bytes, count);
+    } catch (const platform::IoError& error) {
+        fail(error);
+    }
+}
+
+void OutputFile::commit()
+{
+    if (!isOpen())
+        return;
+    try {
+        m_writer.close();
+    } catch (const platform::IoError& error) {
+        fail(error);
+    }
+    if (std::rename(m_tempName.c_str(), m_name.c_str()) != 0) {
+        const int error = errno;
+        discard();
+        throw OutputError(m_name, error);
+    }
+    m_tempName.clear();
+}
+
+void OutputFile::discard() noexcept
+{
+    try {
+        m_writer.close();
+    } catch (const platform::IoError&) {
+        // The file goes anyway.
+    }
+    if (!m_tempName.empty())
+        ::unlink(m_tempName.c_str());
+    m_tempName.clear();
+}
+
+bool SameFile(const std::string& name, const std::string& other)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(name, other, error) && !error;
+}

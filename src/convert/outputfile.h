@@ -1,0 +1,45 @@
+#pragma once
+// A converted file being written. The bytes go to a new file beside the
+// output name, which takes the name only when the file is complete, so that
+// an older file of that name stays as it was until then, also when writing
+// fails half-way.
+
+#include <cstddef>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/linewriter.h"
+
+// A failure to create, write or finish the output file; it names the output,
+// not the file beside it.
+class OutputError : public platform::IoError {
+public:
+    using platform::IoError::IoError;
+};
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();  // an unfinished file is removed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Starts a new file for name (relative names resolve against the current directory).
+    void create(const std::string& name);
+    void write(const void* bytes, std::size_t count);
+    // Completes the file: it now has the name, replacing an older file.
+    void commit();
+    // Drops the unfinished file; the name keeps what it had.
+    void discard() noexcept;
+    [[nodiscard]] bool isOpen() const { return !m_tempName.empty(); }
+
+private:
+    [[noreturn]] void fail(const platform::IoError& error);
+
+    platform::LineWriter m_writer;
+    std::string m_name;
+    std::string m_tempName;
+};
+
+// Whether name and the file named other are the same file, however spelled.
+[[nodiscard]] bool SameFile(const std::string& name, const std::string& other);

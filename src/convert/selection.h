@@ -1,0 +1,67 @@
+#pragma once
+// The per-record rules both conversion passes share: the checks before the
+// record loop, which records are written, the stop request by the Escape key,
+// the running number, the record counter and the progress bar.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "convert/rundisplay.h"
+
+enum class PassKind { Data, Dbase };
+
+// numerator / denominator rounded to the nearest whole number, halves to the
+// even neighbour (denominator > 0).
+[[nodiscard]] std::int64_t RoundHalfEven(std::int64_t numerator, std::int64_t denominator);
+
+// The part check, the cross-section check and the cross-section step for a
+// loop over n records. False when a check failed: its message has been shown
+// and the reset after a run has run; the pass then goes to its end steps.
+[[nodiscard]] bool CheckBeforeLoop(std::int32_t n, PassKind pass, RunDisplay& display);
+
+// Decides whether record i (from 1) is written (RecSelected). False when the
+// cross-section is complete: the pass ends at once, record i is not read.
+[[nodiscard]] bool SelectRecord(std::int32_t i, PassKind pass);
+
+// When Escape is down: the question "STOP KONVERTIERUNG?". True for Yes.
+[[nodiscard]] bool StopRequested();
+
+// The running number: 7 digits with leading zeros (4711 gives 0004711), as
+// EBCDIC digits (0xF0 to 0xF9) when ebcdic is set.
+[[nodiscard]] std::string RunNoText(std::int32_t runNo, bool ebcdic);
+
+// The record counter step: RunNoStart goes up by one.
+void CounterStep();
+// The record counter as the run dialog shows it: right-aligned in 7 characters.
+[[nodiscard]] std::string RecNoText(std::int32_t counter);
+
+// Records per progress step for an output file of n records.
+[[nodiscard]] std::int32_t ProgressStepFor(std::int32_t n);
+// At the start of every output file: ProgressX 5 and ProgressStep for n records.
+void StartProgress(std::int32_t n);
+// The progress step for record i: every ProgressStep-th record moves the bar.
+void ProgressAdvance(std::int32_t i, RunDisplay& display);
+
+// Lets the screen catch up and looks at the Escape key from a time check, so
+// that a pass over millions of records does not wait for the display: at most
+// once every refreshInterval(), always at the first record, and at the end.
+class RunPacer {
+public:
+    explicit RunPacer(RunDisplay& display);
+
+    // At the top of every record, before it is read. True when the person
+    // asked to stop and answered Yes.
+    [[nodiscard]] bool recordTop();
+    // At the end of the record loop: the last counter is shown.
+    void finish();
+
+private:
+    [[nodiscard]] bool due();
+    void show();
+
+    RunDisplay& m_display;
+    std::chrono::steady_clock::duration m_interval;
+    std::chrono::steady_clock::time_point m_next{};
+    int m_countdown = 0;
+};

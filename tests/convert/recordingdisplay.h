@@ -1,0 +1,46 @@
+#pragma once
+// A run display without a window: it keeps what a pass showed and did.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "convert/rundisplay.h"
+
+class RecordingDisplay : public RunDisplay {
+public:
+    std::string outputName;
+    std::vector<std::string> outputNames;  // every name shown, in order
+    std::string ctrlText;
+    std::string counter;
+    std::vector<PenColor> pens;
+    std::vector<int> progress;
+    int refreshes = 0;
+    int timerStops = 0;
+    int stops = 0;
+    int resets = 0;
+    std::vector<std::string> log = std::vector<std::string>(3 + 32);
+
+    void setOutputName(const std::string& name) override
+    {
+        outputName = name;
+        outputNames.push_back(name);
+    }
+    void setCtrlText(const std::string& text) override { ctrlText = text; }
+    void drawCounter(const std::string& recNoText) override { counter = recNoText; }
+    void setPenColor(PenColor color) override { pens.push_back(color); }
+    void drawProgress(int x) override { progress.push_back(x); }
+    void refresh() override { ++refreshes; }
+    [[nodiscard]] std::chrono::milliseconds refreshInterval() const override { return std::chrono::milliseconds(0); }
+    void stopTimer() override { ++timerStops; }
+    void pressStop() override { ++stops; }
+    void resetAfterRun() override { ++resets; }
+    bool replaceLogLine(std::size_t index, const std::string& line) override
+    {
+        if (index >= log.size())
+            return false;
+        log[index] = line;
+        return true;
+    }
+    void appendLogLine(const std::string& line) override { log.push_back(line); }
+};
