@@ -8,6 +8,7 @@
 #include "input/scandatafile.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
+#include "structure/forms/tstrform.h"
 #include "toolkit/dialogservice.h"
 #include "toolkit/mdiframe.h"
 #include "viewers/forms/teditform.h"
@@ -30,11 +31,6 @@ void showLogFile()
     s.LogForm->show();
     s.LogForm->raise();
     s.LogOpen = 1;
-}
-
-void openStructureFile()
-{
-    // The structure file window replaces the previous one here.
 }
 
 void openDataFile()
@@ -69,7 +65,7 @@ void OpenInputFile()
     else if (*kind == "LOG")
         showLogFile();
     else if (*kind == "STB" || *kind == "STD")
-        openStructureFile();
+        OpenStructureFileWindow();
     else
         openDataFile();
 }
