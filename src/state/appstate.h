@@ -193,6 +193,9 @@ struct AppState {
     std::array<std::int32_t, 32> CodeCounts{};  // finds per control code, per pass
     Text<20> CtrlText;                 // the run dialog's control-byte line
     std::int16_t InsLen = 0;           // length of InsText
+
+    // Options dialog (TOptionForm)
+    Text<255> InsInput;  // the insertion text as typed, in Windows-1252
 };
 
 // The single instance, alive for the whole run of the program.

@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "codetables/forms/ttransbox.h"
 #include "input/forms/tftbox.h"
+#include "options/forms/toptionform.h"
 #include "presentation/forms/pictures.h"
 #include "presentation/forms/tsplashscreen.h"
 #include "presentation/forms/tzdaboutbox.h"
@@ -38,6 +39,7 @@ int StartProgram(int argc, char** argv)
     s.MainForm = mainForm.get();
     s.ZdAboutBox = new TZdAboutBox(mainForm.get());
     s.TransBox = new TTransBox(mainForm.get());
+    s.OptionForm = new TOptionForm(mainForm.get());
     s.FTBox = new TFTBox(mainForm.get());
     s.SplashScreen = new TSplashScreen(mainForm.get());
     s.LogForm = new TLogForm(mainForm.get());
@@ -45,6 +47,7 @@ int StartProgram(int argc, char** argv)
     const int status = app.exec();
     s.MainForm = nullptr;
     s.TransBox = nullptr;
+    s.OptionForm = nullptr;
     s.FTBox = nullptr;
     s.ZdAboutBox = nullptr;
     s.SplashScreen = nullptr;

@@ -17,6 +17,7 @@
 #include "codetables/forms/ttransbox.h"
 #include "input/forms/openinputfile.h"
 #include "input/forms/tftbox.h"
+#include "options/forms/toptionform.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
 #include "presentation/forms/tsplashscreen.h"
@@ -236,7 +237,14 @@ void TMainForm::TranslateCommand()
     Log("Translate=" + toolkit::fromAnsi(s.TransName.view()));
 }
 
-void TMainForm::OptionsCommand() {}
+void TMainForm::OptionsCommand()
+{
+    AppState& s = appState();
+    toolkit::dialogs().showModal(*s.OptionForm);
+    Log("Option=" + toolkit::fromAnsi(s.OptionText.view()));
+    if (s.FieldDelimOn == 1)
+        Log("Feld_Begrenzer=" + toolkit::fromAnsi(s.FieldDelimText.view()));
+}
 
 void TMainForm::ConvertCommand() {}
 
