@@ -17,6 +17,7 @@
 #include "platform/charsets.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
+#include "structure/forms/tstrucsform.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 
@@ -479,6 +480,25 @@ TEST_F(OptionFormTest, FixedRecordsWithFieldsAskForTheFieldDelimiter)
     show();
     EXPECT_EQ(s.MakeFix, 0);
     EXPECT_TRUE(m_form.NoBox->isChecked());
+}
+
+// OK without fields to fit starts no scan: see FixedRecordsOnlyFromAVariableFile.
+TEST_F(OptionFormTest, OkStartsTheStructureScanForFieldsToFit)
+{
+    AppState& s = appState();
+    openVariableFile(10);
+    willShow([](TOptionForm& f) {
+        f.FixBox->click();
+        appState().DeliForm->findChild<QRadioButton*>("O9Btn")->click();
+        f.OptOKBtn->click();
+    })
+        .expectMessageDialog("Feldbegrenzer vorhanden?", MsgDlgType::Information, MsgResult::Yes);
+    showNow();
+    ASSERT_NE(s.StrucSForm, nullptr);
+    EXPECT_TRUE(s.StrucSForm->isVisible());
+    EXPECT_FALSE(m_form.isVisible());
+    EXPECT_EQ(m_dialogs.beeps.back(), 0);
+    delete s.StrucSForm;
 }
 
 TEST_F(OptionFormTest, ErrorLogOnlyForAVariableFile)

@@ -20,6 +20,7 @@
 #include "options/inserttext.h"
 #include "platform/charsets.h"
 #include "platform/numbers.h"
+#include "structure/forms/tstrucsform.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/radiomnemonics.h"
@@ -460,6 +461,10 @@ void TOptionForm::InsBoxClick(QCheckBox* box, const char* mode, const char* desc
 
 void TOptionForm::OptOKBtnClick()
 {
+    AppState& s = appState();
     accept();
     ui().beep(beep::Default);
+    // Fields to fit: the scan finds their widths before the conversion runs.
+    if (s.RecForm == "VARIABLE" && !s.FieldDelim.empty() && s.MakeFix == 1)
+        CreateStrucSForm();
 }
