@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dbase/dbasereader.h"
 #include "state/appstate.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
@@ -89,8 +90,10 @@ void ExitProgram(SettingsList& settings)
         s.DataOpen = 0;
         s.DataFile.close();
     }
-    if (s.DbfOpen == 1)
+    if (s.DbfOpen == 1) {
         s.DbfOpen = 0;
+        DbaseCloseTable(s.DbfTable);
+    }
     settings.setValue(WorkDirMarker, s.WorkDir);
     settings.setValue(WinDirMarker, s.WinDir);
     settings.setValue(LastUseMarker, platform::shortDate());

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -33,6 +34,9 @@ namespace {
 using platform::MsgDlgType;
 
 const char* const Title = "Zandor v1.5d";
+// A dBase table without fields and records: version 3, header length 33,
+// record length 1, the descriptors' end byte.
+const std::string EmptyTable = std::string("\x03\x60\x0C\x16\0\0\0\0\x21\0\x01\0", 12) + std::string(20, '\0') + "\x0D";
 const std::string NoLineEnd = "Kein CR/LF ($0D$0A) oder Satzlänge>2010!";
 const std::string BadLength = "Satzlänge muss zwischen 1 und 2010 liegen!";
 
@@ -171,9 +175,13 @@ TEST_F(OpenInputFileTest, OtherKindsInAnyLetterCaseGoToTheirOwnWindows)
         resetToStartValues(appState());
         appState().LogForm = m_main->findChild<TLogForm*>("LogForm");
         appState().LogForm->hide();
-        const std::string name = dir.write(c.name, "eine Zeile\r\n");
+        const bool table = std::string_view(c.kindLine) == "Öffne_DBF_Datei";
+        const std::string name = dir.write(c.name, table ? EmptyTable : "eine Zeile\r\n");
         platform::setCurrentDir("/");
-        open(name);
+        open(name, [&] {
+            if (table)
+                dialogs.expectMessageBox("Letzter Satz!", "ERROR");
+        });
         EXPECT_EQ(logLines().mid(logLines().size() - 2), (QStringList{c.kindLine, QString::fromStdString(name)}));
         EXPECT_EQ(appState().LogForm->isVisible(), c.logWindow);
         EXPECT_EQ(appState().LogOpen, c.logWindow ? 1 : 0);
@@ -185,7 +193,7 @@ TEST_F(OpenInputFileTest, OtherKindsInAnyLetterCaseGoToTheirOwnWindows)
 
 TEST_F(OpenInputFileTest, DbaseTableTakesTheWorkingDirectory)
 {
-    open(dir.write("ADRESSEN.DBF", "x"));
+    open(dir.write("ADRESSEN.DBF", EmptyTable), [this] { dialogs.expectMessageBox("Letzter Satz!", "ERROR"); });
     EXPECT_EQ(appState().WorkDir, dir.path());
 }
 

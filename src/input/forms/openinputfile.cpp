@@ -3,6 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "dbase/dbasenames.h"
+#include "dbase/dbasereader.h"
+#include "dbase/forms/tdbform.h"
 #include "input/forms/tocform.h"
 #include "input/openfile.h"
 #include "input/scandatafile.h"
@@ -18,8 +21,23 @@ namespace {
 
 void openDbaseTable()
 {
-    appState().WorkDir = platform::currentDir();
-    // The dBase table is closed, named, opened and browsed here.
+    AppState& s = appState();
+    s.WorkDir = platform::currentDir();
+    if (s.DbfOpen == 1) {
+        DbaseCloseTable(s.DbfTable);
+        s.DbfOpen = 0;
+    }
+    CloseDbaseBrowser();
+    DeriveDbaseNames();
+    DbaseOpenTable(s.DbfTable);
+    if (!s.DbfOk) {
+        DbaseReportError(s.DbfIoResult);  // ends the program
+        return;
+    }
+    ui().beep(platform::beep::Default);
+    auto browser = std::make_unique<TdbForm>();
+    toolkit::mainFrame()->addChild(browser.get());
+    s.dbForm = browser.release();
 }
 
 void showLogFile()

@@ -1,0 +1,7 @@
+#pragma once
+// The names the open command gives a chosen dBase table: the table's own
+// name, the converted file (TITLE.dat in the current directory) and the
+// report beside the table (TITLE.stb).
+
+// From InFileName and FileTitle into DbfTable.Name, OutFileName and StructFileName.
+void DeriveDbaseNames();

@@ -1,0 +1,337 @@
+// The dBase browser and info windows on real tables opened through the open
+// command, and the other commands that meet an open table.
+#include <QCoreApplication>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/forms/tmainform.h"
+#include "app/settings.h"
+#include "dbase/dbaseinfo.h"
+#include "dbase/forms/tdbform.h"
+#include "dbasetest.h"
+#include "dbfbuilder.h"
+#include "input/forms/openinputfile.h"
+#include "input/forms/tftbox.h"
+#include "platform/filesys.h"
+#include "state/appstate.h"
+#include "toolkit/dispatch.h"
+#include "toolkit/mdiframe.h"
+
+namespace {
+
+using platform::beep::CriticalStop;
+
+const char* const LastRecord = "Letzter Satz!";
+const char* const FirstRecord = "Erster Satz!";
+
+std::string numberedTable(int records, int deleted = 0)
+{
+    DbfSpec spec;
+    spec.fields = SampleFields();
+    for (int n = 1; n <= records; ++n)
+        spec.records.push_back(
+            DbfRecord(spec.fields, {"Satz" + std::to_string(n), std::to_string(n) + ".00", "T"}, n == deleted ? '*' : ' '));
+    return BuildDbf(spec);
+}
+
+std::string pdfText(const std::string& pdf)
+{
+    std::string output;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r"), ::pclose);
+    std::array<char, 4096> chunk{};
+    while (pipe && std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe.get()))
+        output += chunk.data();
+    return output;
+}
+
+class DbFormTest : public DbaseTest {
+protected:
+    void SetUp() override
+    {
+        DbaseTest::SetUp();
+        m_main = std::make_unique<TMainForm>();
+    }
+    void TearDown() override
+    {
+        m_main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DbaseTest::TearDown();
+    }
+
+    // Chooses the table in the open dialog and runs the open command; returns the browser.
+    TdbForm* openThroughCommand(const std::string& name, const std::string& bytes, bool empty = false)
+    {
+        dialogs.expectOpenFile("Zandor v1.5d", dir.write(name, bytes));
+        if (empty)
+            dialogs.expectMessageBox(LastRecord, "ERROR");
+        toolkit::dispatch([] { OpenInputFile(); });
+        dialogs.verify();
+        dialogs.beeps.clear();
+        return appState().dbForm;
+    }
+    static void click(QWidget* window, const char* button)
+    {
+        auto* b = window->findChild<QPushButton*>(button);
+        ASSERT_NE(b, nullptr) << button;
+        b->click();
+    }
+    void goTo(TdbForm* browser, const std::string& answer, const char* message = nullptr)
+    {
+        dialogs.expectInputBox("DB-File", "Satz_Nummer:", answer);
+        if (message)
+            dialogs.expectMessageBox(message, "ERROR");
+        click(browser, "GtoBt");
+        dialogs.verify();
+    }
+    [[nodiscard]] int browsers() const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int count = 0;
+        for (QMdiSubWindow* window : m_main->Frame()->subWindowList())
+            count += window->widget()->objectName() == "dbForm" ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<TMainForm> m_main;
+};
+
+TEST_F(DbFormTest, OpenCommandNamesOpensAndShowsTheTable)
+{
+    TdbForm* browser = openThroughCommand("ADRESSEN.DBF", numberedTable(3, 2));
+    const AppState& s = appState();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->windowTitle(), "dBase-File");
+    EXPECT_EQ(browsers(), 1);
+    EXPECT_EQ(s.DbfOpen, 1);
+    EXPECT_EQ(s.DbfTable.Name, dir.file("ADRESSEN.DBF"));
+    EXPECT_EQ(s.OutFileName, "ADRESSEN.dat");
+    EXPECT_EQ(s.StructFileName, dir.file("ADRESSEN.stb"));
+    EXPECT_TRUE(platform::fileExists(dir.file("ADRESSEN.stb")));
+    EXPECT_EQ(s.WorkDir, dir.path());
+    EXPECT_EQ(m_main->LogLines().mid(1, 1), QStringList{QString::fromUtf8("Öffne_DBF_Datei")});
+
+    EXPECT_EQ(browser->Cell(0, 0), "SatzNummer:");
+    EXPECT_EQ(browser->Cell(1, 0), "     1");
+    EXPECT_EQ(browser->Cell(0, 1), "NAME");
+    EXPECT_EQ(browser->Cell(1, 1), "Satz1     ");
+    EXPECT_EQ(browser->Cell(0, 2), "PREIS");
+    EXPECT_EQ(browser->Cell(1, 3), "T");
+    EXPECT_EQ(browser->Cell(0, 4), "");
+
+    click(browser, "FwdBt");
+    EXPECT_EQ(browser->Cell(1, 0), "     2");
+    EXPECT_EQ(browser->Cell(1, 1), "Satz2     ") << "a deleted record shows like any other";
+}
+
+TEST_F(DbFormTest, StepsStopAtEitherEnd)
+{
+    TdbForm* browser = openThroughCommand("DREI.DBF", numberedTable(3));
+    AppState& s = appState();
+    click(browser, "FwdBt");
+    click(browser, "FwdBt");
+    EXPECT_EQ(s.DbfRecNo, 3);
+    dialogs.expectMessageBox(LastRecord, "ERROR");
+    click(browser, "FwdBt");
+    dialogs.verify();
+    EXPECT_EQ(s.DbfRecNo, 3);
+    EXPECT_EQ(browser->Cell(1, 1), "Satz3     ");
+    EXPECT_EQ(dialogs.beeps, std::vector<int>{platform::beep::Default});
+
+    click(browser, "BkwBt");
+    click(browser, "BkwBt");
+    dialogs.beeps.clear();
+    dialogs.expectMessageBox(FirstRecord, "ERROR");
+    click(browser, "BkwBt");
+    dialogs.verify();
+    EXPECT_EQ(s.DbfRecNo, 1);
+    EXPECT_EQ(browser->Cell(1, 1), "Satz1     ");
+    EXPECT_EQ(dialogs.beeps, std::vector<int>{platform::beep::Default1});
+}
+
+TEST_F(DbFormTest, GoToClampsToTheTable)
+{
+    TdbForm* browser = openThroughCommand("ZEHN.DBF", numberedTable(10));
+    struct Case {
+        const char* answer;
+        const char* message;
+        std::int32_t shown;
+    };
+    for (const Case& c : {Case{"7", nullptr, 7}, Case{"0", FirstRecord, 1}, Case{"-5", FirstRecord, 1},
+                          Case{"99", LastRecord, 10}}) {
+        SCOPED_TRACE(c.answer);
+        goTo(browser, c.answer, c.message);
+        EXPECT_EQ(appState().DbfRecNo, c.shown);
+        EXPECT_EQ(browser->Cell(1, 1), QString("Satz%1").arg(c.shown).leftJustified(10));
+    }
+    goTo(browser, "7");
+    EXPECT_EQ(browser->Cell(1, 0), "     7");
+
+    dialogs.expectInputBox("DB-File", "Satz_Nummer:", "sieben");
+    dialogs.expectMessageDialog("'sieben' ist kein gültiger Integerwert", platform::MsgDlgType::Error);
+    click(browser, "GtoBt");
+    dialogs.verify();
+    EXPECT_EQ(appState().DbfRecNo, 7);
+}
+
+TEST_F(DbFormTest, TableWithoutRecordsShowsAnEmptyGrid)
+{
+    TdbForm* browser = openThroughCommand("LEER.DBF", numberedTable(0), true);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(appState().DbfRecNo, 0);
+    EXPECT_EQ(browser->Cell(0, 0), "SatzNummer:");
+    EXPECT_EQ(browser->Cell(1, 0), "");
+    EXPECT_EQ(browser->Cell(0, 1), "");
+    for (const char* button : {"FwdBt", "BkwBt", "GtoBt"}) {
+        SCOPED_TRACE(button);
+        dialogs.expectMessageBox(LastRecord, "ERROR");
+        click(browser, button);
+        dialogs.verify();
+        EXPECT_EQ(appState().DbfRecNo, 0);
+    }
+}
+
+TEST_F(DbFormTest, SecondTableReplacesTheFirst)
+{
+    TdbForm* first = openThroughCommand("EINS.DBF", numberedTable(5));
+    goTo(first, "4");
+    TdbForm* second = openThroughCommand("ZWEI.DBF", numberedTable(2));
+    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(browsers(), 1);
+    EXPECT_EQ(appState().DbfTable.Name, dir.file("ZWEI.DBF"));
+    EXPECT_EQ(second->Cell(1, 0), "     1");
+    EXPECT_EQ(appState().DbfRecCount, 2);
+}
+
+TEST_F(DbFormTest, CloseButtonClosesTheTableWithOneBeep)
+{
+    TdbForm* browser = openThroughCommand("A.DBF", numberedTable(3));
+    click(browser, "DBCloseBtn");
+    const AppState& s = appState();
+    EXPECT_EQ(dialogs.beeps, std::vector<int>{CriticalStop});
+    EXPECT_EQ(s.DbfOpen, 0);
+    EXPECT_EQ(s.DbfRecNo, 0);
+    EXPECT_EQ(s.DbfRecCount, 0);
+    EXPECT_FALSE(s.DbfTable.File.isOpen());
+    EXPECT_EQ(s.dbForm, nullptr);
+    EXPECT_EQ(browsers(), 0);
+
+    openThroughCommand("B.DBF", numberedTable(3));
+    m_main->Frame()->subWindowList().front()->close();  // the frame's close button
+    EXPECT_EQ(dialogs.beeps, std::vector<int>{CriticalStop});
+    EXPECT_EQ(s.DbfOpen, 0);
+    EXPECT_FALSE(s.DbfTable.File.isOpen());
+    EXPECT_EQ(browsers(), 0);
+}
+
+TEST_F(DbFormTest, InfoWindowListsTheFields)
+{
+    TdbForm* browser = openThroughCommand("PREISE.DBF", numberedTable(3));
+    click(browser, "DBInfoBt");
+    QWidget* info = nullptr;
+    for (QMdiSubWindow* window : m_main->Frame()->subWindowList())
+        if (window->widget()->objectName() == "DBInfo")
+            info = window->widget();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->windowTitle(), "Dbase-Info");
+    const QStringList lines = info->findChild<QPlainTextEdit*>("DBIMemo")->toPlainText().split('\n');
+    EXPECT_EQ(lines, (QStringList{"Datei_Name          : " + QString::fromStdString(dir.file("PREISE.DBF")),
+                                  QString::fromUtf8("Datei_Größe in Bytes: 189"),
+                                  QString::fromUtf8("Satz_Länge          : 19"),
+                                  "Satz_Zahl           : 3",
+                                  QString::fromUtf8("Länge vom Header    : 129"),
+                                  QString(46, '_'),
+                                  QString(20, ' '),
+                                  "Feld Name         Typ  Lth  Dezimal",
+                                  QString(20, ' '),
+                                  "NAME              : C : 10 :  ",
+                                  "PREIS             : N : 8  :  2",
+                                  "AKTIV             : L : 1  :  "}));
+    click(info, "OKButton");
+    EXPECT_EQ(dialogs.beeps, (std::vector<int>{CriticalStop, CriticalStop}));
+    EXPECT_EQ(appState().DbfOpen, 1) << "the info window leaves the table open";
+}
+
+TEST_F(DbFormTest, PrintOfTheRecordLinesUpItsNames)
+{
+    TdbForm* browser = openThroughCommand("DRUCK.DBF", numberedTable(3));
+    const AppState& s = appState();
+    const std::vector<std::string> lines =
+        dbase::RecordPrintLines(s.DbfTable, s.DbfFileSize, s.DbfNames, s.DbfValues, s.DbfRowCount);
+    EXPECT_EQ(lines, (std::vector<std::string>{"", "Datei Name        : " + dir.file("DRUCK.DBF"),
+                                               "Satz-Zahl         : 3", "Dateigr\xF6sse       : 189",
+                                               "L\xE4nge vom Header  : 129", "Satz-L\xE4nge        : 19", "", "",
+                                               "                NAME : Satz1     ",
+                                               "               PREIS : 1.00    ",
+                                               "               AKTIV : T"}));
+    const std::string pdf = dir.file("satz.pdf");
+    dialogs.expectPrint(pdf);
+    click(browser, "PrintBt");
+    dialogs.verify();
+    const std::string text = pdfText(pdf);
+    EXPECT_NE(text.find("PREIS : 1.00"), std::string::npos) << text;
+    EXPECT_NE(text.find("Satz-Zahl"), std::string::npos) << text;
+}
+
+TEST_F(DbFormTest, WideTableSaysHowManyFieldsTheGridShows)
+{
+    DbfSpec spec;
+    for (int i = 1; i <= 75; ++i)
+        spec.fields.push_back({"F" + std::to_string(i), 'C', 2});
+    spec.records = {DbfRecord(spec.fields, {})};
+    TdbForm* browser = openThroughCommand("BREIT.DBF", BuildDbf(spec));
+    EXPECT_EQ(browser->Cell(0, 70), "F70");
+    EXPECT_EQ(browser->Cell(0, 71), "...");
+    EXPECT_EQ(browser->Cell(1, 71), "70 von 75 Feldern gezeigt");
+}
+
+TEST_F(DbFormTest, RefusedTableEndsTheProgramWithoutABrowser)
+{
+    dialogs.expectOpenFile("Zandor v1.5d", dir.write("KAPUTT.DBF", "\x30 kein dBase"));
+    dialogs.expectMessageBox("Kein DBase_File!?", "ERROR / NEUSTART!");
+    try {
+        OpenInputFile();
+        ADD_FAILURE() << "the program goes on";
+    } catch (const ProgramEnded& end) {
+        EXPECT_EQ(end.status, 1);
+    }
+    dialogs.verify();
+    EXPECT_EQ(appState().dbForm, nullptr);
+    EXPECT_EQ(browsers(), 0);
+    EXPECT_FALSE(platform::fileExists(dir.file("KAPUTT.stb")));
+}
+
+TEST_F(DbFormTest, VariableRecordsAreRefusedWhileATableIsOpen)
+{
+    openThroughCommand("FIX.DBF", numberedTable(3));
+    TFTBox box;
+    dialogs.expectMessageBox("dbase-files sind fix!", "Error");
+    box.findChild<QRadioButton*>("FTVarBtn")->setChecked(true);
+    dialogs.verify();
+    EXPECT_EQ(appState().RecForm, "FIX");
+    EXPECT_TRUE(box.findChild<QRadioButton*>("FTFixBtn")->isChecked());
+    EXPECT_EQ(appState().DeliForm, nullptr);
+    EXPECT_EQ(browsers(), 1);
+}
+
+TEST_F(DbFormTest, ExitClosesTheTable)
+{
+    openThroughCommand("ENDE.DBF", numberedTable(3));
+    AppState& s = appState();
+    s.SettingsPath = dir.file("workset.ini");
+    SettingsList settings;
+    ExitProgram(settings);
+    EXPECT_EQ(s.DbfOpen, 0);
+    EXPECT_FALSE(s.DbfTable.File.isOpen());
+    EXPECT_TRUE(s.DbfTable.Fields.empty());
+}
+
+} // namespace
