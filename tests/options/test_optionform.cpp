@@ -338,6 +338,17 @@ TEST_F(OptionFormTest, TranslateOnReadLoadsItsTableFromTheStartDirectory)
     EXPECT_EQ(optionText(), "No");
 }
 
+TEST_F(OptionFormTest, TranslateOnReadSwitchedOffByTheRunIsShownOff)
+{
+    m_start.write("tranread.con", std::string(256, 'x'));
+    show([](TOptionForm& f) { f.TRBox->click(); });
+    appState().TransRead = 0;  // what the run dialog does for a fixed file
+    appState().FieldDelimOn = 1;
+    show();
+    EXPECT_FALSE(m_form.TRBox->isChecked());
+    EXPECT_EQ(optionText(), "Übersetzen während Lesen_Datei!");
+}
+
 TEST_F(OptionFormTest, TranslateOnReadWithoutItsTableSaysSo)
 {
     willShow([](TOptionForm& f) { f.TRBox->click(); })

@@ -176,6 +176,11 @@ bool TOptionForm::event(QEvent* event)
 void TOptionForm::FormActivate()
 {
     AppState& s = appState();
+    if (s.TransRead == 0 && TRBox->isChecked()) {
+        // The run dialog switches translate-on-read off for fixed records; the check mark follows.
+        const QSignalBlocker quiet(TRBox);
+        TRBox->setChecked(false);
+    }
     if (s.FieldDelimOn != 0)
         return;  // a field delimiter was chosen: every choice stays
     // The control changes run their handlers, which set OptionText on the way.
