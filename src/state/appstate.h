@@ -196,6 +196,9 @@ struct AppState {
 
     // Options dialog (TOptionForm)
     Text<255> InsInput;  // the insertion text as typed, in Windows-1252
+
+    // Sample files (TSPLForm): the count as typed
+    Text<9> SampleCountText;
 };
 
 // The single instance, alive for the whole run of the program.

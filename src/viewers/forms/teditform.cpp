@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStyle>
 
+#include "sample/forms/tsplform.h"
 #include "state/appstate.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
@@ -165,7 +166,7 @@ void TEditForm::BitBtn4Click()
         return;
     }
     ui().beep(platform::beep::Default4);
-    // The sample dialog opens here; it shows itself.
+    new TSPLForm(this);  // shows itself and is freed when closed
 }
 
 void TEditForm::BitBtn5Click()
