@@ -7,6 +7,7 @@
 #include "app/forms/tmainform.h"
 #include "app/startup.h"
 #include "codetables/forms/ttransbox.h"
+#include "convert/forms/tconvform.h"
 #include "input/forms/tftbox.h"
 #include "options/forms/toptionform.h"
 #include "presentation/forms/pictures.h"
@@ -41,6 +42,7 @@ int StartProgram(int argc, char** argv)
     s.TransBox = new TTransBox(mainForm.get());
     s.OptionForm = new TOptionForm(mainForm.get());
     s.FTBox = new TFTBox(mainForm.get());
+    s.ConvForm = new TConvForm(mainForm.get());
     s.SplashScreen = new TSplashScreen(mainForm.get());
     s.LogForm = new TLogForm(mainForm.get());
     mainForm->show();
@@ -51,5 +53,6 @@ int StartProgram(int argc, char** argv)
     s.FTBox = nullptr;
     s.ZdAboutBox = nullptr;
     s.SplashScreen = nullptr;
+    s.ConvForm = nullptr;
     return status;
 }

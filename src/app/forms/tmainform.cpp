@@ -15,6 +15,8 @@
 #include "app/forms/thelpform.h"
 #include "app/startup.h"
 #include "codetables/forms/ttransbox.h"
+#include "convert/convertrun.h"
+#include "convert/forms/tconvform.h"
 #include "input/forms/openinputfile.h"
 #include "input/forms/tftbox.h"
 #include "options/forms/toptionform.h"
@@ -246,7 +248,17 @@ void TMainForm::OptionsCommand()
         Log("Feld_Begrenzer=" + toolkit::fromAnsi(s.FieldDelimText.view()));
 }
 
-void TMainForm::ConvertCommand() {}
+void TMainForm::ConvertCommand()
+{
+    TConvForm* runDialog = appState().ConvForm;
+    if (!runDialog || !ConversionMayStart())
+        return;
+    toolkit::dialogs().showModal(*runDialog);
+    ui().beep(platform::beep::Exclamation);
+    ResetAfterConversion();
+    SetStatus(QString::fromUtf8("Ini Alles! Außer DateiTyp!!!"));
+    Log("Ini Alles!");
+}
 
 void TMainForm::TileCommand()
 {

@@ -1,0 +1,362 @@
+// The data file conversion pass on real files, byte for byte, with a display
+// that records what the run dialog would show.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "convert/convertrun.h"
+#include "convert/datapass.h"
+#include "platform/errors.h"
+#include "platform/filesys.h"
+#include "recordingdisplay.h"
+#include "state/appstate.h"
+#include "support/datafiletest.h"
+
+namespace {
+
+using platform::MsgDlgType;
+using platform::MsgResult;
+
+// A table that marks what it translated: every byte b becomes b + 1.
+CodeTable plusOne()
+{
+    CodeTable table;
+    for (int b = 0; b < 256; ++b)
+        table[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b + 1);
+    return table;
+}
+
+class DataPassTest : public DataFileTest {
+protected:
+    void open(const std::string& bytes, int recLen, const char* recEnd, int recCount = -1)
+    {
+        choose("KUNDEN.DAT", bytes);
+        AppState& s = appState();
+        s.RecEnd = recEnd;
+        s.DataFile.open(s.InFileName.str());
+        s.DataOpen = 1;
+        s.FileSize = static_cast<std::int64_t>(bytes.size());
+        s.RecLen = recLen;
+        s.RecCount = recCount >= 0 ? recCount : static_cast<int>(bytes.size()) / recLen;
+        s.OutFileName = "KUNDENc.dat";
+        s.WorkDir = dir.path();
+    }
+    void openVariable(const std::string& bytes, int recLen, int recCount)
+    {
+        appState().RecForm = "VARIABLE";
+        open(bytes, recLen, "YES", recCount);
+    }
+    // The run dialog's preparation, then the pass, which ends with its message.
+    void run(const std::vector<std::string>* widthLines = nullptr)
+    {
+        PrepareDataRun();
+        dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
+        RunDataPass(display, widthLines);
+    }
+    [[nodiscard]] std::string output(const std::string& name = "KUNDENc.dat") const { return dir.read(name); }
+    // Everything in the directory but the input: no file left half-written.
+    [[nodiscard]] std::vector<std::string> otherFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().filename() != "KUNDEN.DAT")
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    RecordingDisplay display;
+};
+
+TEST_F(DataPassTest, FixedRecordsWithoutLineEndBecomeTranslatedLines)
+{
+    open("abcdef", 3, "NO");
+    appState().TransName = "CUSTOMER";
+    appState().CustomerTable = plusOne();
+    run();
+    EXPECT_EQ(output(), "bcd\r\nefg\r\n");
+    EXPECT_EQ(display.stops, 1);
+    EXPECT_EQ(display.outputName, "KUNDENc.dat");
+    EXPECT_EQ(display.counter, "      2");
+}
+
+TEST_F(DataPassTest, FixedRecordsWithLineEndKeepIt)
+{
+    open("ab\r\ncd\r\n", 4, "YES");
+    appState().TransName = "ANSTOASC";
+    run();
+    EXPECT_EQ(output(), "ab\r\ncd\r\n");
+}
+
+TEST_F(DataPassTest, RunningNumberReplacesTheRecordsLineEnd)
+{
+    open("ab\r\ncd\r\n", 4, "YES");
+    appState().RunNoOn = 1;
+    appState().RunNoStart = 1;
+    run();
+    EXPECT_EQ(output(), "ab0000001\r\ncd0000002\r\n");
+    EXPECT_EQ(appState().RunNoStart, 1);  // every output file ends by starting the numbers anew
+}
+
+TEST_F(DataPassTest, EbcdicOutputGetsEbcdicDigits)
+{
+    open("\xC1\xC2", 2, "NO");
+    AppState& s = appState();
+    s.RecType = "EBCDIC";
+    s.RunNoOn = 1;
+    s.RunNoStart = 4711;
+    run();
+    EXPECT_EQ(output(), "\xC1\xC2\xF0\xF0\xF0\xF4\xF7\xF1\xF1\r\n");
+}
+
+TEST_F(DataPassTest, SuffixOnRecordsWithoutLineEnd)
+{
+    open("0123456789abcdefghij", 10, "NO");
+    AppState& s = appState();
+    s.InsOn = 1;
+    s.InsMode = "SUFFIX";
+    s.InsText = {'X', 'Y'};
+    run();
+    EXPECT_EQ(output(), "0123456789XY\r\nabcdefghijXY\r\n");
+}
+
+TEST_F(DataPassTest, PrefixWithRunningNumbersFromOne)
+{
+    open("abcd\r\nefgh\r\n", 6, "YES");
+    AppState& s = appState();
+    s.InsOn = 1;
+    s.InsMode = "PREFIX";
+    s.InsText = {'P', '-'};
+    s.RunNoOn = 1;
+    s.RunNoStart = 1;
+    run();
+    EXPECT_EQ(output(), "P-abcd0000001\r\nP-efgh0000002\r\n");
+}
+
+TEST_F(DataPassTest, InsertedTextIsTranslatedWithTheWholeRecord)
+{
+    // EBCDIC records; the inserted text is already EBCDIC ("P-" and "XY").
+    AppState& s = appState();
+    s.RecType = "EBCDIC";
+    s.TransName = "EBCTOANS";
+    s.EbcToAnsTable = plusOne();
+    s.InsOn = 1;
+    s.InsMode = "PREFIX";
+    s.InsText = {'\xD7', '\x60'};
+    open("\xC1\xC2\xC3", 3, "NO");
+    run();
+    EXPECT_EQ(output(), "\xD8\x61\xC2\xC3\xC4\r\n");
+
+    s.InsMode = "SUFFIX";
+    s.InsText = {'\xE7', '\xE8'};
+    s.RecType = "EBCDIC";
+    open(std::string("\xC1\x00\xC3", 3), 3, "NO");
+    s.OutFileName = "SUFFIXc.dat";
+    run();
+    // The zero byte became the EBCDIC blank 0x40 before the translation.
+    EXPECT_EQ(output("SUFFIXc.dat"), "\xC2\x41\xC4\xE8\xE9\r\n");
+}
+
+TEST_F(DataPassTest, SplitRunWithAStopInTheSecondFile)
+{
+    // Escape is seen at the fifth record: the second record of file 2.
+    class EscapeAtFifth : public ScriptedDialogs {
+    public:
+        bool escapeDown() override { return ++polls == 5; }
+        int polls = 0;
+    };
+    std::string records;
+    for (char c = 'a'; c < 'a' + 10; ++c)
+        records += std::string(2, c);
+    open(records, 2, "NO");
+    appState().OutFileName = "KNDEN01c.dat";
+    appState().SplitCount = 3;
+    {
+        EscapeAtFifth escape;
+        escape.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::Yes);
+        PrepareDataRun();
+        escape.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
+        RunDataPass(display, nullptr);
+    }
+    EXPECT_EQ(output("KDEN01c1.dat"), "aa\r\nbb\r\ncc\r\n");
+    EXPECT_EQ(output("KDEN01c2.dat"), "dd\r\n");
+    EXPECT_EQ(output("KDEN01c3.dat"), "ee\r\nff\r\ngg\r\n");  // file 3 goes on where file 2 stopped
+    EXPECT_EQ(output("KDEN01c4.dat"), "hh\r\n");
+    EXPECT_EQ(display.pens, (std::vector<PenColor>{PenColor::Blue, PenColor::Red, PenColor::Blue, PenColor::Red}));
+    EXPECT_EQ(display.stops, 1);
+}
+
+TEST_F(DataPassTest, CrossSectionWritesTheFirstAndEveryStepthRecord)
+{
+    std::string records;
+    for (int i = 1; i <= 1000; ++i)
+        records += std::to_string(1000 + i).substr(1) + "\r\n";
+    open(records, 5, "YES");
+    appState().AvOn = 1;
+    appState().AvCount = 3;
+    run();
+    EXPECT_EQ(output(), "001\r\n333\r\n666\r\n999\r\n");
+}
+
+TEST_F(DataPassTest, PartNumbersItsFirstRecordByItsPlace)
+{
+    open("aabbccdd", 2, "NO");
+    AppState& s = appState();
+    s.PartOn = 1;
+    s.PartStart = 2;
+    s.PartStop = 3;
+    s.RunNoOn = 1;
+    s.RunNoStart = 1;
+    run();
+    EXPECT_EQ(output(), "bb0000002\r\ncc0000003\r\n");
+}
+
+TEST_F(DataPassTest, FailedPartCheckWritesNothing)
+{
+    dir.write("KUNDENc.dat", "old");
+    open("aabb", 2, "NO");
+    appState().PartStop = 3;
+    dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
+    dialogs.expectMessageBox("Start_Satz OR Stop_Satz > SatzZahl!", "Part_Of_File");
+    run();
+    EXPECT_EQ(display.resets, 1);
+    EXPECT_EQ(output(), "old");
+}
+
+TEST_F(DataPassTest, VariableRecordsBecomeFixedLength)
+{
+    openVariable("ABC\r\nDEFGHI\r\n\r\nJ", 9, 4);
+    run();
+    EXPECT_EQ(output(), "ABC    \r\nDEFGHI \r\n       \r\nJ      \r\n");
+    EXPECT_EQ(appState().RecEnd, "YES");
+}
+
+TEST_F(DataPassTest, VariableFieldsFitTheWidthList)
+{
+    openVariable("ab;cde;f\r\nx;y;z\r\n", 11, 2);
+    appState().FieldDelim = ";";
+    const std::vector<std::string> widths{"3", "4", "5"};
+    run(&widths);
+    EXPECT_EQ(output(), "ab cde f   \r\nx  y   z   \r\n");
+}
+
+TEST_F(DataPassTest, FieldLongerThanItsWidthEndsTheFileKeepingTheRecordsBefore)
+{
+    openVariable("ab;c\r\nabcd;e\r\nx;y\r\n", 9, 3);
+    appState().FieldDelim = ";";
+    const std::vector<std::string> widths{"3", "4"};
+    dialogs.expectMessageBox("Feld 1 länger als spezifiziert!", "ERROR");
+    run(&widths);
+    EXPECT_EQ(output(), "ab c     \r\n");
+}
+
+TEST_F(DataPassTest, WidthLineThatIsNotANumberStopsBeforeAnyFileIsWritten)
+{
+    openVariable("ab;c\r\n", 7, 1);
+    appState().FieldDelim = ";";
+    const std::vector<std::string> widths{"3", "vier"};
+    PrepareDataRun();
+    EXPECT_THROW(RunDataPass(display, &widths), platform::ConvertError);
+    EXPECT_TRUE(otherFiles().empty());
+}
+
+TEST_F(DataPassTest, ControlCodesGoToTheHexLog)
+{
+    open("a\tb\r\n\x01xyz\r\n", 5, "YES");
+    appState().HexLogOn = 1;
+    appState().RunNoStart = 1;
+    run();
+    EXPECT_EQ(display.log[0x09 + 3], "        09  :  1      :      2 : [\tb]");
+    EXPECT_EQ(display.log[0x01 + 3], "        01  :  1      :      3 : [\x01xy]");
+    EXPECT_EQ(display.ctrlText, "      2:      3");
+    EXPECT_EQ(display.log.size(), 36u);  // and the date line
+}
+
+TEST_F(DataPassTest, DeclinedOverwriteLeavesTheOldFile)
+{
+    dir.write("KUNDENc.dat", "old\r\nfile");
+    open("abcdef", 3, "NO");
+    appState().TransName = "ANSTOASC";
+    dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::No);
+    run();
+    EXPECT_EQ(output(), "old\r\nfile");
+    EXPECT_EQ(otherFiles(), std::vector<std::string>{"KUNDENc.dat"});
+}
+
+TEST_F(DataPassTest, OutputNamedLikeTheInputIsRefused)
+{
+    const std::string input = "abcdef";
+    open(input, 3, "NO");
+    appState().TransName = "ANSTOASC";
+    appState().OutFileName = "./KUNDEN.DAT";
+    dialogs.expectMessageBox("Ausgabedatei = Eingabedatei `./KUNDEN.DAT´! Nichts geschrieben.", "ERROR");
+    PrepareDataRun();
+    RunDataPass(display, nullptr);
+    EXPECT_EQ(dir.read("KUNDEN.DAT"), input);
+    EXPECT_EQ(display.stops, 1);
+}
+
+TEST_F(DataPassTest, OutputDirectoryGoneIsReported)
+{
+    open("abcdef", 3, "NO");
+    appState().TransName = "ANSTOASC";
+    appState().OutFileName = "gone/KUNDENc.dat";
+    dialogs.expectMessageBox("Schreiben von `gone/KUNDENc.dat´ gescheitert: Datei oder Verzeichnis nicht "
+                             "gefunden! Konvertierung abgebrochen.",
+                             "ERROR");
+    PrepareDataRun();
+    RunDataPass(display, nullptr);
+    EXPECT_EQ(dir.read("KUNDEN.DAT"), "abcdef");
+    EXPECT_EQ(display.stops, 1);
+}
+
+TEST_F(DataPassTest, OutputDirectoryWithoutWritePermissionIsReported)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write anywhere";
+    std::filesystem::create_directory(dir.file("locked"));
+    std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_exec);
+    open("abcdef", 3, "NO");
+    appState().TransName = "ANSTOASC";
+    appState().OutFileName = "locked/KUNDENc.dat";
+    dialogs.expectMessageBox("Schreiben von `locked/KUNDENc.dat´ gescheitert: Keine Berechtigung! "
+                             "Konvertierung abgebrochen.",
+                             "ERROR");
+    PrepareDataRun();
+    RunDataPass(display, nullptr);
+    std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(display.stops, 1);
+}
+
+TEST_F(DataPassTest, FullDiskKeepsTheOldFile)
+{
+    dir.write("KUNDENc.dat", "old");
+    std::string records(200000, 'x');
+    open(records, 100, "NO");
+    appState().TransName = "ANSTOASC";
+    dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
+    dialogs.expectMessageBox("Schreiben von `KUNDENc.dat´ gescheitert: Datei zu groß! Konvertierung abgebrochen.",
+                             "ERROR");
+    // Files may not grow beyond 100000 bytes while the pass runs.
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 100000;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    PrepareDataRun();
+    RunDataPass(display, nullptr);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(output(), "old");
+    EXPECT_EQ(otherFiles(), std::vector<std::string>{"KUNDENc.dat"});
+    EXPECT_EQ(dir.read("KUNDEN.DAT"), records);
+}
+
+} // namespace
