@@ -1,0 +1,45 @@
+# Installing like a desktop program (`cmake --install build`, prefix /usr/local
+# unless --prefix says otherwise):
+#   bin/zandor                          the launcher people start
+#   libexec/zandor/zandor               the program itself
+#   share/zandor/                       the data: code tables, hexlog.ini, the help file, sounds, pictures
+#   share/applications/zandor.desktop   the desktop entry, which starts the launcher
+#   share/icons/hicolor/128x128/apps/zandor.png
+# The launcher starts the program in the person's own start directory,
+# $XDG_DATA_HOME/zandor, which it fills from share/zandor with what is missing
+# there, so that a table the person has replaced stays as it is.
+include(GNUInstallDirs)
+
+set(ZANDOR_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/zandor)
+set(ZANDOR_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/zandor)
+
+install(TARGETS zandor RUNTIME DESTINATION ${ZANDOR_PROGRAM_DIR})
+
+file(GLOB zandor_data CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/data/*.con ${PROJECT_SOURCE_DIR}/data/*.ini ${PROJECT_SOURCE_DIR}/data/*.hlp
+  ${PROJECT_SOURCE_DIR}/data/*.wav ${PROJECT_SOURCE_DIR}/data/*.png)
+install(FILES ${zandor_data} DESTINATION ${ZANDOR_SHARE_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/zandor.png
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+
+# The launcher finds the program and the data from where it lies, so the
+# installed tree works under any prefix.
+file(RELATIVE_PATH ZANDOR_PROGRAM_FROM_BIN /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${ZANDOR_PROGRAM_DIR}/zandor)
+file(RELATIVE_PATH ZANDOR_DATA_FROM_BIN /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${ZANDOR_SHARE_DIR})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/zandor-launcher.sh.in ${CMAKE_BINARY_DIR}/install/zandor @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/install/zandor DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The desktop entry names the launcher by its full installed name, known only
+# when installing (--prefix may differ from the configured prefix).
+install(CODE "
+  set(launcher \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zandor\")
+  if(launcher MATCHES \" \")
+    set(launcher \"\\\"\${launcher}\\\"\")
+  endif()
+  file(READ \"${CMAKE_CURRENT_LIST_DIR}/zandor.desktop.in\" entry)
+  string(REPLACE \"@LAUNCHER@\" \"\${launcher}\" entry \"\${entry}\")
+  set(target \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/zandor.desktop\")
+  message(STATUS \"Installing: \${target}\")
+  file(WRITE \"\${target}\" \"\${entry}\")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${target}\")
+")
