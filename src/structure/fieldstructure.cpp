@@ -1,11 +1,18 @@
 #include "structure/fieldstructure.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "state/appstate.h"
 #include "codetables/codetables.h"
@@ -48,6 +55,76 @@ std::string banner(std::string_view text)
     return line;
 }
 
+// The number right-aligned in width characters, in buf; cheap enough to run
+// for every record.
+std::string_view rightAligned(std::array<char, 24>& buf, std::int64_t value, int width)
+{
+    std::array<char, 24> digits{};
+    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    (void)error;
+    const auto length = static_cast<std::size_t>(end - digits.data());
+    const std::size_t pad = length < static_cast<std::size_t>(width) ? static_cast<std::size_t>(width) - length : 0;
+    std::fill_n(buf.begin(), pad, ' ');
+    std::copy_n(digits.begin(), length, buf.begin() + static_cast<std::ptrdiff_t>(pad));
+    return {buf.data(), pad + length};
+}
+
+#if defined(__SSE2__)
+constexpr std::size_t Block = 64;
+
+// Bit i is set where p[i] equals the pattern's byte, for i from 0 to 63.
+std::uint64_t matches(const unsigned char* p, __m128i pattern)
+{
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, pattern)));
+        mask |= static_cast<std::uint64_t>(bits) << (16 * i);
+    }
+    return mask;
+}
+#endif
+
+// The first position in [from, to) holding byte, or to. 64 bytes are
+// compared at once while they lie within the readable bytes.
+std::size_t findByte(const unsigned char* bytes, std::size_t from, std::size_t to, std::size_t readable,
+                     unsigned char byte)
+{
+    std::size_t pos = from;
+#if defined(__SSE2__)
+    const __m128i pattern = _mm_set1_epi8(static_cast<char>(byte));
+    for (; pos < to && pos + Block <= readable; pos += Block) {
+        if (const std::uint64_t mask = matches(bytes + pos, pattern))
+            return std::min(pos + static_cast<std::size_t>(std::countr_zero(mask)), to);
+    }
+#endif
+    for (; pos < to; ++pos)
+        if (bytes[pos] == byte)
+            return pos;
+    return to;
+}
+
+// Calls hit(q) for every position q in [from, to) holding byte, in order.
+template <class Hit>
+void forEachByte(const unsigned char* bytes, std::size_t from, std::size_t to, std::size_t readable,
+                 unsigned char byte, Hit&& hit)
+{
+    std::size_t pos = from;
+#if defined(__SSE2__)
+    const __m128i pattern = _mm_set1_epi8(static_cast<char>(byte));
+    for (; pos < to && pos + Block <= readable; pos += Block) {
+        std::uint64_t mask = matches(bytes + pos, pattern);
+        if (to - pos < Block)
+            mask &= (std::uint64_t{1} << (to - pos)) - 1;
+        for (; mask != 0; mask &= mask - 1)
+            hit(pos + static_cast<std::size_t>(std::countr_zero(mask)));
+    }
+#endif
+    for (; pos < to; ++pos)
+        if (bytes[pos] == byte)
+            hit(pos);
+}
+
 // The working values of one scan run.
 struct ScanRun {
     std::int32_t f = 1;   // field being measured
@@ -65,6 +142,7 @@ struct ScanRun {
 // came (a last record without delimiter, or a record longer than the buffers).
 struct Record {
     const unsigned char* bytes = nullptr;
+    std::size_t count = 0;  // bytes read
     std::size_t start = 0;
     std::size_t end = 0;
     bool delimited = false;
@@ -81,8 +159,23 @@ private:
     void scanRecords();
     [[nodiscard]] Record nextRecord();
     void measure(const Record& record);
-    void fieldEnd(std::int32_t width);
-    void nextField();
+    void fieldEnd(std::int32_t width)
+    {
+        if (m_run.f <= MaxFields) {
+            std::int16_t& kept = m_s.FieldWidths[static_cast<std::size_t>(m_run.f)];
+            kept = std::max(kept, static_cast<std::int16_t>(width));
+        } else {
+            tooManyFields();
+        }
+    }
+    void tooManyFields();
+    void nextField()
+    {
+        m_run.c = ++m_run.f;
+        if (m_run.c > m_run.M)
+            newMaximum();
+    }
+    void newMaximum();
     void logWrongRecord(const Record& record);
     void finishErrorLog();
     void sumRecordLength();
@@ -95,6 +188,10 @@ private:
     int m_fieldDelim = -1;  // none
     unsigned char m_recDelim = LineFeed;
     platform::LineWriter m_errorLog;
+    // The bytes of the data file from m_windowStart on, as its buffer holds them.
+    std::span<const unsigned char> m_window;
+    std::int64_t m_windowStart = 0;
+    std::array<char, 24> m_numberText{};
 };
 
 void FieldScan::run()
@@ -130,14 +227,14 @@ void FieldScan::openErrorLog()
 
 void FieldScan::scanRecords()
 {
+    Record last;
     while (m_s.FilePos < m_s.FileSize && m_run.r <= m_s.RecCount) {
-        m_s.DataFile.seek(m_s.FilePos);
         if (m_run.r == 2)
-            m_display.ShowMaxFieldCount(platform::rightAligned(m_run.M, 8));
-        m_display.ShowRecordNo(platform::rightAligned(m_run.r, 7));
+            m_display.ShowMaxFieldCount(rightAligned(m_numberText, m_run.M, 8));
+        m_display.ShowRecordNo(m_run.r);
 
         const Record record = nextRecord();
-        if (record.end == 0 && !record.delimited)
+        if (record.count == 0)
             break;  // nothing left to read: the file has shrunk since it was measured
         measure(record);
         m_s.MaxFieldCount = static_cast<std::int16_t>(std::min(m_run.M, MaxFields));
@@ -146,40 +243,42 @@ void FieldScan::scanRecords()
             logWrongRecord(record);
         ++m_run.r;
         m_s.FilePos += static_cast<std::int64_t>(record.end) + (record.delimited ? 1 : 0);
+        last = record;
     }
+    // RecBuf holds the last record read, as after reading record by record.
+    if (m_s.TransRead != 1 && last.count > 0)
+        std::copy_n(last.bytes, std::min(last.end + 1, last.count), m_s.RecBuf.begin());
 }
 
-// Reads the record at FilePos. Without read translation the bytes are looked
-// at in the file's buffer and only the record is copied into RecBuf.
+// The record at FilePos: up to 2010 bytes. They are looked at where the data
+// file's buffer holds them; with read translation they are copied into RecBuf
+// and translated there.
 Record FieldScan::nextRecord()
 {
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(RecBufSize, m_s.FileSize - m_s.FilePos));
+    const std::int64_t windowEnd = m_windowStart + static_cast<std::int64_t>(m_window.size());
+    if (m_s.FilePos < m_windowStart || m_s.FilePos + static_cast<std::int64_t>(wanted) > windowEnd) {
+        m_s.DataFile.seek(m_s.FilePos);
+        m_window = m_s.DataFile.peek(std::size_t{1} << 20);
+        m_windowStart = m_s.FilePos;
+    }
+    const auto offset = static_cast<std::size_t>(m_s.FilePos - m_windowStart);
     Record record;
-    std::size_t count = 0;
+    record.count = std::min(wanted, m_window.size() - std::min(offset, m_window.size()));
+    record.bytes = m_window.data() + offset;
     if (m_s.TransRead == 1) {
-        count = m_s.DataFile.read(m_s.RecBuf.data(), RecBufSize);
+        std::copy_n(record.bytes, record.count, m_s.RecBuf.begin());
         record.bytes = m_s.RecBuf.data();
-    } else {
-        const std::span<const unsigned char> block = m_s.DataFile.peek(RecBufSize);
-        count = block.size();
-        record.bytes = block.data();
     }
     // A record delimiter as the very first byte of the file is skipped.
-    if (m_run.r == 1 && count > 0 && record.bytes[0] == m_recDelim)
+    if (m_run.r == 1 && record.count > 0 && record.bytes[0] == m_recDelim)
         record.start = 1;
     if (m_s.TransRead == 1)
         TranslateOnRead(m_s.RecBuf);
 
-    const auto* hit = count > record.start
-        ? static_cast<const unsigned char*>(
-              std::memchr(record.bytes + record.start, m_recDelim, count - record.start))
-        : nullptr;
-    record.delimited = hit != nullptr;
-    record.end = hit ? static_cast<std::size_t>(hit - record.bytes) : std::max(count, record.start);
-
-    if (m_s.TransRead != 1) {
-        const std::size_t kept = std::min(record.end + (record.delimited ? 1 : 0), count);
-        std::copy_n(record.bytes, kept, m_s.RecBuf.begin());
-    }
+    record.end = findByte(record.bytes, record.start, record.count, record.count, m_recDelim);
+    record.delimited = record.end < record.count;
+    record.end = std::max(record.end, record.start);
     return record;
 }
 
@@ -194,17 +293,13 @@ void FieldScan::measure(const Record& record)
     // Position of the previous field end, so that the width at position q is q - previous.
     std::int64_t previous = static_cast<std::int64_t>(record.start) - m_run.L;
     m_run.c = m_run.f;
-    std::size_t k = record.start;
-    while (m_fieldDelim >= 0 && k < last) {
-        const auto* hit = static_cast<const unsigned char*>(
-            std::memchr(record.bytes + k, m_fieldDelim, last - k));
-        if (!hit)
-            break;
-        const auto q = static_cast<std::int64_t>(hit - record.bytes);
-        fieldEnd(static_cast<std::int32_t>(q - previous));
-        previous = q;
-        nextField();
-        k = static_cast<std::size_t>(q) + 1;
+    if (m_fieldDelim >= 0) {
+        forEachByte(record.bytes, record.start, last, record.count, static_cast<unsigned char>(m_fieldDelim),
+                    [&](std::size_t q) {
+                        fieldEnd(static_cast<std::int32_t>(static_cast<std::int64_t>(q) - previous));
+                        previous = static_cast<std::int64_t>(q);
+                        nextField();
+                    });
     }
     fieldEnd(static_cast<std::int32_t>(static_cast<std::int64_t>(last) - previous));
     m_run.L = 1;
@@ -213,32 +308,23 @@ void FieldScan::measure(const Record& record)
         m_run.F1 = m_run.f;
 }
 
-void FieldScan::fieldEnd(std::int32_t width)
+// FieldWidths has room for 128 fields; the fields after them are counted, not measured.
+void FieldScan::tooManyFields()
 {
-    if (m_run.f <= MaxFields) {
-        std::int16_t& kept = m_s.FieldWidths[static_cast<std::size_t>(m_run.f)];
-        kept = static_cast<std::int16_t>(std::max<std::int32_t>(kept, width));
+    if (m_run.tooManyFieldsReported)
         return;
-    }
-    // FieldWidths has room for 128 fields; the fields after them are counted, not measured.
-    if (!m_run.tooManyFieldsReported) {
-        m_run.tooManyFieldsReported = true;
-        ui().messageBox("Satz " + number(m_run.r) + " hat mehr als 128 Felder! Gemessen werden nur die ersten 128.",
-                        "ERROR", platform::MsgIcon::Exclamation);
-    }
+    m_run.tooManyFieldsReported = true;
+    ui().messageBox("Satz " + number(m_run.r) + " hat mehr als 128 Felder! Gemessen werden nur die ersten 128.",
+                    "ERROR", platform::MsgIcon::Exclamation);
 }
 
-void FieldScan::nextField()
+void FieldScan::newMaximum()
 {
-    ++m_run.f;
-    m_run.c = m_run.f;
-    if (m_run.c > m_run.M) {
-        if (m_run.r > 1) {
-            ui().beep(platform::beep::CriticalStop);
-            m_display.ShowMaxFieldCount(platform::rightAligned(m_run.c, 8));
-        }
-        m_run.M = m_run.c;
+    if (m_run.r > 1) {
+        ui().beep(platform::beep::CriticalStop);
+        m_display.ShowMaxFieldCount(rightAligned(m_numberText, m_run.c, 8));
     }
+    m_run.M = m_run.c;
 }
 
 // The record's text is written without its record delimiter and, when that
@@ -347,6 +433,11 @@ void FieldScan::translateDelimiters()
 }
 
 } // namespace
+
+std::string RecordNoText(std::int32_t recordNo)
+{
+    return platform::rightAligned(recordNo, 7);
+}
 
 bool ScanFieldStructure(StructureScanDisplay& display)
 {

@@ -6,6 +6,8 @@
 // option on, "Error.log" with every record whose field count differs from
 // the first record's.
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 // What the scan shows while it runs; the structure scan dialog implements it.
@@ -16,9 +18,10 @@ public:
 
     // The largest field count so far, as the maximum display's single line.
     virtual void ShowMaxFieldCount(std::string_view line) = 0;
-    // The record being read, as the record display's single line. Called for
-    // every record: an implementation keeps the text and shows it when it can.
-    virtual void ShowRecordNo(std::string_view line) = 0;
+    // The record being read: the record display's single line becomes
+    // RecordNoText(recordNo). Called for every record, so an implementation
+    // keeps the number and shows it when the screen is drawn.
+    virtual void ShowRecordNo(std::int32_t recordNo) = 0;
     // Adds a line to the status memo.
     virtual void AddStatusLine(std::string_view line) = 0;
     // Adds a line (one field width) to the width list.
@@ -26,6 +29,9 @@ public:
     // Stops the timer that started the scan.
     virtual void StopTimer() = 0;
 };
+
+// The record display's line for a record number: right-aligned in 7 characters.
+[[nodiscard]] std::string RecordNoText(std::int32_t recordNo);
 
 // Scans DataFile once per structure scan dialog (ScanDone blocks a second
 // run) and reports through display; reads and writes its values in

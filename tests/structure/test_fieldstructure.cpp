@@ -25,7 +25,7 @@ namespace {
 class RecordingDisplay : public StructureScanDisplay {
 public:
     void ShowMaxFieldCount(std::string_view line) override { maximum.emplace_back(line); }
-    void ShowRecordNo(std::string_view line) override { record = line; }
+    void ShowRecordNo(std::int32_t recordNo) override { record = RecordNoText(recordNo); }
     void AddStatusLine(std::string_view line) override { status.emplace_back(line); }
     void AddWidthLine(std::string_view line) override { widths.emplace_back(line); }
     void StopTimer() override { ++stops; }

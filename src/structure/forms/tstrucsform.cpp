@@ -149,12 +149,12 @@ void TStrucSForm::ShowMaxFieldCount(std::string_view line)
     showLine(SMemo2, toolkit::fromUtf8(line));
 }
 
-// Called for every record: the text is kept and shown once the scan lets the
-// screen be drawn again.
-void TStrucSForm::ShowRecordNo(std::string_view line)
+// Called for every record: the number is kept and shown once the scan lets
+// the screen be drawn again.
+void TStrucSForm::ShowRecordNo(std::int32_t recordNo)
 {
-    m_recordLine.assign(line);
-    m_recordLinePending = true;
+    m_recordNo = recordNo;
+    m_recordNoPending = true;
 }
 
 void TStrucSForm::AddStatusLine(std::string_view line)
@@ -208,9 +208,9 @@ bool TStrucSForm::paintsOwnSurface(const QPaintEvent& event) const
 
 void TStrucSForm::showRecordLine()
 {
-    if (m_recordLinePending)
-        showLine(SMemo3, toolkit::fromUtf8(m_recordLine));
-    m_recordLinePending = false;
+    if (m_recordNoPending)
+        showLine(SMemo3, toolkit::fromUtf8(RecordNoText(m_recordNo)));
+    m_recordNoPending = false;
 }
 
 void TStrucSForm::FormPaint()

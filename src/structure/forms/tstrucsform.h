@@ -4,6 +4,7 @@
 // field widths, which the conversion that follows reads. It also asks whether
 // the file has a text delimiter. OK only hides it.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +42,7 @@ public:
 
     // What the scan shows.
     void ShowMaxFieldCount(std::string_view line) override;
-    void ShowRecordNo(std::string_view line) override;
+    void ShowRecordNo(std::int32_t recordNo) override;
     void AddStatusLine(std::string_view line) override;
     void AddWidthLine(std::string_view line) override;
     void StopTimer() override;
@@ -64,8 +65,8 @@ private:
     [[nodiscard]] bool paintsOwnSurface(const QPaintEvent& event) const;
     void showRecordLine();
 
-    std::string m_recordLine;
-    bool m_recordLinePending = false;
+    std::int32_t m_recordNo = 0;
+    bool m_recordNoPending = false;
     // A scan that could not run (no data file, a file error) is not retried
     // at every paint: the message would come back each time the dialog shows.
     bool m_scanFailed = false;

@@ -1,0 +1,241 @@
+// The field-structure scan of a ";"-delimited file against
+// `awk -F';' '{print NF}' > /dev/null` on the same file, in the same run:
+// both times, their ratio and the peak memory of the process.
+//
+//   bench_structure [SIZE[K|M|G]] [FILE]
+//
+// SIZE defaults to 1G; FILE defaults to a file in a fresh temporary directory,
+// removed afterwards. A given FILE is overwritten and kept. The structure file
+// and nothing else is written beside the data file.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "input/scandatafile.h"
+#include "platform/filesys.h"
+#include "state/appstate.h"
+#include "structure/fieldstructure.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int Fields = 8;
+constexpr int LongestField = 20;
+
+// Nobody at the screen: every question gets its default, beeps are silent.
+class SilentScreen : public platform::UserInterface {
+public:
+    void messageBox(const std::string& text, const std::string&, platform::MsgIcon) override
+    {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
+    platform::MsgResult messageDialog(const std::string&, platform::MsgDlgType, platform::MsgButtons) override
+    {
+        return platform::MsgResult::Ok;
+    }
+    std::string inputBox(const std::string&, const std::string&, const std::string& defaultValue) override
+    {
+        return defaultValue;
+    }
+    void beep(int) override {}
+    bool escapeDown() override { return false; }
+};
+
+// Keeps the texts as a dialog would, without a screen.
+class QuietDisplay : public StructureScanDisplay {
+public:
+    void ShowMaxFieldCount(std::string_view line) override { maximum = line; }
+    void ShowRecordNo(std::int32_t recordNo) override { record = recordNo; }
+    void AddStatusLine(std::string_view) override {}
+    void AddWidthLine(std::string_view) override { ++widthLines; }
+    void StopTimer() override {}
+
+    std::string maximum;
+    std::int32_t record = 0;
+    int widthLines = 0;
+};
+
+std::int64_t parseSize(const std::string& text)
+{
+    std::size_t used = 0;
+    const std::int64_t number = std::stoll(text, &used);
+    const std::string unit = text.substr(used);
+    if (unit.empty())
+        return number;
+    if (unit == "K" || unit == "k")
+        return number << 10;
+    if (unit == "M" || unit == "m")
+        return number << 20;
+    if (unit == "G" || unit == "g")
+        return number << 30;
+    throw std::invalid_argument("unknown size unit: " + unit);
+}
+
+// Records of 8 fields of 0 to 20 bytes between ";", each ending in CR LF, up
+// to size bytes. A block of random records is written over and over; only the
+// end is cut to a whole record.
+void writeRecords(const std::string& path, std::int64_t size)
+{
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<int> fieldLength(0, LongestField);
+    std::string block;
+    while (block.size() < (std::size_t{8} << 20)) {
+        for (int f = 0; f < Fields; ++f) {
+            if (f > 0)
+                block.push_back(';');
+            const int length = fieldLength(random);
+            for (int i = 0; i < length; ++i)
+                block.push_back(static_cast<char>('A' + (i * 7 + length + f) % 26));
+        }
+        block += "\r\n";
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::int64_t left = size;
+    while (left > 0) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
+        if (n < block.size())
+            n = block.rfind('\n', n - 1) + 1;  // end with a whole record
+        out.write(block.data(), static_cast<std::streamsize>(n));
+        left -= static_cast<std::int64_t>(n);
+        if (n == 0)
+            break;
+    }
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+template <typename F>
+double secondsOf(F&& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Best of a few runs, so that a stray hiccup of the machine does not decide.
+template <typename F>
+double bestOf(int runs, F&& run)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, secondsOf(run));
+    return best;
+}
+
+// Runs awk -F';' '{print NF}' FILE > /dev/null.
+void runAwk(const std::string& path)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string program = "awk";
+    std::string separator = "-F;";
+    std::string script = "{print NF}";
+    std::string file = path;
+    char* argv[] = {program.data(), separator.data(), script.data(), file.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "awk", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error("cannot start awk");
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("awk failed");
+}
+
+long peakKibibytes()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Opens the file as the open command does for variable records with CR/LF.
+void openDataFile(const std::string& path)
+{
+    AppState& s = appState();
+    resetToStartValues(s);
+    s.RecForm = "VARIABLE";
+    s.RecEnd = "YES";
+    s.RecDelim = "\n";
+    s.InFileName = path;
+    s.FileTitle = platform::fileNamePart(path);
+    ScanDataFile();
+    s.FieldDelim = ";";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        const std::int64_t size = argc > 1 ? parseSize(argv[1]) : std::int64_t{1} << 30;
+        std::filesystem::path tempDir;
+        std::string path;
+        if (argc > 2) {
+            path = std::filesystem::absolute(argv[2]).string();
+        } else {
+            std::string pattern = (std::filesystem::temp_directory_path() / "bench-structure-XXXXXX").string();
+            if (!::mkdtemp(pattern.data()))
+                throw std::runtime_error("cannot create a temporary directory");
+            tempDir = pattern;
+            path = (tempDir / "FIELDS.DAT").string();
+        }
+        // The structure file lands in the current directory, beside the data file.
+        platform::setCurrentDir(std::filesystem::path(path).parent_path().string());
+
+        std::printf("writing %lld bytes to %s\n", static_cast<long long>(size), path.c_str());
+        writeRecords(path, size);
+        runAwk(path);  // also brings the file into the page cache
+
+        SilentScreen screen;
+        AppState& s = appState();
+        s.UI = &screen;
+        QuietDisplay display;
+        constexpr int runs = 5;
+        double scanSeconds = 1e300;
+        for (int i = 0; i < runs; ++i) {
+            openDataFile(path);
+            display = QuietDisplay{};
+            scanSeconds = std::min(scanSeconds, secondsOf([&] { ScanFieldStructure(display); }));
+        }
+        const long peak = peakKibibytes();
+        const double awkSeconds = bestOf(runs, [&] { runAwk(path); });
+
+        const double megabytes = static_cast<double>(s.FileSize) / 1e6;
+        std::printf("file size          %lld bytes, %d records\n", static_cast<long long>(s.FileSize), s.RecCount);
+        std::printf("ScanFieldStructure %.3f s  (%.0f MB/s), %d fields, RecLen %d, last record shown %s\n",
+                    scanSeconds, megabytes / scanSeconds, s.MaxFieldCount, s.RecLen, RecordNoText(display.record).c_str());
+        std::printf("awk -F';' NF       %.3f s  (%.0f MB/s)\n", awkSeconds, megabytes / awkSeconds);
+        std::printf("ratio              %.1f (awk / scan, best of %d each)\n", awkSeconds / scanSeconds, runs);
+        std::printf("peak memory        %ld KiB\n", peak);
+
+        const bool measured = s.MaxFieldCount == Fields && display.widthLines == Fields;
+        s.DataFile.close();
+        s.DataOpen = 0;
+        if (!tempDir.empty())
+            std::filesystem::remove_all(tempDir);
+        else
+            std::filesystem::remove(std::filesystem::path(path).parent_path() / s.StructFileName.str());
+        return measured ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_structure: %s\n", e.what());
+        return 2;
+    }
+}
