@@ -15,6 +15,7 @@
 
 #include "app/forms/tmainform.h"
 #include "app/settings.h"
+#include "convert/forms/tconvform.h"
 #include "dbase/dbaseinfo.h"
 #include "dbase/forms/tdbform.h"
 #include "dbasetest.h"
@@ -25,6 +26,7 @@
 #include "state/appstate.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/mdiframe.h"
+#include "viewers/forms/tlogform.h"
 
 namespace {
 
@@ -332,6 +334,37 @@ TEST_F(DbFormTest, ExitClosesTheTable)
     EXPECT_EQ(s.DbfOpen, 0);
     EXPECT_FALSE(s.DbfTable.File.isOpen());
     EXPECT_TRUE(s.DbfTable.Fields.empty());
+}
+
+TEST_F(DbFormTest, ConvertCommandRunsTheDbasePass)
+{
+    AppState& s = appState();
+    s.StartDir = ZANDOR_DATA_DIR;
+    s.LogForm = new TLogForm(m_main.get());
+    s.ConvForm = new TConvForm(m_main.get());
+    s.ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
+    openThroughCommand("KUNDEN.DBF", numberedTable(3, 2));
+    s.RunNoOn = 1;
+    const auto convert = [this](bool again) {
+        dialogs.expectModal("ConvForm", [](QDialog& dialog) { dialog.findChild<QPushButton*>("CPlayBtn")->click(); });
+        if (again)
+            dialogs.expectMessageDialog("Datei existent! Überschreiben?", platform::MsgDlgType::Warning,
+                                        platform::MsgResult::Yes);
+        dialogs.expectMessageBox("1 gelöschte Sätze gefunden!", "CHECK");
+        dialogs.expectMessageDialog("DATDATEI FERTIG!", platform::MsgDlgType::Information);
+        m_main->findChild<QPushButton*>("ConvertBtn")->click();
+        dialogs.verify();
+    };
+    convert(false);
+    EXPECT_EQ(dir.read("KUNDEN.dat"), "Satz1     1.00    T0000001\r\n"
+                                      "Satz2     2.00    T0000002\r\n"
+                                      "Satz3     3.00    T0000003\r\n");
+    EXPECT_EQ(m_main->LogLines().last(), "Ini Alles!");
+    EXPECT_EQ(s.DbfOpen, 1) << "the table stays open for another run";
+    EXPECT_EQ(s.RunNoOn, 0);
+
+    convert(true);
+    EXPECT_EQ(dir.read("KUNDEN.dat").substr(0, 20), "Satz1     1.00    T\r");
 }
 
 } // namespace

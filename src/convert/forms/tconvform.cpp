@@ -11,6 +11,7 @@
 
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
+#include "convert/dbasepass.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/forms/tstrucsform.h"
@@ -175,7 +176,10 @@ void TConvForm::CPlayBtnClick()
         RunDbasePass();
 }
 
-void TConvForm::RunDbasePass() {}
+void TConvForm::RunDbasePass()
+{
+    ::RunDbasePass(*this);
+}
 
 void TConvForm::CStopBtnClick()
 {
