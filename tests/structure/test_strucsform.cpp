@@ -12,6 +12,7 @@
 #include <QTimerEvent>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -168,16 +169,40 @@ TEST_F(StrucSFormTest, EachCreationReplacesTheDialog)
 
 TEST_F(StrucSFormTest, ScanThatCannotRunIsNotRetriedAtEveryPaint)
 {
-    TStrucSForm& form = create();
-    appState().DataFile.close();
-    appState().DataOpen = 0;
-    dialogs.expectMessageBox("Keine Datendatei geöffnet! Die Feldstruktur kann nicht gesucht werden.", "ERROR");
-    tick(form);
-    dialogs.verify();
-    form.repaint();
-    EXPECT_FALSE(form.STimer->isActive());
-    EXPECT_EQ(status(form), QStringList{Searching});
-    EXPECT_TRUE(form.WidthLines().empty());
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        std::function<void()> expect;
+    };
+    const Case cases[] = {
+        {"no data file",
+         [] {
+             appState().DataFile.close();
+             appState().DataOpen = 0;
+         },
+         [this] {
+             dialogs.expectMessageBox("Keine Datendatei geöffnet! Die Feldstruktur kann nicht gesucht werden.",
+                                      "ERROR");
+         }},
+        {"structure file cannot be written", [] { appState().StructFileName = "fehlt/KUNDEN.std"; },
+         [this] {
+             dialogs.expectMessageDialog("E/A-Fehler: fehlt/KUNDEN.std: Datei oder Verzeichnis nicht gefunden",
+                                         platform::MsgDlgType::Error);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TStrucSForm& form = create();
+        c.spoil();
+        c.expect();
+        tick(form);
+        dialogs.verify();
+        form.repaint();
+        EXPECT_FALSE(form.STimer->isActive());
+        EXPECT_EQ(status(form), QStringList{Searching});
+        EXPECT_TRUE(form.WidthLines().empty());
+        EXPECT_EQ(appState().ScanDone, 0);
+    }
 }
 
 } // namespace
