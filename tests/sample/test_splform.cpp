@@ -55,9 +55,9 @@ protected:
 
     // Opens bytes as DATA.DAT, answers the viewer's question with Yes and
     // returns the sample dialog, activated.
-    TSPLForm* openSampleDialog(const std::string& bytes)
+    TSPLForm* openSampleDialog(const std::string& bytes, const std::string& name = "DATA.DAT")
     {
-        dialogs.expectOpenFile("Zandor v1.5d", dir.write("DATA.DAT", bytes));
+        dialogs.expectOpenFile("Zandor v1.5d", dir.write(name, bytes));
         toolkit::dispatch([] { OpenInputFile(); });
         dialogs.expectMessageDialog("Sie brauchen Mustersätze?", MsgDlgType::Information, MsgResult::Yes);
         appState().EditForm->findChild<QPushButton*>("BitBtn4")->click();
@@ -118,7 +118,8 @@ TEST_F(SampleFormTest, ControlsAndTheGridFilledFromTheShownRecord)
     EXPECT_EQ(grid->rowCount(), 1);
     EXPECT_EQ(grid->palette().color(QPalette::Base), QColor(Qt::yellow));
     // The viewer shows the last of its records; RecLen 8 gives 9 cells.
-    EXPECT_EQ(cells(*form, 10), (QStringList{"S", "a", "t", "z", "0", "1", "\r", "\n", "", "<none>"}));
+    // Control bytes show as their pictures, as in the viewer.
+    EXPECT_EQ(cells(*form, 10), (QStringList{"S", "a", "t", "z", "0", "1", QChar(0x240D), QChar(0x240A), "", "<none>"}));
     EXPECT_EQ(appState().SampleCountText, "200");
 }
 
@@ -129,9 +130,11 @@ TEST_F(SampleFormTest, ACellEditedToXIsInEveryCopy)
     auto* grid = child<QTableWidget>(*form, "SStringGrid");
     grid->item(0, 5)->setText("X");
     grid->item(0, 2)->setText("");  // an emptied cell is a blank
+    grid->item(0, 0)->setText(QString::fromUtf8("Äx"));  // the first character counts
+    grid->item(0, 9)->setText(grid->item(0, 9)->text() + " ");  // the line feed's picture stays the line feed
     child<QLineEdit>(*form, "SPEdit1")->setText("3");
     start(*form);
-    EXPECT_EQ(dir.read("DATA.exp"), repeat("AB DEXGH\r\n", 3));
+    EXPECT_EQ(dir.read("DATA.exp"), repeat("\xC4" "B DEXGH\r\n", 3));
 }
 
 TEST_F(SampleFormTest, StartDrawsTheMarksAndTheCountThenCloses)
@@ -179,10 +182,24 @@ TEST_F(SampleFormTest, ARecordAsLongAsTheBufferShowsWhatFits)
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(appState().RecLen, 2010);
     auto* grid = child<QTableWidget>(*form, "SStringGrid");
-    EXPECT_EQ(grid->item(0, 2009)->text(), "\n");
+    EXPECT_EQ(grid->item(0, 2009)->text(), QChar(0x240A));
     child<QLineEdit>(*form, "SPEdit1")->setText("2");
     start(*form);
     EXPECT_EQ(dir.read("DATA.exp"), record + record);
+}
+
+// A sample file opened to look at it is the input: its own sample would replace it.
+TEST_F(SampleFormTest, ASampleFileOpenedAsInputIsNotReplacedByItsSample)
+{
+    const std::string records = repeat("ABC\r\n", 20);
+    TSPLForm* form = openSampleDialog(records, "SAMPLE.exp");
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(appState().SampleFileName, "SAMPLE.exp");
+    dialogs.expectMessageBox("Musterdatei = Eingabedatei `SAMPLE.exp´! Nichts geschrieben.", "ERROR");
+    child<QPushButton>(*form, "SPGoBtn")->click();
+    dialogs.verify();
+    EXPECT_EQ(dir.read("SAMPLE.exp"), records);
+    EXPECT_FALSE(form->isVisible());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/texts.h"
+#include "viewers/forms/recordtext.h"
 
 namespace {
 
@@ -31,9 +32,25 @@ const QColor Silver(192, 192, 192);
 const QColor MarkBlue(0, 0, 255);
 const QRect MarkArea(0, 25, 1, 15);  // one mark: (x, 25) to (x + 1, 40)
 
+constexpr char16_t ControlPictures = 0x2400;  // U+2400 + code shows a control byte
+
+// A cell shows its byte as the viewer does: control bytes as their pictures.
 QString cellText(unsigned char byte)
 {
-    return byte == 0 ? QString() : toolkit::fromAnsi(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+    return byte == 0 ? QString() : RecordText(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+}
+
+// The byte a cell's text stands for: its first character, a control picture
+// as its control byte, an empty cell as a blank.
+unsigned char cellByte(const QString& text)
+{
+    if (text.isEmpty())
+        return ' ';
+    const char16_t first = text.front().unicode();
+    if (first >= ControlPictures && first < ControlPictures + 0x20)
+        return static_cast<unsigned char>(first - ControlPictures);
+    const std::string bytes = toolkit::toAnsi(text.left(1));
+    return bytes.empty() ? ' ' : static_cast<unsigned char>(bytes.front());
 }
 
 } // namespace
@@ -77,6 +94,8 @@ TSPLForm::TSPLForm(QWidget* owner) : toolkit::Form(owner)
     SStringGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SStringGrid->setFont(toolkit::boldPixelFont("Courier", 17, QFont::Monospace));
     SStringGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The cells are only 11 pixels wide: the character gets all of it.
+    SStringGrid->setStyleSheet("QTableView::item { padding: 0px; }");
     QPalette yellow = SStringGrid->palette();
     yellow.setColor(QPalette::Base, Qt::yellow);
     SStringGrid->setPalette(yellow);
@@ -136,6 +155,7 @@ void TSPLForm::FormActivate()
         auto* item = SStringGrid->item(0, i);
         if (!item) {
             item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignCenter);
             SStringGrid->setItem(0, i, item);
         }
         item->setText(cellText(s.RecBuf2[static_cast<std::size_t>(i)]));
@@ -149,9 +169,7 @@ void TSPLForm::SStringGridSetEditText(QTableWidgetItem* item)
 {
     if (m_filling || !item)
         return;
-    const std::string bytes = toolkit::toAnsi(item->text());
-    appState().RecBuf2[static_cast<std::size_t>(item->column())] =
-        bytes.empty() ? ' ' : static_cast<unsigned char>(bytes.front());
+    appState().RecBuf2[static_cast<std::size_t>(item->column())] = cellByte(item->text());
 }
 
 void TSPLForm::SPEdit1Change()
