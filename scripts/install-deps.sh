@@ -11,6 +11,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   poppler-utils
   python3-dbfread
+  desktop-file-utils
 )
 
 missing=()
