@@ -216,6 +216,18 @@ void writeReport(const DbaseTable& table)
     report.close();
 }
 
+// Zero bytes are rare in tables; memchr finds them a vector at a time.
+void blankZeroBytes(unsigned char* begin, unsigned char* end)
+{
+    for (unsigned char* p = begin; p < end;) {
+        auto* zero = static_cast<unsigned char*>(std::memchr(p, 0, static_cast<std::size_t>(end - p)));
+        if (!zero)
+            return;
+        *zero = ' ';
+        p = zero + 1;
+    }
+}
+
 } // namespace
 
 std::string ErrorText(int code)
@@ -334,11 +346,8 @@ void DbaseReadRecord(DbaseTable& table, std::int32_t n)
         return;
     }
     std::copy_n(table.Buffer.begin(), length, s.RecBuf.begin());
-    for (std::size_t i = 1; i < length; ++i) {
-        if (s.RecBuf[i] == 0)
-            s.RecBuf[i] = ' ';
-        s.RecBuf2[i - 1] = s.RecBuf[i];
-    }
+    blankZeroBytes(s.RecBuf.data() + 1, s.RecBuf.data() + length);
+    std::copy_n(s.RecBuf.begin() + 1, length - 1, s.RecBuf2.begin());
     s.RecLen = static_cast<std::int32_t>(length) - 1;
     setResult(got < length ? ReadBeyondEnd : 0);
 }

@@ -1,0 +1,238 @@
+// Fuzz target: the dBase reader over arbitrary bytes: open with its report,
+// every record read and split, the browser's steps, the info texts, and the
+// dBase conversion pass with arbitrary options.
+//
+// The first bytes of an input are the settings, the rest is the table file:
+//   0  bits 0-1 character set, 2 run the conversion pass, 3 leave deleted
+//      records out, 4 insert a text, 5 as prefix (else suffix), 6 running
+//      numbers, 7 part of the table
+//   1  bits 0-2 translation, 3 cross-section, 4-7 cross-section count
+//   2  part start (low four bits) and stop (high four bits)
+//   3  record number typed for go to (signed)
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include <unistd.h>
+
+#include "convert/dbasepass.h"
+#include "convert/rundisplay.h"
+#include "dbase/dbasebrowse.h"
+#include "dbase/dbaseinfo.h"
+#include "dbase/dbasereader.h"
+#include "platform/errors.h"
+#include "state/appstate.h"
+
+namespace {
+
+constexpr std::size_t SettingsSize = 4;
+// Records read one by one beyond the ones the browser steps to.
+constexpr std::int32_t MaxRecordsRead = 300;
+
+struct ProgramEnded {};
+
+class FuzzScreen : public platform::UserInterface {
+public:
+    std::string answer;
+
+    void messageBox(const std::string&, const std::string&, platform::MsgIcon) override {}
+    platform::MsgResult messageDialog(const std::string&, platform::MsgDlgType, platform::MsgButtons buttons) override
+    {
+        return buttons == platform::MsgButtons::YesNo ? platform::MsgResult::Yes : platform::MsgResult::Ok;
+    }
+    std::string inputBox(const std::string&, const std::string&, const std::string&) override { return answer; }
+    void beep(int) override {}
+    bool escapeDown() override { return false; }
+};
+
+class FuzzDisplay : public RunDisplay {
+public:
+    void setOutputName(const std::string&) override {}
+    void setCtrlText(const std::string&) override {}
+    void drawCounter(const std::string&) override {}
+    void setPenColor(PenColor) override {}
+    void drawProgress(int) override {}
+    void refresh() override {}
+    void stopTimer() override {}
+    void pressStop() override {}
+    void resetAfterRun() override {}
+    bool replaceLogLine(std::size_t, const std::string&) override { return true; }
+    void appendLogLine(const std::string&) override {}
+};
+
+// A directory of its own for the table, its report and the converted file,
+// removed when the fuzzer ends.
+class WorkDirectory {
+public:
+    WorkDirectory()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-dbase-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        m_path = pattern;
+    }
+    ~WorkDirectory()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    WorkDirectory(const WorkDirectory&) = delete;
+    WorkDirectory& operator=(const WorkDirectory&) = delete;
+
+    [[nodiscard]] std::string file(const char* name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+const WorkDirectory& work()
+{
+    static const WorkDirectory directory;
+    return directory;
+}
+
+void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+void checkSplit()
+{
+    const AppState& s = appState();
+    check(s.DbfRowCount >= 0 && s.DbfRowCount <= DbfRowCapacity);
+    check(s.DbfRowCount <= s.DbfTable.FieldCount);
+    check(s.RecLen >= 0 && s.RecLen < RecBufSize);
+}
+
+// A split that fails ends the program; here it ends the browsing.
+template <class Step>
+bool browse(Step step)
+{
+    try {
+        step();
+        checkSplit();
+        return true;
+    } catch (const ProgramEnded&) {
+        return false;
+    } catch (const platform::ConvertError&) {
+        return true;
+    }
+}
+
+void readEveryRecord()
+{
+    AppState& s = appState();
+    const std::int32_t last = std::min(s.DbfTable.RecordCount, MaxRecordsRead);
+    for (std::int32_t n = 1; n <= last; ++n) {
+        DbaseReadRecord(s.DbfTable, n);
+        check(s.RecLen == s.DbfTable.RecordLength - 1);
+        if (!s.DbfOk)
+            break;
+    }
+    DbaseReadRecord(s.DbfTable, s.DbfTable.RecordCount);
+    if (s.DbfTable.RecordCount < std::numeric_limits<std::int32_t>::max()) {
+        DbaseReadRecord(s.DbfTable, s.DbfTable.RecordCount + 1);
+        check(s.DbfIoResult == dbase::RecordBeyondCount);
+    }
+}
+
+void browseTable(std::int8_t goTo)
+{
+    auto& screen = static_cast<FuzzScreen&>(*appState().UI);
+    screen.answer = std::to_string(std::int32_t{goTo} * 3);
+    if (!browse(BrowseOpen))
+        return;
+    for (auto step : {BrowseForward, BrowseForward, BrowseBack, BrowseGoTo, BrowseBack})
+        if (!browse(step))
+            return;
+}
+
+void infoTexts()
+{
+    const AppState& s = appState();
+    for (const std::string& line : dbase::InfoLines(s.DbfTable, s.DbfFileSize))
+        check(line.size() < 4096);
+    for (const std::string& line : dbase::ReportLines(s.DbfTable, s.DbfFileSize))
+        check(line.size() < 4096);
+    for (const std::string& line :
+         dbase::RecordPrintLines(s.DbfTable, s.DbfFileSize, s.DbfNames, s.DbfValues, s.DbfRowCount))
+        check(line.size() < 4096);
+}
+
+void setOptions(const std::uint8_t* settings)
+{
+    AppState& s = appState();
+    static const char* const translations[] = {"NONE",     "ASCTOANS", "ANSTOASC", "EBCTOANS",
+                                               "CUSTOMER", "ANSTOEBC", "ASCTOEBC", "EBCTOASC"};
+    s.TransName = translations[settings[1] & 7];
+    s.KeepDeleted = (settings[0] & 8) ? 0 : 1;
+    s.InsOn = (settings[0] & 16) ? 1 : 0;
+    s.InsMode = (settings[0] & 32) ? "PREFIX" : "SUFFIX";
+    s.InsText.fill('P');
+    s.InsText.back() = 0;
+    s.RunNoOn = (settings[0] & 64) ? 1 : 0;
+    s.PartOn = (settings[0] & 128) ? 1 : 0;
+    s.PartStart = s.PartOn ? (settings[2] & 15) : 0;
+    s.PartStop = s.PartOn ? (settings[2] >> 4) : 0;
+    s.AvOn = (settings[1] & 8) ? 1 : 0;
+    s.AvCount = std::max(1, settings[1] >> 4);
+    s.HexLogOn = 1;
+    for (int b = 0; b < 256; ++b)
+        s.CustomerTable[static_cast<std::size_t>(b)] = static_cast<unsigned char>(255 - b);
+}
+
+void convertTable(const std::uint8_t* settings)
+{
+    AppState& s = appState();
+    setOptions(settings);
+    s.OutFileName = work().file("OUT.dat");
+    s.DbfRecCount = s.DbfTable.RecordCount;
+    FuzzDisplay display;
+    RunDbasePass(display);
+    check(s.RunNoStart == 1);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < SettingsSize)
+        return 0;
+    static FuzzScreen screen;
+    AppState& s = appState();
+    s.UI = &screen;
+    resetToStartValues(s);
+    s.DbfEndProgram = [](int) { throw ProgramEnded{}; };
+
+    const std::string tableName = work().file("TABLE.DBF");
+    {
+        std::ofstream out(tableName, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data + SettingsSize), static_cast<std::streamsize>(size - SettingsSize));
+    }
+    static const char* const characterSets[] = {"ANSI", "ASCII", "EBCDIC", "ANSI"};
+    s.RecType = characterSets[data[0] & 3];
+    s.DbfTable.Name = tableName;
+    s.StructFileName = work().file("TABLE.stb");
+
+    DbaseOpenTable(s.DbfTable);
+    if (!s.DbfOk) {
+        check(s.DbfIoResult != 0 && !s.DbfTable.IsOpen && s.DbfTable.Fields.empty());
+        return 0;
+    }
+    check(s.DbfTable.RecordLength >= 1 && s.DbfTable.RecordLength <= RecBufSize);
+    check(s.DbfTable.FieldCount >= 0 && s.DbfTable.FieldCount <= dbase::MaxDescriptors);
+    check(s.DbfTable.Buffer.size() == static_cast<std::size_t>(s.DbfTable.RecordLength));
+
+    readEveryRecord();
+    browseTable(static_cast<std::int8_t>(data[3]));
+    infoTexts();
+    if (data[0] & 4)
+        convertTable(data);
+    DbaseCloseTable(s.DbfTable);
+    return 0;
+}
