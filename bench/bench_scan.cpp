@@ -1,5 +1,5 @@
 // The record-length scan of a variable file against `wc -l` on the same file,
-// in the same run: both times, their ratio and the peak memory of the scan.
+// in the same run: both times, their ratio and the memory the scan itself takes.
 //
 //   bench_scan [SIZE[K|M|G]] [FILE]
 //
@@ -15,10 +15,10 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,21 +138,40 @@ std::int64_t wcLines(const std::string& path)
     return std::stoll(output);
 }
 
-long peakKibibytes()
+// A figure of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
+long statusKibibytes(const std::string& key)
 {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key + ":", 0) == 0)
+            return std::stol(line.substr(key.size() + 1));
+    return -1;
 }
 
-// Best of a few runs, so that a stray hiccup of the machine does not decide.
-template <typename F>
-double bestOf(int runs, F&& run)
+// Starts the peak resident size afresh from the current one, so that the
+// file writer's memory does not count as the scan's; false where the kernel
+// does not offer it.
+bool resetPeakResident()
 {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i)
-        best = std::min(best, secondsOf(run));
-    return best;
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+// Best of a few runs of each, taken in turns, so that a stray hiccup or a
+// busy spell of the machine does not decide for one of them alone.
+template <typename A, typename B>
+std::pair<double, double> bestInTurns(int runs, A&& first, B&& second)
+{
+    double bestFirst = 1e300;
+    double bestSecond = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        bestFirst = std::min(bestFirst, secondsOf(first));
+        bestSecond = std::min(bestSecond, secondsOf(second));
+    }
+    return {bestFirst, bestSecond};
 }
 
 } // namespace
@@ -175,24 +194,29 @@ int main(int argc, char** argv)
 
         std::printf("writing %lld bytes to %s\n", static_cast<long long>(size), path.c_str());
         writeLines(path, size);
-        const long peakBeforeScan = peakKibibytes();
         std::int64_t lines = wcLines(path);  // also brings the file into the page cache
 
         SilentScreen screen;
         AppState& s = appState();
         s.UI = &screen;
-        constexpr int runs = 3;
-        const double scanSeconds = bestOf(runs, [&] {
-            resetToStartValues(s);
-            s.RecForm = "VARIABLE";
-            s.RecEnd = "YES";
-            s.RecDelim = "\n";
-            s.InFileName = path;
-            s.FileTitle = platform::fileNamePart(path);
-            ScanDataFile();
-        });
-        const long peakAfterScan = peakKibibytes();
-        const double wcSeconds = bestOf(runs, [&] { lines = wcLines(path); });
+        const long residentBefore = statusKibibytes("VmRSS");
+        const bool peakKnown = resetPeakResident();
+        constexpr int runs = 5;
+        const auto [scanSeconds, wcSeconds] = bestInTurns(
+            runs,
+            [&] {
+                resetToStartValues(s);
+                s.RecForm = "VARIABLE";
+                s.RecEnd = "YES";
+                s.RecDelim = "\n";
+                s.InFileName = path;
+                s.FileTitle = platform::fileNamePart(path);
+                ScanDataFile();
+            },
+            [&] { lines = wcLines(path); });
+        // The data file stays open after the scan, with its buffer.
+        const long residentAfter = statusKibibytes("VmRSS");
+        const long peakDuring = statusKibibytes("VmHWM");
 
         const double megabytes = static_cast<double>(s.FileSize) / 1e6;
         std::printf("file size       %lld bytes, %lld lines\n", static_cast<long long>(s.FileSize),
@@ -201,8 +225,13 @@ int main(int argc, char** argv)
                     megabytes / scanSeconds, s.RecCount, s.RecLen,
                     s.RecCount == lines ? "" : "  (COUNT DIFFERS FROM wc -l)");
         std::printf("wc -l           %.3f s  (%.0f MB/s)\n", wcSeconds, megabytes / wcSeconds);
-        std::printf("ratio           %.2f (scan / wc -l, best of %d each)\n", scanSeconds / wcSeconds, runs);
-        std::printf("peak memory     %ld KiB (before the scan %ld KiB)\n", peakAfterScan, peakBeforeScan);
+        std::printf("ratio           %.2f (scan / wc -l, best of %d each, in turns)\n", scanSeconds / wcSeconds, runs);
+        if (peakKnown)
+            std::printf("scan memory     %+ld KiB resident after the scan, peak %+ld KiB (against %ld KiB before)\n",
+                        residentAfter - residentBefore, peakDuring - residentBefore, residentBefore);
+        else
+            std::printf("scan memory     %+ld KiB resident after the scan (against %ld KiB before)\n",
+                        residentAfter - residentBefore, residentBefore);
 
         s.DataFile.close();
         s.DataOpen = 0;

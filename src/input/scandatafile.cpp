@@ -1,11 +1,16 @@
 #include "input/scandatafile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <span>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "state/appstate.h"
 #include "platform/charsets.h"
@@ -18,6 +23,8 @@ constexpr unsigned char LineFeed = 0x0A;
 // A record and its delimiter must fit the record buffers.
 constexpr std::int64_t LongestRecord = RecBufSize - 1;
 constexpr std::int32_t LongViewLimit = 255;
+// The longest-record walk compares the bytes a word of this many at a time.
+constexpr std::size_t WordSize = 64;
 
 // Record counts are 32-bit in the state; a file of more records than that
 // reports the largest count rather than a wrapped one.
@@ -69,9 +76,97 @@ void measureFirstLineEnd(AppState& s)
         s.RecLen = askRecordLength();
 }
 
-// Walks the file record by record: one read of up to a block at the record's
-// start, one seek to the byte after its delimiter. RecLen becomes the longest
-// record plus one, RecCount the number of records measured.
+// What the longest-record walk has found so far.
+struct Walk {
+    std::int64_t records = 0;
+    std::size_t longest = 0;
+    bool tooLong = false;
+};
+
+// Bit i is set when byte i of the word (shorter than 64 bytes only at the end
+// of a block) is the delimiter.
+std::uint64_t delimiterBitsOfShortWord(const unsigned char* word, std::size_t length, unsigned char delimiter)
+{
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        bits |= std::uint64_t{word[i] == delimiter} << i;
+    return bits;
+}
+
+// The same for a whole word of 64 bytes, 16 at a time where the machine
+// compares that many at once.
+inline std::uint64_t delimiterBits(const unsigned char* word, unsigned char delimiter)
+{
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(delimiter));
+    std::uint64_t bits = 0;
+    for (std::size_t part = 0; part < WordSize; part += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word + part));
+        const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+        bits |= std::uint64_t{found} << part;
+    }
+    return bits;
+#else
+    return delimiterBitsOfShortWord(word, WordSize, delimiter);
+#endif
+}
+
+// The delimiters of the word of a block that starts at offset word.
+std::uint64_t wordDelimiters(std::span<const unsigned char> block, std::size_t word, unsigned char delimiter)
+{
+    if (word + WordSize <= block.size())
+        return delimiterBits(block.data() + word, delimiter);
+    return delimiterBitsOfShortWord(block.data() + word, block.size() - word, delimiter);
+}
+
+// Measures the records that start in block, the file's bytes from the walk's
+// position, a word of 64 bytes at a time: one compare gives all the record
+// ends in a word. Each record is looked for in the RecBufSize bytes from its
+// start, as one read of the record buffer there would give them; so unless the
+// block is the last look at the file, a record stops the block when fewer bytes
+// than that follow its start. Returns the bytes walked.
+std::size_t measureBlock(std::span<const unsigned char> block, bool last, unsigned char delimiter, Walk& walk)
+{
+    const std::size_t size = block.size();
+    const std::size_t stop = last ? size : size - RecBufSize + 1;
+    std::size_t record = 0;
+    // A record starts at most at the word being looked at, never after it.
+    for (std::size_t word = 0; record < stop; word += WordSize) {
+        if (word >= size) {
+            // The last record has no delimiter: it ends at the end of the file.
+            if (size - record > LongestRecord) {
+                walk.tooLong = true;
+            } else {
+                ++walk.records;
+                walk.longest = std::max(walk.longest, size - record);
+                record = size;
+            }
+            return record;
+        }
+        if (word >= record + RecBufSize) {
+            walk.tooLong = true;  // a whole record buffer without delimiter
+            return record;
+        }
+        for (std::uint64_t ends = wordDelimiters(block, word, delimiter); ends != 0; ends &= ends - 1) {
+            const std::size_t end = word + static_cast<std::size_t>(std::countr_zero(ends));
+            const std::size_t length = end - record;
+            if (length > LongestRecord) {
+                walk.tooLong = true;
+                return record;
+            }
+            ++walk.records;
+            walk.longest = std::max(walk.longest, length);
+            record = end + 1;
+            if (record >= stop)
+                return record;
+        }
+    }
+    return record;
+}
+
+// Walks the file record by record, each one up to its delimiter, through the
+// file's buffer: the per-record work is one search for the delimiter. RecLen
+// becomes the longest record plus one, RecCount the number of records measured.
 void measureLongestRecord(AppState& s)
 {
     if (s.StructOpen == 1) {
@@ -84,30 +179,30 @@ void measureLongestRecord(AppState& s)
     ui().beep(platform::beep::Exclamation);
 
     const unsigned char delimiter = s.RecDelim.firstByte();
-    std::int64_t measured = 0;
-    while (s.FilePos < s.FileSize) {
-        // The block is looked at where the file's buffer holds it: only its
-        // length matters here, and RecBuf is cleared after the walk anyway.
-        const std::span<const unsigned char> block = s.DataFile.peek(RecBufSize);
-        const std::size_t got = block.size();
-        const auto* hit = static_cast<const unsigned char*>(std::memchr(block.data(), delimiter, got));
-        // Only the bytes read count: a last record without delimiter ends at
-        // the end of the file, a full block without one is too long.
-        const std::int64_t length = hit ? hit - block.data() : static_cast<std::int64_t>(got);
-        if (length > LongestRecord || (!hit && got == RecBufSize)) {
-            ui().beep(platform::beep::CriticalStop);
-            ui().messageBox("Satzlänge > 2010 gefunden!", "Error ", platform::MsgIcon::Stop);
+    Walk walk;
+    walk.longest = static_cast<std::size_t>(std::max(s.RecLen, 0));
+    std::int64_t position = 0;
+    while (position < s.FileSize && !walk.tooLong) {
+        s.DataFile.seek(position);
+        const std::span<const unsigned char> block = s.DataFile.peek(std::numeric_limits<std::size_t>::max());
+        if (block.empty()) {
+            // The file has shrunk since it was opened: the walk ends at its real end.
+            s.FileSize = position;
             break;
         }
-        ++measured;
-        s.RecLen = std::max(s.RecLen, static_cast<std::int32_t>(length));
-        s.FilePos = std::min(s.FilePos + length + 1, s.FileSize);
-        s.DataFile.seek(s.FilePos);
+        // Fewer bytes than a record buffer: the end of the file, or of what is
+        // left of it.
+        const bool last = block.size() < RecBufSize || position + static_cast<std::int64_t>(block.size()) >= s.FileSize;
+        position += static_cast<std::int64_t>(measureBlock(block, last, delimiter, walk));
     }
-    s.RecCount = saturatedCount(measured);
+    if (walk.tooLong) {
+        ui().beep(platform::beep::CriticalStop);
+        ui().messageBox("Satzlänge > 2010 gefunden!", "Error ", platform::MsgIcon::Stop);
+    }
+    s.RecCount = saturatedCount(walk.records);
     // Room for the delimiter; a length taken before the walk (the first line's,
     // or a typed one) may already fill the buffers, the records never do.
-    s.RecLen = std::min(s.RecLen + 1, RecBufSize);
+    s.RecLen = static_cast<std::int32_t>(std::min<std::size_t>(walk.longest + 1, RecBufSize));
     s.FilePos = 0;
     s.DataFile.seek(0);
 }

@@ -1,5 +1,7 @@
 // Opening and measuring data files, on real files in a temporary directory.
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -245,6 +247,120 @@ TEST_F(ScanDataFileTest, MissingFileEndsTheOpenWithTheFileClosed)
     appState().FileTitle = "GONE.DAT";
     EXPECT_THROW(ScanDataFile(), platform::IoError);
     EXPECT_EQ(appState().DataOpen, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The longest-record walk as the record buffer gives it: each record is looked
+// for in the RecBufSize bytes from its start (fewer at the end of the file).
+struct WalkFigures {
+    std::int32_t recCount = 0;
+    std::int32_t recLen = 0;
+    bool tooLong = false;
+};
+WalkFigures walkAsReadByRead(const std::string& bytes, char delimiter, std::int32_t firstLength)
+{
+    WalkFigures figures;
+    std::size_t longest = static_cast<std::size_t>(firstLength);
+    std::size_t position = 0;
+    while (position < bytes.size()) {
+        const std::size_t window = std::min<std::size_t>(RecBufSize, bytes.size() - position);
+        const std::size_t hit = bytes.find(delimiter, position);
+        const std::size_t length = hit != std::string::npos && hit - position < window ? hit - position : window;
+        if (length > RecBufSize - 1) {
+            figures.tooLong = true;
+            break;
+        }
+        ++figures.recCount;
+        longest = std::max(longest, length);
+        position += length + 1;
+    }
+    figures.recLen = static_cast<std::int32_t>(std::min<std::size_t>(longest + 1, RecBufSize));
+    return figures;
+}
+
+// Records of random lengths, most of them short, a few up to the longest.
+std::string randomRecords(std::size_t size, char delimiter, unsigned seed, std::size_t longest)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::size_t> shortLength(0, 70);
+    std::uniform_int_distribution<std::size_t> anyLength(0, longest);
+    std::string bytes;
+    while (bytes.size() < size) {
+        const std::size_t length = random() % 50 == 0 ? anyLength(random) : shortLength(random);
+        for (std::size_t i = 0; i < length; ++i)
+            bytes.push_back(static_cast<char>('a' + (i + bytes.size()) % 26));
+        bytes.push_back(delimiter);
+    }
+    return bytes;
+}
+
+TEST_F(ScanDataFileTest, LongWalksAcrossTheFilesBufferGiveWhatRecordByRecordReadsGive)
+{
+    // Above the data file's buffer of 1 MiB, so the walk moves it several times.
+    constexpr std::size_t size = (std::size_t{5} << 20) / 2;
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string tooLongInTheMiddle = randomRecords(size, ';', 7, 2009);
+    tooLongInTheMiddle.insert(size * 3 / 5, std::string(2500, 'x'));
+    std::string noFinalDelimiter = randomRecords(size, ';', 8, 2009);
+    noFinalDelimiter += std::string(1500, 'z');
+    const Case cases[] = {
+        {"short records", randomRecords(size, ';', 1, 63)},
+        {"records up to 2009 bytes", randomRecords(size, ';', 2, 2009)},
+        {"a record longer than the buffers", tooLongInTheMiddle},
+        {"last record without delimiter", noFinalDelimiter},
+        {"delimiters only", std::string(size, ';')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chooseVariable(c.bytes, ';');
+        const WalkFigures expected = walkAsReadByRead(c.bytes, ';', 2);
+        if (expected.tooLong)
+            dialogs.expectMessageBox("Satzlänge > 2010 gefunden!", "Error ");
+        ScanDataFile();
+        dialogs.verify();
+        EXPECT_EQ(appState().RecCount, expected.recCount);
+        EXPECT_EQ(appState().RecLen, expected.recLen);
+        EXPECT_EQ(appState().FileSize, static_cast<std::int64_t>(c.bytes.size()));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScanDataFileTest, FileThatShrinksDuringTheWalkEndsItAtItsRealEnd)
+{
+    // Fixed records of 100 bytes without line end, measured by their delimiter
+    // because fixed output is asked for; the file loses its second half while
+    // the record length is being asked for, after its first block was read.
+    constexpr std::size_t records = 30000;
+    constexpr std::size_t left = 15729;  // what is left: more than the file's buffer holds
+    std::string record(99, 'r');
+    record += ';';
+    std::string bytes;
+    for (std::size_t i = 0; i < records; ++i)
+        bytes += record;
+    appState().MakeFix = 1;
+    appState().RecDelim = ";";
+    choose("SHRINK.DAT", bytes);
+    const std::string path = appState().InFileName.str();
+    dialogs.expectMessageBox(NoLineEnd, "ERROR").expectInputBox("InputBox", "Satz_Länge:", "100", [&] {
+        std::filesystem::resize_file(path, left * record.size());
+    });
+    ScanDataFile();
+    dialogs.verify();
+    const AppState& s = appState();
+    EXPECT_EQ(s.RecCount, static_cast<std::int32_t>(left));
+    EXPECT_EQ(s.RecLen, 101);  // the typed length, plus one for the delimiter
+    EXPECT_EQ(s.FileSize, static_cast<std::int64_t>(left * record.size()));
+    EXPECT_EQ(s.DataOpen, 1);
+    EXPECT_EQ(s.FilePos, 0);
 }
 
 } // namespace

@@ -55,13 +55,14 @@ ScriptedDialogs& ScriptedDialogs::expectMessageDialog(const std::string& text, p
 }
 
 ScriptedDialogs& ScriptedDialogs::expectInputBox(const std::string& caption, const std::string& prompt,
-                                                 const std::string& answer)
+                                                 const std::string& answer, std::function<void()> meanwhile)
 {
     Expected e;
     e.kind = Kind::InputBox;
     e.text = prompt;
     e.caption = caption;
     e.reply = answer;
+    e.meanwhile = std::move(meanwhile);
     m_expected.push_back(e);
     return *this;
 }
@@ -163,6 +164,8 @@ std::string ScriptedDialogs::inputBox(const std::string& caption, const std::str
         return defaultValue;
     EXPECT_EQ(e.text, prompt);
     EXPECT_EQ(e.caption, caption) << "caption of input box \"" << prompt << "\"";
+    if (e.meanwhile)
+        e.meanwhile();
     return e.reply;
 }
 

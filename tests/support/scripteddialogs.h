@@ -25,8 +25,10 @@ public:
     ScriptedDialogs& expectMessageBox(const std::string& text, const std::string& caption);
     ScriptedDialogs& expectMessageDialog(const std::string& text, platform::MsgDlgType type,
                                          platform::MsgResult answer = platform::MsgResult::Ok);
+    // meanwhile runs while the box is open, before the answer is given (for
+    // example to change a file the program has open).
     ScriptedDialogs& expectInputBox(const std::string& caption, const std::string& prompt,
-                                    const std::string& answer);
+                                    const std::string& answer, std::function<void()> meanwhile = {});
     // The open dialog with its title; answers with fileName (empty: cancelled).
     ScriptedDialogs& expectOpenFile(const std::string& title, const std::string& fileName);
     // The print dialog; a non-empty pdfPath confirms it and prints into that PDF file.
@@ -71,6 +73,7 @@ private:
         platform::MsgResult answer = platform::MsgResult::Ok;
         std::string reply;    // input box answer, chosen file, PDF path
         std::function<void(QDialog&)> run;
+        std::function<void()> meanwhile;
     };
     // Takes the next expected dialog when it is of this kind; fails the test otherwise.
     bool take(Kind kind, const std::string& shown, Expected& out);
