@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <span>
+#include <string>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -26,13 +27,9 @@ constexpr std::int32_t LongViewLimit = 255;
 // The longest-record walk compares the bytes a word of this many at a time.
 constexpr std::size_t WordSize = 64;
 
-// Record counts are 32-bit in the state; a file of more records than that
-// reports the largest count rather than a wrapped one.
-std::int32_t saturatedCount(std::int64_t count)
-{
-    return static_cast<std::int32_t>(
-        std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
-}
+// Record numbers are 32-bit in the state, and the number of the record after
+// a page or a run (one past the last record) must fit them too.
+constexpr std::int64_t MostRecords = std::numeric_limits<std::int32_t>::max() - 1;
 
 // Asks until the length fits the record buffers. Text that is not a number,
 // also the empty default of a cancelled box, throws ConvertError and so ends
@@ -165,9 +162,9 @@ std::size_t measureBlock(std::span<const unsigned char> block, bool last, unsign
 }
 
 // Walks the file record by record, each one up to its delimiter, through the
-// file's buffer: the per-record work is one search for the delimiter. RecLen
-// becomes the longest record plus one, RecCount the number of records measured.
-void measureLongestRecord(AppState& s)
+// file's buffer. RecLen becomes the longest record plus one; returns the
+// number of records measured.
+std::int64_t measureLongestRecord(AppState& s)
 {
     if (s.StructOpen == 1) {
         ui().beep(platform::beep::Default);
@@ -199,12 +196,24 @@ void measureLongestRecord(AppState& s)
         ui().beep(platform::beep::CriticalStop);
         ui().messageBox("Satzlänge > 2010 gefunden!", "Error ", platform::MsgIcon::Stop);
     }
-    s.RecCount = saturatedCount(walk.records);
     // Room for the delimiter; a length taken before the walk (the first line's,
     // or a typed one) may already fill the buffers, the records never do.
     s.RecLen = static_cast<std::int32_t>(std::min<std::size_t>(walk.longest + 1, RecBufSize));
     s.FilePos = 0;
     s.DataFile.seek(0);
+    return walk.records;
+}
+
+// RecCount from the records measured. More than the state can number are
+// said once; the count then stops at the last record that can be numbered,
+// so that everything shown or converted stays within it.
+void takeRecordCount(AppState& s, std::int64_t records)
+{
+    s.RecCount = static_cast<std::int32_t>(std::min(records, MostRecords));
+    if (records > MostRecords)
+        ui().messageDialog("Die Datei hat mehr als " + std::to_string(MostRecords) + " Sätze. Nur die ersten " +
+                               std::to_string(MostRecords) + " werden gezeigt und konvertiert.",
+                           platform::MsgDlgType::Warning, platform::MsgButtons::Ok);
 }
 
 // Byte offsets at which the characters of text start.
@@ -255,10 +264,10 @@ void ScanDataFile()
     s.DataFile.seek(0);
 
     measureFirstLineEnd(s);
-    s.RecCount = s.RecLen > 0 ? saturatedCount(s.FileSize / s.RecLen) : 0;
-
+    std::int64_t records = s.RecLen > 0 ? s.FileSize / s.RecLen : 0;
     if (s.MakeFix != 0 || s.RecForm == "VARIABLE")
-        measureLongestRecord(s);
+        records = measureLongestRecord(s);
+    takeRecordCount(s, records);
 
     const std::int32_t limit = s.RecLen >= LongViewLimit ? 10 : 15;
     s.ViewLines = static_cast<std::int16_t>(std::min(s.RecCount, limit));

@@ -309,3 +309,45 @@ TEST_F(ViewRecordTest, LastPageOfAFileAboveTwoGibibytes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewRecordTest, MoreRecordsThanTheStateCanNumberAreSaidOnceAndGoToTheLastStaysInRange)
+{
+    // A sparse file of 2^31 + 100 bytes, records of one byte: more records than
+    // a 32-bit record number holds.
+    constexpr std::int64_t size = (std::int64_t{1} << 31) + 100;
+    constexpr std::int32_t countable = 2147483646;
+    choose("HUGE.DAT", "");
+    std::filesystem::resize_file(appState().InFileName.str(), static_cast<std::uintmax_t>(size));
+    dialogs.expectMessageBox("Kein CR/LF ($0D$0A) oder Satzlänge>2010!", "ERROR")
+        .expectInputBox("InputBox", "Satz_Länge:", "1")
+        .expectMessageDialog("Die Datei hat mehr als 2147483646 Sätze. Nur die ersten 2147483646 werden gezeigt "
+                             "und konvertiert.",
+                             platform::MsgDlgType::Warning);
+    ScanDataFile();
+    dialogs.verify();
+    EXPECT_EQ(appState().RecCount, countable);
+    EXPECT_EQ(appState().FileSize, size);
+
+    // Go to the largest number there is: the last page ends at the last record
+    // counted, and the record after it still has its number.
+    (void)ViewFirstPage();
+    dialogs.expectInputBox("Data_File", "Satz_Nummer:", "2147483647");
+    dialogs.expectMessageBox(LastRecord, "ERROR");
+    const auto page = ViewGoTo();
+    dialogs.verify();
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->lastRecNo, std::to_string(countable));
+    EXPECT_EQ(page->lastStart, std::to_string(countable - 1));
+    EXPECT_EQ(appState().RecNo, countable + 1);
+    EXPECT_EQ(appState().FilePos, std::int64_t{countable});
+
+    // Next page stays on the last page.
+    dialogs.expectMessageBox(LastRecord, "ERROR");
+    const ViewPage next = ViewNextPage();
+    EXPECT_EQ(next.lastRecNo, std::to_string(countable));
+    EXPECT_EQ(appState().RecNo, countable + 1);
+}
+
+} // namespace
