@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <algorithm>
+#include <string>
 
 #include "dbase/dbasereader.h"
 #include "state/appstate.h"
@@ -12,6 +13,29 @@ namespace {
 
 constexpr const char* SoundOnText = "SOUND ON";
 constexpr const char* SoundOffText = "SOUND OFF";
+constexpr const char* KeptAsideSuffix = ".bad";
+
+// Keeps a settings file that cannot be read for its owner, as path.bad
+// (replacing an older one), and writes the defaults in its place. Returns what
+// the start warning adds about it.
+std::string keepUnreadableFile(SettingsList& defaults, const std::string& path)
+{
+    const std::string aside = path + KeptAsideSuffix;
+    try {
+        platform::moveFile(path, aside);
+    } catch (const platform::IoError& error) {
+        defaults.keepFileAsItIs();
+        return std::string("Die Datei bleibt, wie sie ist, und wird beim Beenden nicht überschrieben.\n") +
+               error.what();
+    }
+    std::string note = "Die alte Datei ist jetzt " + aside + ".";
+    try {
+        defaults.save(path);
+    } catch (const platform::IoError& error) {
+        note += std::string("\nEinstellungen können nicht angelegt werden.\n") + error.what();
+    }
+    return note;
+}
 
 } // namespace
 
@@ -72,11 +96,18 @@ void LoadSettings(SettingsList& settings)
             settings.load(path);
         } catch (const platform::IoError& error) {
             settings = SettingsList::defaults(s.StartDir, s.WinDir);
-            ui().messageDialog(std::string("Einstellungen nicht lesbar, es gelten die Vorgaben.\n") + error.what(),
+            const std::string kept = keepUnreadableFile(settings, path);
+            ui().messageDialog(std::string("Einstellungen nicht lesbar, es gelten die Vorgaben.\n") + error.what() +
+                                   "\n" + kept,
                                platform::MsgDlgType::Warning, platform::MsgButtons::Ok);
         }
     }
     s.WorkDir = settings.value(WorkDirMarker);
+    // A file without working directory (no marker, or nothing after it) starts
+    // where a new installation starts; an empty one would make every later
+    // change of directory fail.
+    if (s.WorkDir.empty())
+        s.WorkDir = s.StartDir;
     s.SoundText = settings.value(SoundMarker);
     if (!platform::trySetCurrentDir(s.WorkDir))
         ui().messageDialog("Kann Verzeichnis nicht finden!", platform::MsgDlgType::Warning,
@@ -98,7 +129,8 @@ void ExitProgram(SettingsList& settings)
     settings.setValue(WinDirMarker, s.WinDir);
     settings.setValue(LastUseMarker, platform::shortDate());
     settings.setValue(SoundMarker, s.SoundText.str());
-    settings.save(s.SettingsPath);
+    if (settings.mayReplaceFile())
+        settings.save(s.SettingsPath);
 }
 
 void ToggleSound(bool boxTicked)

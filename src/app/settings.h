@@ -29,15 +29,23 @@ public:
 
     [[nodiscard]] const std::vector<std::string>& lines() const { return m_lines; }
 
+    // Whether Exit may write the list over the file: not when an unreadable
+    // file could not be moved aside, so that it is not lost.
+    [[nodiscard]] bool mayReplaceFile() const { return m_mayReplaceFile; }
+    void keepFileAsItIs() { m_mayReplaceFile = false; }
+
     // The file a new installation gets: the four markers with their defaults.
     [[nodiscard]] static SettingsList defaults(const std::string& workDir, const std::string& winDir);
 
 private:
     std::vector<std::string> m_lines;
+    bool m_mayReplaceFile = true;
 };
 
 // The main window's first show: reads the settings into WorkDir and SoundText
-// and makes WorkDir current. A missing file is created with the defaults.
+// and makes WorkDir current. A missing file is created with the defaults; one
+// that cannot be read is moved aside as workset.ini.bad and replaced by the
+// defaults; a file without working directory gives the start directory.
 void LoadSettings(SettingsList& settings);
 
 // Exit: closes the open input files and writes the settings back.

@@ -178,20 +178,34 @@ std::vector<std::string> readLines(const std::string& path)
     const std::string content = readFile(path);
     std::vector<std::string> lines;
     std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < content.size()) {
-        const char c = content[i];
-        if (c != '\r' && c != '\n') {
-            ++i;
-            continue;
+    while (start < content.size()) {
+        const std::size_t lineFeed = content.find('\n', start);
+        if (lineFeed == std::string::npos) {
+            lines.emplace_back(content, start);
+            break;
         }
-        lines.emplace_back(content, start, i - start);
-        i += (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ? 2 : 1;
-        start = i;
+        const std::size_t end = lineFeed > start && content[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
+        lines.emplace_back(content, start, end - start);
+        start = lineFeed + 1;
     }
-    if (start < content.size())
-        lines.emplace_back(content, start);
     return lines;
+}
+
+std::string finalTarget(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    fs::path current = path;
+    // As many links as the system itself follows before it gives up.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(current, error)))
+            break;
+        const fs::path target = fs::read_symlink(current, error);
+        if (error)
+            break;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return current.string();
 }
 
 void replaceFileWithLines(const std::string& path, const std::vector<std::string>& lines)
@@ -202,23 +216,37 @@ void replaceFileWithLines(const std::string& path, const std::vector<std::string
         content += "\r\n";
     }
 
+    // A link is written through: its target gets the new content, the link stays.
+    const std::string target = finalTarget(path);
+    mode_t mode = 0;
+    const bool existed = statMode(target, mode);
+
     // Beside the target, so that the rename stays within one file system.
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+    const std::string temp = target + ".tmp" + std::to_string(::getpid());
     Fd fd(openRetrying(temp, O_WRONLY | O_CREAT | O_TRUNC, 0644));
     if (fd.get() < 0)
         throw IoError(path, errno);
 
-    int error = writeAll(fd.get(), content);
+    // The file keeps the permissions it had, also ones narrower than usual.
+    int error = existed && ::fchmod(fd.get(), mode & 07777) != 0 ? errno : 0;
+    if (error == 0)
+        error = writeAll(fd.get(), content);
     if (error == 0 && ::fsync(fd.get()) != 0)
         error = errno;
     if (fd.close() != 0 && error == 0 && errno != EINTR)
         error = errno;
-    if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+    if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
         error = errno;
     if (error != 0) {
         ::unlink(temp.c_str());
         throw IoError(path, error);
     }
+}
+
+void moveFile(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        throw IoError(from, errno);
 }
 
 std::string fileNamePart(const std::string& path)

@@ -26,13 +26,23 @@ void deleteFile(const std::string& name);
 // cannot be created the path is returned all the same (changing to it then fails).
 [[nodiscard]] std::string windowsDir();
 
-// Reads a text file as lines; line ends CR LF, LF or CR. Throws IoError.
+// Reads a text file as lines; line ends CR LF or LF. A lone CR is part of its
+// line (the program's own files hold record bytes). Throws IoError.
 [[nodiscard]] std::vector<std::string> readLines(const std::string& path);
 // Reads a whole file; throws IoError.
 [[nodiscard]] std::string readFile(const std::string& path);
 // Writes the lines with CR LF ends into a new file beside path, then renames it
 // over path, so that path holds either the old or the complete new content.
+// A symbolic link is written through to its target, and the file keeps its
+// permissions.
 void replaceFileWithLines(const std::string& path, const std::vector<std::string>& lines);
+
+// What path names in the end: symbolic links followed to their target (the
+// path itself when it is no link).
+[[nodiscard]] std::string finalTarget(const std::string& path);
+
+// Renames a file, replacing what to names; throws IoError.
+void moveFile(const std::string& from, const std::string& to);
 
 // The part of a path after its last "/" (the whole path when it has none).
 [[nodiscard]] std::string fileNamePart(const std::string& path);

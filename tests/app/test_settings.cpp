@@ -163,18 +163,79 @@ TEST_F(StartupTest, MissingSettingsFileIsCreatedWithDefaults)
     EXPECT_EQ(appState().SoundOn, 1);
 }
 
-TEST_F(StartupTest, BinarySettingsFileGivesAMessageAndTheDefaults)
+TEST_F(StartupTest, BinarySettingsFileIsKeptAsideAndTheDefaultsTakeItsPlace)
 {
-    writeSettings(std::string("[WORKDIR]\0\x01\x02\xff", 13));
+    const std::string binary("[WORKDIR]\0\x01\x02\xff", 13);
+    writeSettings(binary);
+    TempDir::writeTo(winDir() + "/workset.ini.bad", "an older one");
     ScriptedDialogs dialogs;
     InitState();
     TMainForm form;
     dialogs.expectMessageDialog("", MsgDlgType::Warning);
     form.show();
     dialogs.verify();
-    EXPECT_NE(dialogs.lastText.find("workset.ini"), std::string::npos);
+    EXPECT_NE(dialogs.lastText.find("Einstellungen nicht lesbar, es gelten die Vorgaben."), std::string::npos);
+    EXPECT_NE(dialogs.lastText.find("Die alte Datei ist jetzt " + winDir() + "/workset.ini.bad."), std::string::npos)
+        << dialogs.lastText;
     EXPECT_EQ(appState().WorkDir, m_start.path());
     EXPECT_EQ(platform::currentDir(), m_start.path());
+
+    // The user's file is kept byte for byte; the fresh one is there at once.
+    EXPECT_EQ(m_config.read(winDir() + "/workset.ini.bad"), binary);
+    EXPECT_EQ(settingsText(), "[WORKDIR]\r\n" + m_start.path() + "\r\n[WINDIR]\r\n" + winDir() +
+                                  "\r\n[LASTUSE]\r\n" + platform::shortDate() + "\r\n[SOUND]\r\nSOUND ON\r\n");
+    form.ExitCommand();
+    EXPECT_EQ(m_config.read(winDir() + "/workset.ini.bad"), binary);
+}
+
+TEST_F(StartupTest, SettingsWithoutWorkingDirectoryStartInTheStartDirectory)
+{
+    writeSettings("[WINDIR]\r\nX\r\n[LASTUSE]\r\nY\r\n[SOUND]\r\nSOUND ON\r\n");
+    ScriptedDialogs dialogs;
+    InitState();
+    TMainForm form;
+    form.show();
+    EXPECT_EQ(appState().WorkDir, m_start.path());
+    EXPECT_EQ(platform::currentDir(), m_start.path());
+
+    form.ExitCommand();
+    EXPECT_EQ(settingsText(), "[WINDIR]\r\n" + winDir() + "\r\n[LASTUSE]\r\n" + platform::shortDate() +
+                                  "\r\n[SOUND]\r\nSOUND ON\r\n[WORKDIR]\r\n" + m_start.path() + "\r\n");
+}
+
+TEST_F(StartupTest, LinkedSettingsFileIsWrittenThroughAndKeepsItsPermissions)
+{
+    namespace fs = std::filesystem;
+    const TempDir elsewhere;
+    const std::string target = elsewhere.write("mine.ini", "[WORKDIR]\r\n" + m_data.path() +
+                                                                "\r\n[WINDIR]\r\nX\r\n[LASTUSE]\r\nY\r\n[SOUND]\r\nSOUND ON\r\n");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(winDir());
+    fs::create_symlink(target, winDir() + "/workset.ini");
+    ScriptedDialogs dialogs;
+    InitState();
+    TMainForm form;
+    form.show();
+    EXPECT_EQ(appState().WorkDir, m_data.path());
+    form.findChild<QCheckBox*>("MFBox1")->click();  // sound off
+    form.ExitCommand();
+
+    EXPECT_TRUE(fs::is_symlink(winDir() + "/workset.ini"));
+    EXPECT_EQ(elsewhere.read(target), "[WORKDIR]\r\n" + m_data.path() + "\r\n[WINDIR]\r\n" + winDir() +
+                                          "\r\n[LASTUSE]\r\n" + platform::shortDate() + "\r\n[SOUND]\r\nSOUND OFF\r\n");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(StartupTest, ALoneCarriageReturnIsPartOfItsLine)
+{
+    writeSettings("[WORKDIR]\r\n" + m_data.path() + "\r\nnote\rwith a CR\r\n[SOUND]\r\nSOUND ON\r\n");
+    ScriptedDialogs dialogs;
+    InitState();
+    TMainForm form;
+    form.show();
+    form.ExitCommand();
+    EXPECT_EQ(settingsText(), "[WORKDIR]\r\n" + m_data.path() + "\r\nnote\rwith a CR\r\n[SOUND]\r\nSOUND ON\r\n"
+                              "[WINDIR]\r\n" + winDir() + "\r\n[LASTUSE]\r\n" + platform::shortDate() + "\r\n");
 }
 
 TEST_F(StartupTest, FailedSettingsWriteIsReportedAndTheProgramGoesOn)

@@ -96,7 +96,7 @@ TEST(FileSys, WindowsDirFollowsXdgConfigHomeAndIsCreated)
     }
 }
 
-TEST(FileSys, ReadLinesSplitsOnEveryLineEnd)
+TEST(FileSys, ReadLinesEndsLinesAtLfAndCrLfOnly)
 {
     const struct {
         std::string content;
@@ -105,11 +105,13 @@ TEST(FileSys, ReadLinesSplitsOnEveryLineEnd)
         {"", {}},
         {"one", {"one"}},
         {"one\r\n", {"one"}},
-        {"one\r\ntwo\nthree\rfour", {"one", "two", "three", "four"}},
+        {"one\r\ntwo\nthree\rfour", {"one", "two", "three\rfour"}},
         {"a\n\nb\n", {"a", "", "b"}},
-        {"a\r\r\nb", {"a", "", "b"}},
+        // A lone CR is a byte of its line, not a line end: no empty line.
+        {"a\r\r\nb", {"a\r", "b"}},
         {"\r\n", {""}},
-        {"a\n\r", {"a", ""}},
+        {"a\n\r", {"a", "\r"}},
+        {"\r", {"\r"}},
         {std::string("n\0l\r\n", 5), {std::string("n\0l", 3)}},
     };
     const TempDir dir;
@@ -139,6 +141,32 @@ TEST(FileSys, ReplaceFileWithLinesWritesCrLfLinesAndLeavesNoTemporaryFile)
     platform::replaceFileWithLines(dir.file("new.ini"), {});
     EXPECT_TRUE(platform::fileExists(dir.file("new.ini")));
     EXPECT_EQ(dir.read("new.ini"), "");
+}
+
+TEST(FileSys, ReplaceFileWithLinesWritesThroughLinksAndKeepsThePermissions)
+{
+    namespace fs = std::filesystem;
+    const TempDir dir;
+    fs::create_directory(dir.file("real"));
+    const std::string target = dir.write("real/settings.ini", "old\r\n");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    // A relative link to a link: both stay, the file at the end gets the lines.
+    fs::create_symlink("real/settings.ini", dir.file("middle.ini"));
+    fs::create_symlink("middle.ini", dir.file("workset.ini"));
+    EXPECT_EQ(platform::finalTarget(dir.file("workset.ini")), dir.file("real/settings.ini"));
+
+    platform::replaceFileWithLines(dir.file("workset.ini"), {"neu"});
+    EXPECT_TRUE(fs::is_symlink(dir.file("workset.ini")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("middle.ini")));
+    EXPECT_EQ(dir.read("real/settings.ini"), "neu\r\n");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(entries(dir.file("real")), std::vector<std::string>{"settings.ini"});
+
+    // A link whose target is missing gets its target created.
+    fs::create_symlink("later.ini", dir.file("dangling.ini"));
+    platform::replaceFileWithLines(dir.file("dangling.ini"), {"a"});
+    EXPECT_TRUE(fs::is_symlink(dir.file("dangling.ini")));
+    EXPECT_EQ(dir.read("later.ini"), "a\r\n");
 }
 
 TEST(FileSys, ReplaceFileWithLinesFailsWithoutLeavingDebris)
