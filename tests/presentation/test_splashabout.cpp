@@ -1,6 +1,7 @@
 // The splash screen and the about box: their controls and pictures, when
 // their animations play, the sounds at their frames, the splash screen's
 // timer, and how the main window shows them.
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -157,6 +158,9 @@ TEST_F(PresentationTest, TheMainWindowsFirstPaintShowsTheSplashScreenOnce)
     main.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return splash->isVisible(); }, 5000));
     EXPECT_EQ(appState().SplashPending, 0);
+    // The splash stays up while the keyboard is the main window's again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 5000));
+    EXPECT_TRUE(splash->isVisible());
 
     splash->hide();
     main.repaint();

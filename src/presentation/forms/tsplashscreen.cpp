@@ -116,6 +116,12 @@ void TSplashScreen::FormActivate()
         SPAni1->SetFrame(0);
     else
         SPAni1->SetPlay(true);
+    // The splash only shows itself: the keyboard goes back to the main window
+    // at once, so that its commands answer while the splash is still up.
+    QTimer::singleShot(0, this, [this] {
+        if (QWidget* owner = parentWidget(); owner && owner->window()->isVisible())
+            owner->window()->activateWindow();
+    });
 }
 
 void TSplashScreen::SPAni1ChangeFrame(TAnimated& sender)
