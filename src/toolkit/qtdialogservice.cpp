@@ -11,26 +11,19 @@
 #include <utility>
 
 #include "toolkit/escapekey.h"
+#include "toolkit/mdiframe.h"
 
 namespace toolkit {
 
 namespace {
 
-QWidget* dialogParent()
+// True when window is owner or a window that owner holds.
+bool ownedBy(const QWidget* window, const QWidget* owner)
 {
-    return QApplication::activeWindow();
-}
-
-// Runs a modal dialog and gives the keyboard back to the window that had it;
-// without a window manager (a bare X server) nobody else would.
-template <class Dialog>
-int execModal(Dialog& dialog)
-{
-    const QPointer<QWidget> previous = QApplication::activeWindow();
-    const int result = dialog.exec();
-    if (previous && previous->isVisible())
-        previous->activateWindow();
-    return result;
+    for (const QWidget* w = window; w; w = w->parentWidget())
+        if (w == owner)
+            return true;
+    return false;
 }
 
 QMessageBox::Icon boxIcon(platform::MsgIcon icon)
@@ -75,10 +68,39 @@ QStringList nameFilters(const std::string& filter)
 
 } // namespace
 
+// Without a window manager (a bare X server) nobody but the program gives the
+// keyboard back when a dialog closes; and right after it has closed no window
+// may be active yet, so the window it went back to, or the modal window below,
+// or the main window, is the one the next dialog opens over.
+QWidget* QtDialogService::keyboardWindow() const
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (m_handedBack && m_handedBack->isVisible() && (!modal || ownedBy(m_handedBack, modal)))
+        return m_handedBack;
+    if (modal)
+        return modal;
+    if (MdiFrame* frame = mainFrame(); frame && frame->window()->isVisible())
+        return frame->window();
+    return nullptr;
+}
+
+int QtDialogService::execModal(QDialog& dialog)
+{
+    const QPointer<QWidget> previous = keyboardWindow();
+    const int result = dialog.exec();
+    if (previous && previous->isVisible()) {
+        previous->activateWindow();
+        m_handedBack = previous;
+    }
+    return result;
+}
+
 void QtDialogService::messageBox(const std::string& text, const std::string& caption, platform::MsgIcon icon)
 {
     QMessageBox box(boxIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, dialogParent());
+                    QMessageBox::Ok, keyboardWindow());
     execModal(box);
 }
 
@@ -88,7 +110,7 @@ platform::MsgResult QtDialogService::messageDialog(const std::string& text, plat
     const auto standard = buttons == platform::MsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
                                                                  : QMessageBox::StandardButtons(QMessageBox::Ok);
     QMessageBox box(dialogIcon(type), QString::fromUtf8(platform::dialogCaption(type)),
-                    QString::fromStdString(text), standard, dialogParent());
+                    QString::fromStdString(text), standard, keyboardWindow());
     switch (execModal(box)) {
     case QMessageBox::Yes: return platform::MsgResult::Yes;
     case QMessageBox::No: return platform::MsgResult::No;
@@ -100,7 +122,7 @@ platform::MsgResult QtDialogService::messageDialog(const std::string& text, plat
 std::string QtDialogService::inputBox(const std::string& caption, const std::string& prompt,
                                       const std::string& defaultValue)
 {
-    QInputDialog box(dialogParent());
+    QInputDialog box(keyboardWindow());
     box.setWindowTitle(QString::fromStdString(caption));
     box.setLabelText(QString::fromStdString(prompt));
     box.setTextValue(QString::fromStdString(defaultValue));
@@ -122,7 +144,7 @@ bool QtDialogService::escapeDown()
 std::string QtDialogService::openFileDialog(const std::string& title, const std::string& filter,
                                             const std::string& fileName)
 {
-    QFileDialog box(dialogParent(), QString::fromStdString(title), QDir::currentPath());
+    QFileDialog box(keyboardWindow(), QString::fromStdString(title), QDir::currentPath());
     box.setOption(QFileDialog::DontUseNativeDialog);
     box.setFileMode(QFileDialog::AnyFile);
     box.setAcceptMode(QFileDialog::AcceptOpen);
@@ -135,7 +157,7 @@ std::string QtDialogService::openFileDialog(const std::string& title, const std:
 
 bool QtDialogService::printDialog(QPrinter& printer)
 {
-    QPrintDialog box(&printer, dialogParent());
+    QPrintDialog box(&printer, keyboardWindow());
     return execModal(box) == QDialog::Accepted;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 // The dialog service of the running program: real Qt dialogs.
 
+#include <QPointer>
+
 #include "toolkit/dialogservice.h"
+
+class QWidget;
 
 namespace toolkit {
 
@@ -18,6 +22,17 @@ public:
                                const std::string& fileName) override;
     bool printDialog(QPrinter& printer) override;
     int showModal(QDialog& form) override;
+
+private:
+    // The window that has the keyboard or is about to get it back.
+    [[nodiscard]] QWidget* keyboardWindow() const;
+    // Runs a modal dialog over the window with the keyboard and gives the
+    // keyboard back to that window afterwards.
+    int execModal(QDialog& dialog);
+
+    // The window the last dialog gave the keyboard back to. The window system
+    // reports activation later, so until it does no window is active.
+    QPointer<QWidget> m_handedBack;
 };
 
 } // namespace toolkit
