@@ -24,5 +24,7 @@ cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launch
 # at exit.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Only what libraries outside the program keep for good is left out (tests/lsan.supp).
+export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 cmake --build "$top/build-asan" -j"$jobs"
 (cd "$top/build-asan" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
