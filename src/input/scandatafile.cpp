@@ -96,13 +96,11 @@ inline std::uint64_t delimiterBits(const unsigned char* word, unsigned char deli
 {
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(delimiter));
-    std::uint64_t bits = 0;
-    for (std::size_t part = 0; part < WordSize; part += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word + part));
-        const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
-        bits |= std::uint64_t{found} << part;
-    }
-    return bits;
+    const auto part = [&](std::size_t at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word + at));
+        return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)))};
+    };
+    return part(0) | part(16) << 16 | part(32) << 32 | part(48) << 48;
 #else
     return delimiterBitsOfShortWord(word, WordSize, delimiter);
 #endif
