@@ -81,7 +81,10 @@ void setMnemonic(QAbstractButton* button, const QKeySequence& key)
 
 void settleMnemonics(QWidget* topLevel, QWidget* activeChild)
 {
-    const QList<QAbstractButton*> buttons = topLevel->findChildren<QAbstractButton*>();
+    // Only the buttons of the frame window itself: the dialogs it owns are
+    // windows of their own and keep their letters.
+    QList<QAbstractButton*> buttons = topLevel->findChildren<QAbstractButton*>();
+    buttons.removeIf([topLevel](const QAbstractButton* b) { return b->window() != topLevel; });
     QSet<QString> childKeys;
     for (QAbstractButton* b : buttons)
         if (activeChild && subWindowOf(b, topLevel) == activeChild)

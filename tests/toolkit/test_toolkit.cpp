@@ -166,6 +166,31 @@ TEST(Mnemonics, TheActiveChildWindowsLetterWinsOverTheFrames)
     EXPECT_EQ(converts, 1);
 }
 
+TEST(Mnemonics, DialogsOwnedByTheFrameKeepTheirLettersWhileAChildIsActive)
+{
+    QWidget top;
+    auto* layout = new QVBoxLayout(&top);
+    auto* frame = new toolkit::MdiFrame(&top);
+    layout->addWidget(frame);
+    top.resize(800, 600);
+    // The dialogs the main window owns, such as the translation and file-type dialogs.
+    toolkit::Form dialog(&top);
+    auto* none = new QRadioButton("&Keine_Übers.", &dialog);
+    auto* variable = new QRadioButton("&VARIABEL", &dialog);
+    auto* ok = new QPushButton("O&K", &dialog);
+    top.show();
+
+    auto* viewer = new ChildWithButtons;  // "&Vwärts"
+    auto* copy = new QPushButton("&Kopie", viewer);
+    viewer->layout()->addWidget(copy);
+    frame->addChild(viewer);
+
+    EXPECT_EQ(copy->shortcut(), QKeySequence(Qt::ALT | Qt::Key_K));
+    EXPECT_EQ(none->shortcut(), QKeySequence(Qt::ALT | Qt::Key_K));
+    EXPECT_EQ(ok->shortcut(), QKeySequence(Qt::ALT | Qt::Key_K));
+    EXPECT_EQ(variable->shortcut(), QKeySequence(Qt::ALT | Qt::Key_V));
+}
+
 TEST(Mnemonics, AnExplicitMnemonicReplacesTheFirstLetter)
 {
     QWidget top;
