@@ -88,8 +88,14 @@ void LoadSettings(SettingsList& settings)
         try {
             settings.save(path);
         } catch (const platform::IoError& error) {
-            ui().messageDialog(std::string("Einstellungen können nicht angelegt werden.\n") + error.what(),
-                               platform::MsgDlgType::Warning, platform::MsgButtons::Ok);
+            std::string text = std::string("Einstellungen können nicht angelegt werden.\n") + error.what();
+            // A directory in the file's place would make every Exit fail, and
+            // the program could not be closed.
+            if (platform::directoryExists(path)) {
+                settings.keepFileAsItIs();
+                text += "\nSie werden beim Beenden nicht gespeichert.";
+            }
+            ui().messageDialog(text, platform::MsgDlgType::Warning, platform::MsgButtons::Ok);
         }
     } else {
         try {

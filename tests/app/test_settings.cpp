@@ -238,6 +238,24 @@ TEST_F(StartupTest, ALoneCarriageReturnIsPartOfItsLine)
                               "[WINDIR]\r\n" + winDir() + "\r\n[LASTUSE]\r\n" + platform::shortDate() + "\r\n");
 }
 
+TEST_F(StartupTest, DirectoryInThePlaceOfTheSettingsFileIsSaidOnceAndExitStillCloses)
+{
+    std::filesystem::create_directories(winDir() + "/workset.ini");
+    ScriptedDialogs dialogs;
+    InitState();
+    TMainForm form;
+    dialogs.expectMessageDialog("", MsgDlgType::Warning);
+    form.show();
+    dialogs.verify();
+    EXPECT_NE(dialogs.lastText.find("Sie werden beim Beenden nicht gespeichert."), std::string::npos)
+        << dialogs.lastText;
+    EXPECT_EQ(appState().WorkDir, m_start.path());
+
+    form.findChild<QPushButton*>("ExitBt")->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(std::filesystem::is_directory(winDir() + "/workset.ini"));
+}
+
 TEST_F(StartupTest, FailedSettingsWriteIsReportedAndTheProgramGoesOn)
 {
     writeSettings("[WORKDIR]\r\n" + m_data.path() + "\r\n[WINDIR]\r\nX\r\n[LASTUSE]\r\nY\r\n[SOUND]\r\nSOUND ON\r\n");
