@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "convert/selection.h"
 #include "platform/numbers.h"
@@ -17,13 +18,25 @@ constexpr std::size_t ContextMax = 200;
 constexpr std::size_t CountWidth = 7;
 constexpr std::size_t FirstCodeLine = 3;
 
-// Whether any byte is a control byte; a loop the compiler turns into vector code.
+// Whether any byte is a control byte, eight bytes at a time: a byte below
+// 0x20 is the only one whose high bit the subtraction sets while its own high
+// bit is clear.
 bool hasControlByte(const unsigned char* bytes, std::size_t count)
 {
-    unsigned char any = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        any |= static_cast<unsigned char>(bytes[i] < FirstPrintable);
-    return any != 0;
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if (((word - ones * FirstPrintable) & ~word & highBits) != 0)
+            return true;
+    }
+    for (; i < count; ++i) {
+        if (bytes[i] < FirstPrintable)
+            return true;
+    }
+    return false;
 }
 
 std::string contextOf(std::span<const unsigned char> record, std::int32_t i, std::int32_t recLen,

@@ -25,8 +25,6 @@ enum class FileEnd {
     Aborted,      // nothing more can be written; the message has been shown
 };
 
-enum class Translation { None, AnsiToOem, OemToAnsi, Table };
-
 bool isNoDelimiter(const Text<1>& delimiter)
 {
     return delimiter.empty() || delimiter == " ";
@@ -36,14 +34,15 @@ bool isNoDelimiter(const Text<1>& delimiter)
 struct PassSettings {
     std::size_t recLen = 0;
     bool variable = false;
+    bool fixedLineEnd = false;  // fixed records end in their own CR LF
     unsigned char blank = ' ';
     bool crToBlank = false;
     ShapeSettings shape;
     bool insert = false;
     bool prefix = false;
-    std::string insText;
-    Translation translation = Translation::None;
-    const CodeTable* table = nullptr;
+    std::string insText;  // already translated, like the record it goes into
+    // The blank for a zero byte and the translation by TransName in one look-up.
+    CodeTable cleanAndTranslate{};
     bool runNumbers = false;
     bool ebcdicDigits = false;
 };
@@ -64,19 +63,26 @@ PassSettings passSettings(std::int32_t widthCount)
     PassSettings p;
     p.recLen = bufferedRecordLength(s);
     p.variable = s.RecForm == "VARIABLE";
+    p.fixedLineEnd = s.RecEnd == "YES" && p.recLen >= 2;
     p.blank = s.RecType == "EBCDIC" ? 0x40 : 0x20;
     p.crToBlank = p.variable && s.FieldDelimOn == 2;
     p.shape = CurrentShapeSettings(widthCount);
     p.insert = s.InsOn == 1 && (s.InsMode == "PREFIX" || s.InsMode == "SUFFIX");
     p.prefix = s.InsMode == "PREFIX";
     p.insText.assign(s.InsText.data(), ::strnlen(s.InsText.data(), InsTextCapacity));
-    if (s.TransName == "ANSTOASC") {
-        p.translation = Translation::AnsiToOem;
-    } else if (s.TransName == "ASCTOANS") {
-        p.translation = Translation::OemToAnsi;
-    } else if ((p.table = tableOf(s)) != nullptr) {
-        p.translation = Translation::Table;
+    const CodeTable* table = tableOf(s);
+    if (s.TransName == "ANSTOASC")
+        table = &platform::ansiToOemMap();
+    else if (s.TransName == "ASCTOANS")
+        table = &platform::oemToAnsiMap();
+    for (int b = 0; b < 256; ++b) {
+        const unsigned char cleaned = b == 0 ? p.blank : static_cast<unsigned char>(b);
+        p.cleanAndTranslate[static_cast<std::size_t>(b)] = table ? (*table)[cleaned] : cleaned;
     }
+    // Translating byte by byte, the text may as well be translated once, before
+    // it goes into each record: the record is then translated as a whole.
+    for (char& c : p.insText)
+        c = static_cast<char>(p.cleanAndTranslate[static_cast<unsigned char>(c)]);
     p.runNumbers = s.RunNoOn == 1;
     const bool toEbcdic = s.TransName == "ASCTOEBC" || s.TransName == "ANSTOEBC" || s.RecType == "EBCDIC";
     p.ebcdicDigits = toEbcdic && s.TransName != "EBCTOASC" && s.TransName != "EBCTOANS";
@@ -104,7 +110,7 @@ void reportOutputError(const platform::IoError& error)
 class DataPass {
 public:
     DataPass(RunDisplay& display, std::int32_t widthCount)
-        : m_display(display), m_settings(passSettings(widthCount)), m_pacer(display)
+        : m_state(appState()), m_display(display), m_settings(passSettings(widthCount)), m_pacer(display)
     {
         // Room for the longest record after shaping, insertion, number and line end.
         m_record.assign(m_settings.recLen + ShapeMargin + InsTextCapacity + RunNoLength + 4, 0);
@@ -117,12 +123,15 @@ private:
     FileEnd recordLoop(std::int32_t count);
     // One record; false when the output file ends with it.
     bool record(std::int32_t i);
-    std::size_t read();
+    // The next record, translated, at the record buffer's start (after a
+    // prefix's room); its length, or 0 when the output file ends.
+    [[nodiscard]] std::size_t readFixed(std::size_t offset);
+    [[nodiscard]] std::size_t readVariable(std::size_t offset);
     [[nodiscard]] std::size_t insert(std::size_t length, bool lineEnd);
-    void translate(std::size_t length);
-    void write(std::size_t length, bool lineEnd);
+    void write(std::size_t length, bool lineEnd, std::int32_t runNo);
     void checkControlCodes(std::size_t length, bool lineEnd);
 
+    AppState& m_state;
     RunDisplay& m_display;
     PassSettings m_settings;
     RunPacer m_pacer;
@@ -135,7 +144,7 @@ private:
 
 void DataPass::run()
 {
-    AppState& s = appState();
+    AppState& s = m_state;
     m_savedOutName = s.OutFileName.str();
     ResetCodeCounts();
     for (;;) {
@@ -158,7 +167,7 @@ void DataPass::run()
 
 FileEnd DataPass::outputFile()
 {
-    AppState& s = appState();
+    AppState& s = m_state;
     const bool splitName = s.SplitCount != 0 && s.SplitFiles > 1;
     if (splitName) {
         s.RecCount = s.SplitCount;
@@ -218,7 +227,6 @@ FileEnd DataPass::recordLoop(std::int32_t count)
 
 bool DataPass::record(std::int32_t i)
 {
-    AppState& s = appState();
     if (!m_timerStopped) {
         m_display.stopTimer();
         m_timerStopped = true;
@@ -229,120 +237,145 @@ bool DataPass::record(std::int32_t i)
     if (!SelectRecord(i, PassKind::Data))
         return false;
 
-    const std::size_t readCount = read();
-    std::size_t length = m_settings.recLen;
-    if (m_settings.variable) {
-        const std::int64_t windowStart = s.FilePos - static_cast<std::int64_t>(readCount);
-        const ShapeResult shaped = ShapeRecord(m_record.data(), readCount, m_settings.shape, m_work);
-        s.RecEnd = "YES";
-        if (shaped.longField != 0) {
-            ui().beep(platform::beep::CriticalStop);
-            ui().messageBox("Feld " + std::to_string(shaped.longField) + " länger als spezifiziert!", "ERROR",
-                            platform::MsgIcon::Stop);
-            return false;
-        }
-        s.FilePos = windowStart + static_cast<std::int64_t>(shaped.consumed);
-        s.DataFile.seek(s.FilePos);
-        length = shaped.length;
-    }
-    const bool lineEnd = s.RecEnd == "YES" && length >= 2;
-    length = insert(length, lineEnd);
-    translate(length);
-    if (s.RecSelected == 1)
-        write(length, lineEnd);
+    const std::size_t offset = m_settings.insert && m_settings.prefix ? m_settings.insText.size() : 0;
+    const std::size_t read = m_settings.variable ? readVariable(offset) : readFixed(offset);
+    if (read == 0)
+        return false;
+    // A shaped record always ends in CR LF.
+    const bool lineEnd = m_settings.variable || m_settings.fixedLineEnd;
+    const std::size_t length = insert(read, lineEnd);
+    const std::int32_t runNo = m_state.RunNoStart;
     CounterStep();
     checkControlCodes(length, lineEnd);
+    if (m_state.RecSelected == 1)
+        write(length, lineEnd, runNo);
     return true;
 }
 
-std::size_t DataPass::read()
+// The line end of a record is the program's CR LF, not data: it keeps its bytes.
+void translateLineEnd(unsigned char* end, const unsigned char* source, const CodeTable& table)
 {
-    AppState& s = appState();
-    unsigned char* bytes = m_record.data();
-    const std::size_t count = s.DataFile.read(bytes, m_settings.recLen);
-    // A fixed record is RecLen bytes, whatever the read brought; a variable
-    // one ends within the bytes read.
-    const std::size_t cleaned = m_settings.variable ? count : m_settings.recLen;
-    const unsigned char blank = m_settings.blank;
-    if (m_settings.crToBlank) {
-        for (std::size_t p = 0; p < cleaned; ++p)
-            bytes[p] = bytes[p] == CR ? blank : bytes[p];
-    }
-    for (std::size_t p = 0; p < cleaned; ++p)
-        bytes[p] = bytes[p] == 0 ? blank : bytes[p];
-    s.FilePos = s.DataFile.position();
-    return count;
+    for (int k = 0; k < 2; ++k)
+        end[k] = source[k] == CR || source[k] == LF ? source[k] : table[source[k]];
 }
 
+void translateInto(unsigned char* target, const unsigned char* source, std::size_t count, const CodeTable& table)
+{
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const unsigned char b0 = table[source[i]];
+        const unsigned char b1 = table[source[i + 1]];
+        const unsigned char b2 = table[source[i + 2]];
+        const unsigned char b3 = table[source[i + 3]];
+        target[i] = b0;
+        target[i + 1] = b1;
+        target[i + 2] = b2;
+        target[i + 3] = b3;
+    }
+    for (; i < count; ++i)
+        target[i] = table[source[i]];
+}
+
+// A fixed record is read, cleaned of zero bytes and translated in one go,
+// straight from the file's buffer.
+std::size_t DataPass::readFixed(std::size_t offset)
+{
+    AppState& s = m_state;
+    const std::size_t length = m_settings.recLen;
+    const std::span<const unsigned char> source = s.DataFile.peek(length);
+    s.DataFile.seek(s.DataFile.position() + static_cast<std::int64_t>(source.size()));
+    s.FilePos = s.DataFile.position();
+    unsigned char* target = m_record.data() + offset;
+    // A record cut short by the end of the file is filled up with blanks.
+    std::fill(target + source.size(), target + length, m_settings.cleanAndTranslate[0]);
+    const CodeTable& table = m_settings.cleanAndTranslate;
+    if (m_settings.fixedLineEnd && source.size() == length) {
+        translateInto(target, source.data(), length - 2, table);
+        translateLineEnd(target + length - 2, source.data() + length - 2, table);
+    } else {
+        translateInto(target, source.data(), source.size(), table);
+    }
+    return length;
+}
+
+std::size_t DataPass::readVariable(std::size_t offset)
+{
+    AppState& s = m_state;
+    unsigned char* bytes = m_record.data() + offset;
+    const std::int64_t windowStart = s.DataFile.position();
+    const std::size_t count = s.DataFile.read(bytes, m_settings.recLen);
+    const unsigned char blank = m_settings.blank;
+    if (m_settings.crToBlank) {
+        for (std::size_t p = 0; p < count; ++p)
+            bytes[p] = bytes[p] == CR ? blank : bytes[p];
+    }
+    for (std::size_t p = 0; p < count; ++p)
+        bytes[p] = bytes[p] == 0 ? blank : bytes[p];
+
+    const ShapeResult shaped = ShapeRecord(bytes, count, m_settings.shape, m_work);
+    if (s.RecEnd != "YES")
+        s.RecEnd = "YES";
+    if (shaped.longField != 0) {
+        ui().beep(platform::beep::CriticalStop);
+        ui().messageBox("Feld " + std::to_string(shaped.longField) + " länger als spezifiziert!", "ERROR",
+                        platform::MsgIcon::Stop);
+        return 0;
+    }
+    s.FilePos = windowStart + static_cast<std::int64_t>(shaped.consumed);
+    s.DataFile.seek(s.FilePos);
+    const std::size_t length = shaped.length;
+    const CodeTable& table = m_settings.cleanAndTranslate;
+    translateInto(bytes, bytes, length - 2, table);
+    translateLineEnd(bytes + length - 2, bytes + length - 2, table);
+    return length;
+}
+
+// The text goes in already translated; a prefix has its room before the record.
 std::size_t DataPass::insert(std::size_t length, bool lineEnd)
 {
     if (!m_settings.insert)
         return length;
     const std::string& text = m_settings.insText;
-    appState().InsLen = static_cast<std::int16_t>(text.size());
+    m_state.InsLen = static_cast<std::int16_t>(text.size());
     unsigned char* bytes = m_record.data();
     if (m_settings.prefix) {
-        std::memmove(bytes + text.size(), bytes, length);
         std::memcpy(bytes, text.data(), text.size());
     } else if (lineEnd) {
+        const unsigned char cr = bytes[length - 2];
+        const unsigned char lf = bytes[length - 1];
         std::memcpy(bytes + length - 2, text.data(), text.size());
-        bytes[length - 2 + text.size()] = CR;
-        bytes[length - 1 + text.size()] = LF;
+        bytes[length - 2 + text.size()] = cr;
+        bytes[length - 1 + text.size()] = lf;
     } else {
         std::memcpy(bytes + length, text.data(), text.size());
     }
     return length + text.size();
 }
 
-// The whole record as it stands after the insertion: the inserted text is in
-// the file's character set and goes through the same translation.
-void DataPass::translate(std::size_t length)
-{
-    unsigned char* bytes = m_record.data();
-    switch (m_settings.translation) {
-    case Translation::None:
-        break;
-    case Translation::AnsiToOem:
-        platform::ansiToOem(bytes, length);
-        break;
-    case Translation::OemToAnsi:
-        platform::oemToAnsi(bytes, length);
-        break;
-    case Translation::Table: {
-        const CodeTable& table = *m_settings.table;
-        for (std::size_t i = 0; i < length; ++i)
-            bytes[i] = table[bytes[i]];
-        break;
-    }
-    }
-}
-
-void DataPass::write(std::size_t length, bool lineEnd)
+void DataPass::write(std::size_t length, bool lineEnd, std::int32_t runNo)
 {
     unsigned char* bytes = m_record.data();
     if (m_settings.runNumbers) {
         // The record without its own line end, then the number and CR LF.
-        m_output.write(bytes, lineEnd ? length - 2 : length);
-        const std::string number =
-            RunNoText(appState().RunNoStart, m_settings.ebcdicDigits) + "\r\n";
-        m_output.write(number.data(), number.size());
-        return;
+        if (lineEnd)
+            length -= 2;
+        const std::string number = RunNoText(runNo, m_settings.ebcdicDigits);
+        std::memcpy(bytes + length, number.data(), number.size());
+        length += number.size();
+        lineEnd = false;
     }
-    if (lineEnd) {
-        m_output.write(bytes, length);
-        return;
+    if (!lineEnd) {
+        bytes[length++] = CR;
+        bytes[length++] = LF;
     }
-    // The line end goes behind the record's bytes, so that one write takes both.
-    bytes[length] = CR;
-    bytes[length + 1] = LF;
-    m_output.write(bytes, length + 2);
+    m_output.write(bytes, length);
 }
 
 void DataPass::checkControlCodes(std::size_t length, bool lineEnd)
 {
     const auto recordLength = static_cast<std::int32_t>(length);
     const std::span<const unsigned char> bytes(m_record.data(), length);
-    const std::int32_t counter = appState().RunNoStart;
+    const std::int32_t counter = m_state.RunNoStart;
     if (lineEnd)
         CheckControlCodes(bytes, recordLength - 3, recordLength, recordLength - 3, counter, m_display);
     else

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr std::size_t BufferCapacity = std::size_t{1} << 20;
+
 // Hidden and unique, in the output's own directory, so that the final rename
 // stays on one file system.
 std::string tempNameFor(const std::string& name)
@@ -53,6 +55,8 @@ void OutputFile::create(const std::string& name)
     ::fchmod(fd, newFileMode());
     ::close(fd);
     m_tempName = pattern;
+    m_buffer.clear();
+    m_buffer.reserve(BufferCapacity);
     try {
         m_writer.open(m_tempName);
     } catch (const platform::IoError& error) {
@@ -62,17 +66,27 @@ void OutputFile::create(const std::string& name)
 
 void OutputFile::write(const void* bytes, std::size_t count)
 {
+    if (m_buffer.size() + count > BufferCapacity)
+        flush();
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    m_buffer.insert(m_buffer.end(), data, data + count);
+}
+
+void OutputFile::flush()
+{
     try {
-        m_writer.write(bytes, count);
+        m_writer.write(m_buffer.data(), m_buffer.size());
     } catch (const platform::IoError& error) {
         fail(error);
     }
+    m_buffer.clear();
 }
 
 void OutputFile::commit()
 {
     if (!isOpen())
         return;
+    flush();
     try {
         m_writer.close();
     } catch (const platform::IoError& error) {
@@ -88,6 +102,7 @@ void OutputFile::commit()
 
 void OutputFile::discard() noexcept
 {
+    m_buffer.clear();
     try {
         m_writer.close();
     } catch (const platform::IoError&) {

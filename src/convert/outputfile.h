@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/linewriter.h"
@@ -35,8 +36,10 @@ public:
 
 private:
     [[noreturn]] void fail(const platform::IoError& error);
+    void flush();
 
     platform::LineWriter m_writer;
+    std::vector<unsigned char> m_buffer;  // large writes cost the system less per byte
     std::string m_name;
     std::string m_tempName;
 };

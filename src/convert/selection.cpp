@@ -26,16 +26,14 @@ void reportFailedCheck(const std::string& text, const std::string& caption, RunD
     display.resetAfterRun();
 }
 
-void selectByPart(std::int32_t i)
+void selectByPart(AppState& s, std::int32_t i)
 {
-    AppState& s = appState();
     if (s.PartOn == 1)
         s.RecSelected = (s.PartStart <= i && i <= s.PartStop) ? 1 : 0;
 }
 
-void selectByCrossSection(std::int32_t i)
+void selectByCrossSection(AppState& s, std::int32_t i)
 {
-    AppState& s = appState();
     if (s.AvOn == 1) {
         const std::int32_t step = std::max(s.AvStep, 1);
         if (i % step == 0) {
@@ -90,12 +88,12 @@ bool SelectRecord(std::int32_t i, PassKind pass)
 {
     AppState& s = appState();
     if (pass == PassKind::Data)
-        selectByPart(i);
-    selectByCrossSection(i);
+        selectByPart(s, i);
+    selectByCrossSection(s, i);
     if (s.AvOn == 1 && s.AvTaken > s.AvCount)
         return false;
     if (pass == PassKind::Dbase)
-        selectByPart(i);
+        selectByPart(s, i);
     return true;
 }
 

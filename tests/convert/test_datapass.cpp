@@ -93,6 +93,24 @@ TEST_F(DataPassTest, FixedRecordsWithLineEndKeepIt)
     EXPECT_EQ(output(), "ab\r\ncd\r\n");
 }
 
+TEST_F(DataPassTest, TranslationLeavesTheLineEndAsItIs)
+{
+    AppState& s = appState();
+    s.RecType = "EBCDIC";
+    s.TransName = "EBCTOANS";
+    s.EbcToAnsTable = plusOne();
+    open("\xC1\r\n\xC2\r\n", 3, "YES");
+    run();
+    EXPECT_EQ(output(), "\xC2\r\n\xC3\r\n");
+
+    s.OutFileName = "VARc.dat";
+    openVariable("\xC1\xC2\x25\xC3\x25", 4, 2);
+    s.RecDelim = "\x25";
+    s.OutFileName = "VARc.dat";
+    run();
+    EXPECT_EQ(output("VARc.dat"), "\xC2\xC3\r\n\xC4\x41\r\n");
+}
+
 TEST_F(DataPassTest, RunningNumberReplacesTheRecordsLineEnd)
 {
     open("ab\r\ncd\r\n", 4, "YES");

@@ -1,0 +1,281 @@
+// The data conversion pass against `dd conv=ascii,unblock cbs=80` and
+// `iconv -f IBM273 -t CP1252` on the same file, in the same run: the three
+// times, the ratios and the peak memory of the pass.
+//
+//   bench_convert [SIZE[K|M|G]] [DIR]
+//
+// SIZE defaults to 1G: 80-byte EBCDIC (CCSID 273) records without line ends,
+// of letters, digits and blanks, which both code pages hold. The pass
+// translates them EBCTOANS and adds CR LF. DIR defaults to a fresh temporary
+// directory, removed afterwards.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "convert/convertrun.h"
+#include "convert/datapass.h"
+#include "platform/filesys.h"
+#include "state/appstate.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int RecordLength = 80;
+
+// Nobody at the screen: every question gets Yes, beeps are silent.
+class SilentScreen : public platform::UserInterface {
+public:
+    void messageBox(const std::string& text, const std::string&, platform::MsgIcon) override
+    {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
+    platform::MsgResult messageDialog(const std::string&, platform::MsgDlgType, platform::MsgButtons) override
+    {
+        return platform::MsgResult::Yes;
+    }
+    std::string inputBox(const std::string&, const std::string&, const std::string& defaultValue) override
+    {
+        return defaultValue;
+    }
+    void beep(int) override {}
+    bool escapeDown() override { return false; }
+};
+
+// A run dialog without a window; it counts how often the pass lets it catch up.
+class NoWindow : public RunDisplay {
+public:
+    int refreshes = 0;
+    void setOutputName(const std::string&) override {}
+    void setCtrlText(const std::string&) override {}
+    void drawCounter(const std::string&) override {}
+    void setPenColor(PenColor) override {}
+    void drawProgress(int) override {}
+    void refresh() override { ++refreshes; }
+    void stopTimer() override {}
+    void pressStop() override {}
+    void resetAfterRun() override {}
+    bool replaceLogLine(std::size_t, const std::string&) override { return false; }
+    void appendLogLine(const std::string&) override {}
+};
+
+std::int64_t parseSize(const std::string& text)
+{
+    std::size_t used = 0;
+    const std::int64_t number = std::stoll(text, &used);
+    const std::string unit = text.substr(used);
+    if (unit.empty())
+        return number;
+    if (unit == "K" || unit == "k")
+        return number << 10;
+    if (unit == "M" || unit == "m")
+        return number << 20;
+    if (unit == "G" || unit == "g")
+        return number << 30;
+    throw std::invalid_argument("unknown size unit: " + unit);
+}
+
+// The EBCDIC (CCSID 273) code of a letter, digit or blank.
+unsigned char ebcdic(char c)
+{
+    if (c >= 'A' && c <= 'I') return static_cast<unsigned char>(0xC1 + (c - 'A'));
+    if (c >= 'J' && c <= 'R') return static_cast<unsigned char>(0xD1 + (c - 'J'));
+    if (c >= 'S' && c <= 'Z') return static_cast<unsigned char>(0xE2 + (c - 'S'));
+    if (c >= 'a' && c <= 'i') return static_cast<unsigned char>(0x81 + (c - 'a'));
+    if (c >= 'j' && c <= 'r') return static_cast<unsigned char>(0x91 + (c - 'j'));
+    if (c >= 's' && c <= 'z') return static_cast<unsigned char>(0xA2 + (c - 's'));
+    if (c >= '0' && c <= '9') return static_cast<unsigned char>(0xF0 + (c - '0'));
+    return 0x40;
+}
+
+// Whole records up to size bytes; a block of random records is written over and over.
+std::int64_t writeRecords(const std::string& path, std::int64_t size)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789     ";
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::string block(std::size_t{8} << 20, '\0');
+    block.resize(block.size() / RecordLength * RecordLength);
+    for (char& byte : block)
+        byte = static_cast<char>(ebcdic(alphabet[pick(random)]));
+    const std::int64_t records = size / RecordLength;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::int64_t left = records * RecordLength;
+    while (left > 0) {
+        const auto n = static_cast<std::streamsize>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size())));
+        out.write(block.data(), n);
+        left -= n;
+    }
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+    return records;
+}
+
+template <typename F>
+double secondsOf(F&& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+template <typename F>
+double bestOf(int runs, F&& run)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, secondsOf(run));
+    return best;
+}
+
+// Runs a program with its standard output going to outPath (when given).
+void runProgram(std::vector<std::string> args, const std::string& outPath = {})
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!outPath.empty())
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error("cannot start " + args[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(args[0] + " failed");
+}
+
+long peakKibibytes()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void loadTable(const std::string& path, CodeTable& table)
+{
+    const std::string bytes = platform::readFile(path);
+    if (bytes.size() < table.size())
+        throw std::runtime_error("short code table " + path);
+    std::copy_n(bytes.begin(), table.size(), table.begin());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        const std::int64_t size = argc > 1 ? parseSize(argv[1]) : std::int64_t{1} << 30;
+        std::filesystem::path dir;
+        bool removeDir = false;
+        if (argc > 2) {
+            dir = argv[2];
+        } else {
+            std::string pattern = (std::filesystem::temp_directory_path() / "bench-convert-XXXXXX").string();
+            if (!::mkdtemp(pattern.data()))
+                throw std::runtime_error("cannot create a temporary directory");
+            dir = pattern;
+            removeDir = true;
+        }
+        const std::string input = (dir / "KUNDEN.DAT").string();
+        std::printf("writing %lld bytes of 80-byte EBCDIC records to %s\n", static_cast<long long>(size),
+                    input.c_str());
+        const std::int64_t records = writeRecords(input, size);
+        const long peakBefore = peakKibibytes();
+
+        SilentScreen screen;
+        NoWindow display;
+        AppState& s = appState();
+        s.UI = &screen;
+        resetToStartValues(s);
+        loadTable(std::string(ZANDOR_DATA_DIR) + "/ebctoans.con", s.EbcToAnsTable);
+        platform::setCurrentDir(dir.string());
+        const std::string output = (dir / "KUNDENc.dat").string();
+
+        constexpr int runs = 3;
+        double passSeconds = 1e300;
+        for (int run = 0; run < runs; ++run) {
+            std::filesystem::remove(output);
+            ::sync();
+            rusage before{};
+            ::getrusage(RUSAGE_SELF, &before);
+            passSeconds = std::min(passSeconds, secondsOf([&] {
+            s.WorkDir = dir.string();
+            s.InFileName = input;
+            s.DataFile.open(input);
+            s.DataOpen = 1;
+            s.FileSize = s.DataFile.size();
+            s.RecType = "EBCDIC";
+            s.RecForm = "FIX";
+            s.RecEnd = "NO";
+            s.RecLen = RecordLength;
+            s.RecCount = static_cast<std::int32_t>(records);
+            s.TransName = "EBCTOANS";
+            s.OutFileName = "KUNDENc.dat";
+            PrepareDataRun();
+            RunDataPass(display, nullptr);
+            s.DataFile.close();
+            s.DataOpen = 0;
+            }));
+            rusage after{};
+            ::getrusage(RUSAGE_SELF, &after);
+            auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+            std::printf("pass %d: user %.3f s, system %.3f s\n", run + 1,
+                        seconds(after.ru_utime) - seconds(before.ru_utime),
+                        seconds(after.ru_stime) - seconds(before.ru_stime));
+        }
+        const long peakAfter = peakKibibytes();
+        const auto outputSize = static_cast<std::int64_t>(std::filesystem::file_size(output));
+        std::filesystem::remove(output);
+
+        const std::string ddOut = (dir / "dd.out").string();
+        const double ddSeconds = bestOf(runs, [&] {
+            runProgram({"dd", "if=" + input, "of=" + ddOut, "conv=ascii,unblock", "cbs=80", "status=none"});
+        });
+        std::filesystem::remove(ddOut);
+        const std::string iconvOut = (dir / "iconv.out").string();
+        const double iconvSeconds =
+            bestOf(runs, [&] { runProgram({"iconv", "-f", "IBM273", "-t", "CP1252", input}, iconvOut); });
+        std::filesystem::remove(iconvOut);
+
+        const double megabytes = static_cast<double>(records * RecordLength) / 1e6;
+        std::printf("file size       %lld bytes, %lld records\n", static_cast<long long>(records * RecordLength),
+                    static_cast<long long>(records));
+        std::printf("data pass       %.3f s  (%.0f MB/s), output %lld bytes%s, %d screen refreshes\n", passSeconds,
+                    megabytes / passSeconds, static_cast<long long>(outputSize),
+                    outputSize == records * (RecordLength + 2) ? "" : "  (WRONG OUTPUT SIZE)", display.refreshes);
+        std::printf("dd              %.3f s  (%.0f MB/s)\n", ddSeconds, megabytes / ddSeconds);
+        std::printf("iconv           %.3f s  (%.0f MB/s)\n", iconvSeconds, megabytes / iconvSeconds);
+        std::printf("ratio           dd / pass %.2f, iconv / pass %.2f (best of %d each)\n", ddSeconds / passSeconds,
+                    iconvSeconds / passSeconds, runs);
+        std::printf("peak memory     %ld KiB (before the pass %ld KiB)\n", peakAfter, peakBefore);
+
+        if (removeDir)
+            std::filesystem::remove_all(dir);
+        else
+            std::filesystem::remove(input);
+        return outputSize == records * (RecordLength + 2) ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_convert: %s\n", e.what());
+        return 2;
+    }
+}
