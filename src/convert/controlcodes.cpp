@@ -12,7 +12,6 @@
 namespace {
 
 constexpr unsigned char FirstPrintable = 0x20;
-constexpr std::size_t CtrlTextMax = 20;
 constexpr std::size_t LogLineMax = 70;
 constexpr std::size_t ContextMax = 200;
 constexpr std::size_t CountWidth = 7;

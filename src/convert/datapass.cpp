@@ -113,7 +113,7 @@ public:
         : m_state(appState()), m_display(display), m_settings(passSettings(widthCount)), m_pacer(display)
     {
         // Room for the longest record after shaping, insertion, number and line end.
-        m_record.assign(m_settings.recLen + ShapeMargin + InsTextCapacity + RunNoLength + 4, 0);
+        m_recordCapacity = m_settings.recLen + ShapeMargin + InsTextCapacity + RunNoLength + 4;
     }
 
     void run();
@@ -136,7 +136,13 @@ private:
     PassSettings m_settings;
     RunPacer m_pacer;
     OutputFile m_output;
-    std::vector<unsigned char> m_record;
+    // Each record is built where it goes, at the end of the output's buffer;
+    // a record that is not written is simply not counted there.
+    unsigned char* m_record = nullptr;
+    std::size_t m_recordCapacity = 0;
+    // The file's bytes from m_windowStart on, as its buffer holds them.
+    std::span<const unsigned char> m_window;
+    std::int64_t m_windowStart = 0;
     std::vector<unsigned char> m_work;
     std::string m_savedOutName;
     bool m_timerStopped = false;
@@ -195,7 +201,7 @@ FileEnd DataPass::outputFile()
         return FileEnd::Done;
     try {
         m_output.create(name);
-        std::fill(m_record.begin(), m_record.end(), 0);
+        m_window = {};
         m_display.setOutputName(name);
         m_display.setCtrlText("0");
         if (!CheckBeforeLoop(s.RecCount, PassKind::Data, m_display)) {
@@ -237,6 +243,7 @@ bool DataPass::record(std::int32_t i)
     if (!SelectRecord(i, PassKind::Data))
         return false;
 
+    m_record = m_output.reserve(m_recordCapacity);
     const std::size_t offset = m_settings.insert && m_settings.prefix ? m_settings.insText.size() : 0;
     const std::size_t read = m_settings.variable ? readVariable(offset) : readFixed(offset);
     if (read == 0)
@@ -282,13 +289,20 @@ std::size_t DataPass::readFixed(std::size_t offset)
 {
     AppState& s = m_state;
     const std::size_t length = m_settings.recLen;
-    const std::span<const unsigned char> source = s.DataFile.peek(length);
-    s.DataFile.seek(s.DataFile.position() + static_cast<std::int64_t>(source.size()));
-    s.FilePos = s.DataFile.position();
-    unsigned char* target = m_record.data() + offset;
-    // A record cut short by the end of the file is filled up with blanks.
-    std::fill(target + source.size(), target + length, m_settings.cleanAndTranslate[0]);
+    const std::int64_t position = s.DataFile.position();
+    const std::int64_t windowEnd = m_windowStart + static_cast<std::int64_t>(m_window.size());
+    if (position < m_windowStart || position + static_cast<std::int64_t>(length) > windowEnd) {
+        m_window = s.DataFile.peek(std::size_t{1} << 20);
+        m_windowStart = position;
+    }
+    const auto skip = static_cast<std::size_t>(position - m_windowStart);
+    const std::span<const unsigned char> source = m_window.subspan(skip, std::min(length, m_window.size() - skip));
+    s.FilePos = position + static_cast<std::int64_t>(source.size());
+    s.DataFile.seek(s.FilePos);
+    unsigned char* target = m_record + offset;
     const CodeTable& table = m_settings.cleanAndTranslate;
+    // A record cut short by the end of the file is filled up with blanks.
+    std::fill(target + source.size(), target + length, table[0]);
     if (m_settings.fixedLineEnd && source.size() == length) {
         translateInto(target, source.data(), length - 2, table);
         translateLineEnd(target + length - 2, source.data() + length - 2, table);
@@ -301,7 +315,7 @@ std::size_t DataPass::readFixed(std::size_t offset)
 std::size_t DataPass::readVariable(std::size_t offset)
 {
     AppState& s = m_state;
-    unsigned char* bytes = m_record.data() + offset;
+    unsigned char* bytes = m_record + offset;
     const std::int64_t windowStart = s.DataFile.position();
     const std::size_t count = s.DataFile.read(bytes, m_settings.recLen);
     const unsigned char blank = m_settings.blank;
@@ -337,7 +351,7 @@ std::size_t DataPass::insert(std::size_t length, bool lineEnd)
         return length;
     const std::string& text = m_settings.insText;
     m_state.InsLen = static_cast<std::int16_t>(text.size());
-    unsigned char* bytes = m_record.data();
+    unsigned char* bytes = m_record;
     if (m_settings.prefix) {
         std::memcpy(bytes, text.data(), text.size());
     } else if (lineEnd) {
@@ -354,7 +368,7 @@ std::size_t DataPass::insert(std::size_t length, bool lineEnd)
 
 void DataPass::write(std::size_t length, bool lineEnd, std::int32_t runNo)
 {
-    unsigned char* bytes = m_record.data();
+    unsigned char* bytes = m_record;
     if (m_settings.runNumbers) {
         // The record without its own line end, then the number and CR LF.
         if (lineEnd)
@@ -368,13 +382,13 @@ void DataPass::write(std::size_t length, bool lineEnd, std::int32_t runNo)
         bytes[length++] = CR;
         bytes[length++] = LF;
     }
-    m_output.write(bytes, length);
+    m_output.append(length);
 }
 
 void DataPass::checkControlCodes(std::size_t length, bool lineEnd)
 {
     const auto recordLength = static_cast<std::int32_t>(length);
-    const std::span<const unsigned char> bytes(m_record.data(), length);
+    const std::span<const unsigned char> bytes(m_record, length);
     const std::int32_t counter = m_state.RunNoStart;
     if (lineEnd)
         CheckControlCodes(bytes, recordLength - 3, recordLength, recordLength - 3, counter, m_display);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -55,8 +56,8 @@ void OutputFile::create(const std::string& name)
     ::fchmod(fd, newFileMode());
     ::close(fd);
     m_tempName = pattern;
-    m_buffer.clear();
-    m_buffer.reserve(BufferCapacity);
+    m_buffer.resize(BufferCapacity);
+    m_used = 0;
     try {
         m_writer.open(m_tempName);
     } catch (const platform::IoError& error) {
@@ -66,20 +67,28 @@ void OutputFile::create(const std::string& name)
 
 void OutputFile::write(const void* bytes, std::size_t count)
 {
-    if (m_buffer.size() + count > BufferCapacity)
+    std::memcpy(reserve(count), bytes, count);
+    append(count);
+}
+
+unsigned char* OutputFile::reserve(std::size_t count)
+{
+    if (m_used + count > m_buffer.size()) {
         flush();
-    const auto* data = static_cast<const unsigned char*>(bytes);
-    m_buffer.insert(m_buffer.end(), data, data + count);
+        if (count > m_buffer.size())
+            m_buffer.resize(count);
+    }
+    return m_buffer.data() + m_used;
 }
 
 void OutputFile::flush()
 {
     try {
-        m_writer.write(m_buffer.data(), m_buffer.size());
+        m_writer.write(m_buffer.data(), m_used);
     } catch (const platform::IoError& error) {
         fail(error);
     }
-    m_buffer.clear();
+    m_used = 0;
 }
 
 void OutputFile::commit()
@@ -102,7 +111,7 @@ void OutputFile::commit()
 
 void OutputFile::discard() noexcept
 {
-    m_buffer.clear();
+    m_used = 0;
     try {
         m_writer.close();
     } catch (const platform::IoError&) {

@@ -28,6 +28,10 @@ public:
     // Starts a new file for name (relative names resolve against the current directory).
     void create(const std::string& name);
     void write(const void* bytes, std::size_t count);
+    // Room for count bytes at the file's end, to build a record in place; what
+    // append() then counts of it belongs to the file.
+    [[nodiscard]] unsigned char* reserve(std::size_t count);
+    void append(std::size_t count) { m_used += count; }
     // Completes the file: it now has the name, replacing an older file.
     void commit();
     // Drops the unfinished file; the name keeps what it had.
@@ -40,6 +44,7 @@ private:
 
     platform::LineWriter m_writer;
     std::vector<unsigned char> m_buffer;  // large writes cost the system less per byte
+    std::size_t m_used = 0;
     std::string m_name;
     std::string m_tempName;
 };

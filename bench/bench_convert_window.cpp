@@ -1,0 +1,195 @@
+// What the run dialog costs: the same conversion as bench_convert, once
+// headless and once through the real run dialog on the X server of DISPLAY
+// (Xvfb), in the same run. Prints both times and their ratio.
+//
+//   xvfb-run -a bench_convert_window [SIZE[K|M|G]] [DIR]
+#include <QApplication>
+#include <QPushButton>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "convert/convertrun.h"
+#include "convert/datapass.h"
+#include "convert/forms/tconvform.h"
+#include "platform/filesys.h"
+#include "state/appstate.h"
+#include "toolkit/escapekey.h"
+
+namespace {
+
+constexpr int RecordLength = 80;
+
+// Nobody answers: every question gets Yes. Escape is read from the X server,
+// as in the program.
+class Screen : public platform::UserInterface {
+public:
+    void messageBox(const std::string& text, const std::string&, platform::MsgIcon) override
+    {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
+    platform::MsgResult messageDialog(const std::string&, platform::MsgDlgType, platform::MsgButtons) override
+    {
+        return platform::MsgResult::Yes;
+    }
+    std::string inputBox(const std::string&, const std::string&, const std::string& defaultValue) override
+    {
+        return defaultValue;
+    }
+    void beep(int) override {}
+    bool escapeDown() override
+    {
+        ++polls;
+        return toolkit::escapeKeyDown();
+    }
+    long polls = 0;
+};
+
+class NoWindow : public RunDisplay {
+public:
+    void setOutputName(const std::string&) override {}
+    void setCtrlText(const std::string&) override {}
+    void drawCounter(const std::string&) override {}
+    void setPenColor(PenColor) override {}
+    void drawProgress(int) override {}
+    void refresh() override {}
+    void stopTimer() override {}
+    void pressStop() override {}
+    void resetAfterRun() override {}
+    bool replaceLogLine(std::size_t, const std::string&) override { return false; }
+    void appendLogLine(const std::string&) override {}
+};
+
+std::int64_t parseSize(const std::string& text)
+{
+    std::size_t used = 0;
+    const std::int64_t number = std::stoll(text, &used);
+    const std::string unit = text.substr(used);
+    if (unit == "G" || unit == "g")
+        return number << 30;
+    if (unit == "M" || unit == "m")
+        return number << 20;
+    if (unit.empty())
+        return number;
+    throw std::invalid_argument("unknown size unit: " + unit);
+}
+
+std::int64_t writeRecords(const std::string& path, std::int64_t size)
+{
+    // Letters, digits and blanks in EBCDIC, as in bench_convert.
+    std::string block(std::size_t{8} << 20, '\0');
+    block.resize(block.size() / RecordLength * RecordLength);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>(i % 11 == 0 ? 0x40 : 0xC1 + (i * 7) % 9);
+    const std::int64_t records = size / RecordLength;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (std::int64_t left = records * RecordLength; left > 0;) {
+        const auto n = std::min<std::int64_t>(left, static_cast<std::int64_t>(block.size()));
+        out.write(block.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+    return records;
+}
+
+void prepare(const std::string& input, std::int64_t records, const std::string& dir)
+{
+    AppState& s = appState();
+    s.WorkDir = dir;
+    s.InFileName = input;
+    s.DataFile.open(input);
+    s.DataOpen = 1;
+    s.FileSize = s.DataFile.size();
+    s.RecType = "EBCDIC";
+    s.RecForm = "FIX";
+    s.RecEnd = "NO";
+    s.RecLen = RecordLength;
+    s.RecCount = static_cast<std::int32_t>(records);
+    s.TransName = "EBCTOANS";
+    s.OutFileName = "KUNDENc.dat";
+}
+
+template <typename F>
+double secondsOf(F&& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        QApplication app(argc, argv);
+        const std::int64_t size = argc > 1 ? parseSize(argv[1]) : std::int64_t{1} << 30;
+        std::filesystem::path dir;
+        bool removeDir = false;
+        if (argc > 2) {
+            dir = argv[2];
+        } else {
+            std::string pattern = (std::filesystem::temp_directory_path() / "bench-window-XXXXXX").string();
+            if (!::mkdtemp(pattern.data()))
+                throw std::runtime_error("cannot create a temporary directory");
+            dir = pattern;
+            removeDir = true;
+        }
+        const std::string input = (dir / "KUNDEN.DAT").string();
+        const std::string output = (dir / "KUNDENc.dat").string();
+        const std::int64_t records = writeRecords(input, size);
+
+        Screen screen;
+        AppState& s = appState();
+        s.UI = &screen;
+        resetToStartValues(s);
+        const std::string table = platform::readFile(std::string(ZANDOR_DATA_DIR) + "/ebctoans.con");
+        std::copy_n(table.begin(), 256, s.EbcToAnsTable.begin());
+        platform::setCurrentDir(dir.string());
+
+        NoWindow none;
+        double headless = 1e300;
+        double window = 1e300;
+        long windowPolls = 0;
+        TConvForm form;
+        s.ConvForm = &form;
+        form.show();
+        for (int run = 0; run < 2; ++run) {
+            std::filesystem::remove(output);
+            prepare(input, records, dir.string());
+            PrepareDataRun();
+            headless = std::min(headless, secondsOf([&] { RunDataPass(none, nullptr); }));
+            s.DataFile.close();
+
+            std::filesystem::remove(output);
+            prepare(input, records, dir.string());
+            form.show();
+            form.runActivation();
+            QApplication::processEvents();
+            screen.polls = 0;
+            window = std::min(window, secondsOf([&] { form.findChild<QPushButton*>("CPlayBtn")->click(); }));
+            windowPolls = screen.polls;
+            s.DataFile.close();
+        }
+        std::printf("records         %lld of %d bytes (%lld bytes)\n", static_cast<long long>(records), RecordLength,
+                    static_cast<long long>(records * RecordLength));
+        std::printf("headless pass   %.3f s\n", headless);
+        std::printf("run dialog      %.3f s on %s, %ld looks at the Escape key\n", window,
+                    qPrintable(QApplication::platformName()), windowPolls);
+        std::printf("ratio           %.2f (run dialog / headless, best of 2 each)\n", window / headless);
+        s.ConvForm = nullptr;
+        if (removeDir)
+            std::filesystem::remove_all(dir);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_convert_window: %s\n", e.what());
+        return 2;
+    }
+}

@@ -1,0 +1,238 @@
+// Fuzz target: the data conversion pass over arbitrary bytes, with arbitrary
+// file types, translations, insertions, selections, splits, field widths and
+// answers, through a display without a window.
+//
+// The first bytes of an input are the settings, the rest is the data file:
+//   0  bits 0-1 character set, 2 variable, 3 CR/LF, 4 translate on read,
+//      5 hex log, 6 running number, 7 CR/LF as field delimiter
+//   1  record delimiter             2, 3  record length (low, high; cut to 1..2010)
+//   4  translation                  5  bits 0-1 insert mode, 2-7 insert length
+//   6  insert byte                  7  field delimiter (0: none)
+//   8  text delimiter (0: none)     9  bits 0-3 width lines, bit 4 one not a number
+//  10-17 widths                     18 bits: part, cross-section, split
+//  19  part start                   20 part stop
+//  21  cross-section count          22 split count
+//  23  bits 0-3 the poll at which Escape is down, 4 answer Yes to stop
+//  24  seed of the code tables
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "convert/convertrun.h"
+#include "convert/datapass.h"
+#include "platform/errors.h"
+#include "platform/filesys.h"
+#include "state/appstate.h"
+
+namespace {
+
+constexpr std::size_t SettingsSize = 25;
+const char* const DataName = "FUZZDATA.DAT";
+
+void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+class FuzzScreen : public platform::UserInterface {
+public:
+    int escapeAt = 0;
+    bool stopYes = false;
+
+    void messageBox(const std::string&, const std::string&, platform::MsgIcon) override {}
+    platform::MsgResult messageDialog(const std::string& text, platform::MsgDlgType, platform::MsgButtons) override
+    {
+        if (text == "STOP KONVERTIERUNG?")
+            return stopYes ? platform::MsgResult::Yes : platform::MsgResult::No;
+        return platform::MsgResult::Yes;
+    }
+    std::string inputBox(const std::string&, const std::string&, const std::string& defaultValue) override
+    {
+        return defaultValue;
+    }
+    void beep(int) override {}
+    bool escapeDown() override { return ++m_polls == escapeAt; }
+    void reset() { m_polls = 0; }
+
+private:
+    int m_polls = 0;
+};
+
+class FuzzDisplay : public RunDisplay {
+public:
+    std::vector<std::string> log = std::vector<std::string>(35);
+    int stops = 0;
+
+    void setOutputName(const std::string&) override {}
+    void setCtrlText(const std::string& text) override { check(text.size() <= 20); }
+    void drawCounter(const std::string& text) override { check(text.size() <= 7); }
+    void setPenColor(PenColor) override {}
+    void drawProgress(int) override {}
+    void refresh() override {}
+    [[nodiscard]] std::chrono::milliseconds refreshInterval() const override { return std::chrono::milliseconds(0); }
+    void stopTimer() override {}
+    void pressStop() override { ++stops; }
+    void resetAfterRun() override { ResetRunOptions(); }
+    bool replaceLogLine(std::size_t index, const std::string& line) override
+    {
+        check(line.size() <= 70);
+        if (index >= log.size())
+            return false;
+        log[index] = line;
+        return true;
+    }
+    void appendLogLine(const std::string&) override {}
+};
+
+// A directory of its own, made current: the outputs are written there. It is
+// removed when the fuzzer ends.
+class WorkDirectory {
+public:
+    WorkDirectory()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-convert-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        m_path = pattern;
+        platform::setCurrentDir(m_path);
+    }
+    ~WorkDirectory()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    WorkDirectory(const WorkDirectory&) = delete;
+    WorkDirectory& operator=(const WorkDirectory&) = delete;
+
+    [[nodiscard]] const std::string& path() const { return m_path; }
+
+    // Removes every output of the last run.
+    void clear() const
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(m_path))
+            std::filesystem::remove(entry.path());
+    }
+
+private:
+    std::string m_path;
+};
+
+std::int32_t countRecords(const std::uint8_t* data, std::size_t size, bool variable, std::int32_t recLen,
+                          std::uint8_t delimiter)
+{
+    if (!variable)
+        return static_cast<std::int32_t>(size / static_cast<std::size_t>(recLen));
+    std::int32_t count = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        count += data[i] == delimiter ? 1 : 0;
+    return count + (size > 0 && data[size - 1] != delimiter ? 1 : 0);
+}
+
+void setUp(const std::uint8_t* settings, const std::uint8_t* data, std::size_t size, const std::string& dir,
+           std::vector<std::string>& widths)
+{
+    AppState& s = appState();
+    static const char* const sets[] = {"ANSI", "ASCII", "EBCDIC", "EBCDIC"};
+    static const char* const translations[] = {"NONE",     "EBCTOASC", "EBCTOANS", "ASCTOEBC", "ANSTOEBC",
+                                               "ANSTOASC", "ASCTOANS", "CUSTOMER", "TRANREAD"};
+    const std::uint8_t type = settings[0];
+    s.RecType = sets[type & 3];
+    s.RecForm = (type & 4) ? "VARIABLE" : "FIX";
+    s.RecEnd = (type & 8) ? "YES" : "NO";
+    s.TransRead = (type & 16) ? 1 : 0;
+    s.HexLogOn = (type & 32) ? 1 : 0;
+    s.RunNoOn = (type & 64) ? 1 : 0;
+    s.RunNoStart = 1;
+    s.FieldDelimOn = (type & 128) ? 2 : 0;
+    s.RecDelim = std::string(1, static_cast<char>(settings[1]));
+    s.RecLen = 1 + (settings[2] | (settings[3] << 8)) % RecBufSize;
+    s.TransName = translations[settings[4] % 9];
+    const int insMode = settings[5] & 3;
+    s.InsOn = insMode != 0 ? 1 : 0;
+    s.InsMode = insMode == 1 ? "PREFIX" : insMode == 2 ? "SUFFIX" : "NONE";
+    s.InsText.fill(0);
+    const int insLength = settings[5] >> 2;
+    for (int k = 0; k < insLength; ++k)
+        s.InsText[static_cast<std::size_t>(k)] = settings[6] == 0 ? 'x' : static_cast<char>(settings[6]);
+    s.FieldDelim = settings[7] == 0 ? std::string(" ") : std::string(1, static_cast<char>(settings[7]));
+    s.TextDelim = settings[8] == 0 ? std::string(" ") : std::string(1, static_cast<char>(settings[8]));
+    widths.clear();
+    for (int k = 0; k < (settings[9] & 15); ++k)
+        widths.push_back(std::to_string(settings[10 + k % 8] % 48));
+    if ((settings[9] & 16) && !widths.empty())
+        widths.back() = "3a";
+    for (int b = 0; b < 256; ++b) {
+        const auto v = static_cast<unsigned char>(b * 7 + settings[24]);
+        s.EbcToAscTable[static_cast<std::size_t>(b)] = v;
+        s.EbcToAnsTable[static_cast<std::size_t>(b)] = static_cast<unsigned char>(v ^ 0x55);
+        s.AscToEbcTable[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b ^ settings[24]);
+        s.AnsToEbcTable[static_cast<std::size_t>(b)] = static_cast<unsigned char>(255 - b);
+        s.CustomerTable[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b + settings[24]);
+        s.TranReadTable[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b ^ 0x0A);
+    }
+
+    s.InFileName = dir + "/" + DataName;
+    s.DataFile.open(s.InFileName.str());
+    s.DataOpen = 1;
+    s.FileSize = static_cast<std::int64_t>(size);
+    s.RecCount = countRecords(data, size, s.RecForm == "VARIABLE", s.RecLen, settings[1]);
+    s.OutFileName = "FUZZDATc.dat";
+    s.WorkDir = dir;
+
+    const std::uint8_t options = settings[18];
+    s.PartOn = (options & 1) ? 1 : 0;
+    s.PartStart = settings[19] % 32;
+    s.PartStop = settings[20] % 64;
+    s.AvOn = (options & 2) ? 1 : 0;
+    s.AvCount = 1 + settings[21] % 16;
+    // At most about 16 split files, so that a run stays short.
+    s.SplitCount = (options & 4) ? std::max<std::int32_t>(settings[22], s.RecCount / 16 + 1) : 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inputSize)
+{
+    if (inputSize < SettingsSize)
+        return 0;
+    static const WorkDirectory dir;
+    dir.clear();
+    const std::uint8_t* data = input + SettingsSize;
+    const std::size_t size = inputSize - SettingsSize;
+    {
+        std::ofstream out(dir.path() + "/" + DataName, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+
+    static FuzzScreen screen;
+    AppState& s = appState();
+    s.UI = &screen;
+    resetToStartValues(s);
+    screen.reset();
+    screen.escapeAt = input[23] & 15;
+    screen.stopYes = (input[23] & 16) != 0;
+    std::vector<std::string> widths;
+    setUp(input, data, size, dir.path(), widths);
+
+    FuzzDisplay display;
+    PrepareDataRun();
+    try {
+        RunDataPass(display, (input[9] & 15) != 0 ? &widths : nullptr);
+    } catch (const platform::ConvertError&) {
+        check(!std::filesystem::exists(dir.path() + "/FUZZDATc.dat"));
+    }
+    check(s.FilePos >= 0 && s.FilePos <= s.FileSize);
+    check(display.stops <= 1);
+    // The input is never touched.
+    check(static_cast<std::size_t>(std::filesystem::file_size(dir.path() + "/" + DataName)) == size);
+    s.DataFile.close();
+    s.DataOpen = 0;
+    return 0;
+}
