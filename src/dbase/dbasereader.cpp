@@ -52,7 +52,7 @@ std::int32_t longWord(std::span<const unsigned char> bytes, std::size_t at)
 
 bool isKnownKind(char kind)
 {
-    return std::string_view("CDLMN").find(kind) != std::string_view::npos && kind != 0;
+    return std::string_view("CDLMN").find(kind) != std::string_view::npos;
 }
 
 // One descriptor; the running offset moves on by its width. Returns 0 or 129.
