@@ -15,6 +15,22 @@ QFont::StyleHint styleHintOf(const QString& family)
     return QFont::AnyStyle;
 }
 
+namespace {
+
+// The original desktop's own faces, which Linux machines lack, are drawn in
+// the face of like metrics they stood beside; fontconfig's generic sans or
+// serif face is wider, and captions sized for them would be cut off.
+QString standInFor(const QString& family)
+{
+    if (family.compare("MS Sans Serif", Qt::CaseInsensitive) == 0)
+        return "Arial";
+    if (family.compare("MS Serif", Qt::CaseInsensitive) == 0)
+        return "Times New Roman";
+    return {};
+}
+
+} // namespace
+
 QFont boldPixelFont(const char* family, int pixels, QFont::StyleHint hint)
 {
     QFont font(family);
@@ -26,6 +42,9 @@ QFont boldPixelFont(const char* family, int pixels, QFont::StyleHint hint)
     // fontconfig maps to a face of Courier's metrics.
     if (font.styleHint() == QFont::TypeWriter && !QFontInfo(font).fixedPitch())
         font.setFamily("Courier New");
+    if (const QString standIn = standInFor(font.family());
+        !standIn.isEmpty() && QFontInfo(font).family().compare(font.family(), Qt::CaseInsensitive) != 0)
+        font.setFamily(standIn);
     return font;
 }
 

@@ -3,7 +3,9 @@
 // with (Courier New, Arial, ...), each with the style hint of its kind, so that
 // fontconfig resolves them to the same metric-compatible faces on every machine
 // (Liberation Mono, Liberation Sans) rather than to whatever the desktop's own
-// fixed or sans font happens to be. Heights are in pixels; nearly all are bold.
+// fixed or sans font happens to be. MS Sans Serif and MS Serif, which Linux
+// machines lack, are drawn in Arial and Times New Roman where they are missing.
+// Heights are in pixels; nearly all are bold.
 
 #include <QFont>
 

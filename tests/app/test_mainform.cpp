@@ -16,6 +16,7 @@
 #include "toolkit/mdiframe.h"
 #include "viewers/forms/teditform.h"
 #include "platform/filesys.h"
+#include "support/captions.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 
@@ -52,6 +53,7 @@ TEST(MainForm, CaptionButtonBarLogAndStatusLine)
         EXPECT_EQ(button->text(), QString::fromUtf8(row.caption));
         EXPECT_EQ(button->toolTip(), QString::fromUtf8(row.hint));
     }
+    EXPECT_EQ(cutCaptions(form), std::vector<std::string>{});
     auto* sound = form.findChild<QCheckBox*>("MFBox1");
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->text(), "&SOUND ON/OFF");

@@ -18,6 +18,7 @@
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/forms/tstrucsform.h"
+#include "support/captions.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 
@@ -125,6 +126,7 @@ TEST_F(OptionFormTest, ControlsCaptionsAndStartState)
         EXPECT_EQ(row.box->isChecked(), row.checked);
     }
     EXPECT_EQ(m_form.HexBox->toolTip(), "Check your file on wrong HexCodes...");
+    EXPECT_EQ(cutCaptions(m_form), std::vector<std::string>{});
     // The five radio buttons share one parent, so checking one unchecks the others.
     for (QRadioButton* radio : {m_form.AvBox, m_form.PartBox, m_form.SplitBox, m_form.FixBox})
         EXPECT_EQ(radio->parentWidget(), m_form.NoBox->parentWidget());

@@ -21,7 +21,8 @@ TEST(Fonts, NamedFamiliesResolveToMetricCompatibleFaces)
         {"Courier", QFont::TypeWriter, {}, true},
         {"Arial", QFont::SansSerif, {"Arial", "Liberation Sans"}, false},
         {"Arial Narrow", QFont::SansSerif, {"Arial Narrow", "Liberation Sans Narrow"}, false},
-        {"MS Sans Serif", QFont::SansSerif, {}, false},
+        {"MS Sans Serif", QFont::SansSerif, {"MS Sans Serif", "Liberation Sans"}, false},
+        {"MS Serif", QFont::Serif, {"MS Serif", "Liberation Serif"}, false},
     };
     for (const auto& c : cases) {
         const QFont font = toolkit::boldPixelFont(c.family, 13);

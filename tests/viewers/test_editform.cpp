@@ -19,6 +19,7 @@
 #include "app/forms/tmainform.h"
 #include "input/forms/openinputfile.h"
 #include "platform/filesys.h"
+#include "support/captions.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "toolkit/dispatch.h"
@@ -135,6 +136,7 @@ TEST_F(EditFormTest, WindowCaptionAndControls)
                             Caption{"BitBtn5", "Posi&tion"}, Caption{"BitBtn6", "&Gehe zu"},
                             Caption{"TPrintBt", "&Print"}, Caption{"InfoBt", "&i"}, Caption{"CloseBt", "&Close"}})
         EXPECT_EQ(child<QPushButton>(c.name)->text(), QString::fromUtf8(c.text));
+    EXPECT_EQ(cutCaptions(*viewer), std::vector<std::string>{});
     EXPECT_EQ(child<QLabel>("EFLabel1")->text(), "Satz Nummer:");
     EXPECT_EQ(child<QLabel>("EFLabel2")->text(), "StartPosition letzter Satz:");
     auto* memo = child<QPlainTextEdit>("Memo1");

@@ -26,6 +26,7 @@
 #include "presentation/forms/tzdaboutbox.h"
 #include "toolkit/dialogservice.h"
 #include "toolkit/dispatch.h"
+#include "toolkit/buttonrow.h"
 #include "toolkit/fonts.h"
 #include "toolkit/mdiframe.h"
 #include "toolkit/printing.h"
@@ -123,12 +124,9 @@ QWidget* TMainForm::buildButtonBar()
         b->setFont(decorative);
     for (QPushButton* b : {TileBt, ZdAbout, HelpBtn, ExitBt})
         b->setFont(plain);
-    for (QPushButton* b : {FileTBt, Openbt, TransBt, OptBtn, ConvertBtn, TileBt, ZdAbout, HelpBtn, ExitBt}) {
+    for (QPushButton* b : {FileTBt, Openbt, TransBt, OptBtn, ConvertBtn, TileBt, ZdAbout, HelpBtn, ExitBt})
         b->setIconSize(QSize(12, 12));
-        b->setMinimumWidth(0);
-        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        row->addWidget(b, b == ZdAbout || b == TileBt || b == ExitBt || b == HelpBtn ? 2 : 3);
-    }
+    toolkit::addButtonRow(*row, {FileTBt, Openbt, TransBt, OptBtn, ConvertBtn, TileBt, ZdAbout, HelpBtn, ExitBt});
 
     toolkit::onClick(FileTBt, [this] { FileTypeCommand(); });
     toolkit::onClick(Openbt, [this] { OpenCommand(); });

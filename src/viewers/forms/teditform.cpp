@@ -11,6 +11,7 @@
 
 #include "sample/forms/tsplform.h"
 #include "state/appstate.h"
+#include "toolkit/buttonrow.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/printing.h"
@@ -32,8 +33,6 @@ QPushButton* bitmapButton(QWidget* parent, const char* name, const QString& capt
     button->setObjectName(name);
     button->setFont(toolkit::boldPixelFont("Arial", 12, QFont::SansSerif));
     button->setIconSize(QSize(12, 12));
-    button->setMinimumWidth(0);
-    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return button;
 }
 
@@ -82,8 +81,7 @@ TEditForm::TEditForm(QWidget* parent) : toolkit::ChildForm(parent)
     InfoBt->setLayoutDirection(Qt::RightToLeft);  // the picture right of the text
     CloseBt = bitmapButton(bar, "CloseBt", "&Close", QStyle::SP_DialogCloseButton);
     CloseBt->setFont(toolkit::boldPixelFont("Arial Narrow", 12, QFont::SansSerif));
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn6, TPrintBt, InfoBt, CloseBt})
-        row->addWidget(b, b == InfoBt ? 1 : 3);
+    toolkit::addButtonRow(*row, {BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5, BitBtn6, TPrintBt, InfoBt, CloseBt});
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
