@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -365,6 +367,31 @@ TEST_F(DbFormTest, ConvertCommandRunsTheDbasePass)
 
     convert(true);
     EXPECT_EQ(dir.read("KUNDEN.dat").substr(0, 20), "Satz1     1.00    T\r");
+}
+
+TEST_F(DbFormTest, EscapeAndItsLetterCloseTheBrowser)
+{
+    AppState& s = appState();
+    s.StartDir = s.WorkDir = s.WinDir = dir.path();
+    s.SettingsPath = dir.file("workset.ini");
+    m_main->show();
+    m_main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+    TdbForm* browser = openThroughCommand("TASTE.DBF", numberedTable(3));
+    auto* grid = browser->findChild<QTableWidget*>("StringGrid1");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_EQ(appState().DbfOpen, 0);
+    EXPECT_EQ(browsers(), 0);
+
+    browser = openThroughCommand("TASTE.DBF", numberedTable(3));
+    const int soundBefore = appState().SoundOn;
+    browser->findChild<QTableWidget*>("StringGrid1")->setFocus();
+    QTest::keyClick(m_main.get(), Qt::Key_S, Qt::AltModifier);
+    QTest::qWait(250);  // a mnemonic clicks its button after a short animation
+    EXPECT_EQ(appState().DbfOpen, 0) << "the active window's \"&Schließen\" wins over \"&SOUND ON/OFF\"";
+    EXPECT_EQ(appState().SoundOn, soundBefore);
+    EXPECT_EQ(browsers(), 0);
 }
 
 } // namespace
