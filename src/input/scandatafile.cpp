@@ -9,11 +9,8 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "state/appstate.h"
+#include "platform/bytesearch.h"
 #include "platform/charsets.h"
 #include "platform/filesys.h"
 #include "platform/numbers.h"
@@ -25,7 +22,7 @@ constexpr unsigned char LineFeed = 0x0A;
 constexpr std::int64_t LongestRecord = RecBufSize - 1;
 constexpr std::int32_t LongViewLimit = 255;
 // The longest-record walk compares the bytes a word of this many at a time.
-constexpr std::size_t WordSize = 64;
+constexpr std::size_t WordSize = platform::MaskWordSize;
 
 // Record numbers are 32-bit in the state, and the number of the record after
 // a page or a run (one past the last record) must fit them too.
@@ -80,38 +77,12 @@ struct Walk {
     bool tooLong = false;
 };
 
-// Bit i is set when byte i of the word (shorter than 64 bytes only at the end
-// of a block) is the delimiter.
-std::uint64_t delimiterBitsOfShortWord(const unsigned char* word, std::size_t length, unsigned char delimiter)
-{
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < length; ++i)
-        bits |= std::uint64_t{word[i] == delimiter} << i;
-    return bits;
-}
-
-// The same for a whole word of 64 bytes, 16 at a time where the machine
-// compares that many at once.
-inline std::uint64_t delimiterBits(const unsigned char* word, unsigned char delimiter)
-{
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi8(static_cast<char>(delimiter));
-    const auto part = [&](std::size_t at) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word + at));
-        return std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)))};
-    };
-    return part(0) | part(16) << 16 | part(32) << 32 | part(48) << 48;
-#else
-    return delimiterBitsOfShortWord(word, WordSize, delimiter);
-#endif
-}
-
 // The delimiters of the word of a block that starts at offset word.
 std::uint64_t wordDelimiters(std::span<const unsigned char> block, std::size_t word, unsigned char delimiter)
 {
     if (word + WordSize <= block.size())
-        return delimiterBits(block.data() + word, delimiter);
-    return delimiterBitsOfShortWord(block.data() + word, block.size() - word, delimiter);
+        return platform::wordMask(block.data() + word, delimiter);
+    return platform::partialWordMask(block.data() + word, block.size() - word, delimiter);
 }
 
 // Measures the records that start in block, the file's bytes from the walk's

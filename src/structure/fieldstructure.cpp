@@ -10,12 +10,9 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "state/appstate.h"
 #include "codetables/codetables.h"
+#include "platform/bytesearch.h"
 #include "platform/charsets.h"
 #include "platform/filesys.h"
 #include "platform/linewriter.h"
@@ -69,21 +66,7 @@ std::string_view rightAligned(std::array<char, 24>& buf, std::int64_t value, int
     return {buf.data(), pad + length};
 }
 
-#if defined(__SSE2__)
-constexpr std::size_t Block = 64;
-
-// Bit i is set where p[i] equals the pattern's byte, for i from 0 to 63.
-std::uint64_t matches(const unsigned char* p, __m128i pattern)
-{
-    std::uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, pattern)));
-        mask |= static_cast<std::uint64_t>(bits) << (16 * i);
-    }
-    return mask;
-}
-#endif
+constexpr std::size_t Block = platform::MaskWordSize;
 
 // The first position in [from, to) holding byte, or to. 64 bytes are
 // compared at once while they lie within the readable bytes.
@@ -91,13 +74,10 @@ std::size_t findByte(const unsigned char* bytes, std::size_t from, std::size_t t
                      unsigned char byte)
 {
     std::size_t pos = from;
-#if defined(__SSE2__)
-    const __m128i pattern = _mm_set1_epi8(static_cast<char>(byte));
     for (; pos < to && pos + Block <= readable; pos += Block) {
-        if (const std::uint64_t mask = matches(bytes + pos, pattern))
+        if (const std::uint64_t mask = platform::wordMask(bytes + pos, byte))
             return std::min(pos + static_cast<std::size_t>(std::countr_zero(mask)), to);
     }
-#endif
     for (; pos < to; ++pos)
         if (bytes[pos] == byte)
             return pos;
@@ -110,16 +90,13 @@ void forEachByte(const unsigned char* bytes, std::size_t from, std::size_t to, s
                  unsigned char byte, Hit&& hit)
 {
     std::size_t pos = from;
-#if defined(__SSE2__)
-    const __m128i pattern = _mm_set1_epi8(static_cast<char>(byte));
     for (; pos < to && pos + Block <= readable; pos += Block) {
-        std::uint64_t mask = matches(bytes + pos, pattern);
+        std::uint64_t mask = platform::wordMask(bytes + pos, byte);
         if (to - pos < Block)
             mask &= (std::uint64_t{1} << (to - pos)) - 1;
         for (; mask != 0; mask &= mask - 1)
             hit(pos + static_cast<std::size_t>(std::countr_zero(mask)));
     }
-#endif
     for (; pos < to; ++pos)
         if (bytes[pos] == byte)
             hit(pos);
