@@ -10,7 +10,9 @@
 #include "platform/text.h"
 
 struct DbaseField {
-    platform::Text<10> Name;
+    // Up to the first zero byte of the 11-byte name area; a name without one
+    // keeps all 11 bytes.
+    platform::Text<11> Name;
     char Kind = 0;               // 'C', 'D', 'L', 'M' or 'N'
     std::uint8_t Width = 0;
     std::uint8_t Decimals = 0;

@@ -487,7 +487,7 @@ TEST_F(DbaseReaderTest, NameWithoutZeroByteEndsWithItsArea)
     spec.fields = {{"ELFZEICHENX", 'C', 3}};
     openTable("NAME.DBF", BuildDbf(spec));
     ASSERT_TRUE(appState().DbfOk);
-    EXPECT_EQ(appState().DbfTable.Fields[0].Name, "ELFZEICHEN");
+    EXPECT_EQ(appState().DbfTable.Fields[0].Name, "ELFZEICHENX");
     EXPECT_EQ(appState().DbfTable.Fields[0].Kind, 'C');
 }
 
