@@ -121,6 +121,8 @@ public:
 private:
     FileEnd outputFile();
     FileEnd recordLoop(std::int32_t count);
+    // Moves the input past count records without converting them.
+    void skipRecords(std::int32_t count);
     // One record; false when the output file ends with it.
     bool record(std::int32_t i);
     // The next record, translated, at the record buffer's start (after a
@@ -197,8 +199,12 @@ FileEnd DataPass::outputFile()
     }
     // A split run asks for every split file; so does a run whose split count
     // gave one file, which would otherwise replace a file without asking.
-    if (!mayOverwrite(name))
+    if (!mayOverwrite(name)) {
+        // The next split file takes the records after this one's, not these.
+        if (splitName)
+            skipRecords(s.RecCount);
         return FileEnd::Done;
+    }
     try {
         m_output.create(name);
         m_window = {};
@@ -229,6 +235,28 @@ FileEnd DataPass::recordLoop(std::int32_t count)
     m_pacer.finish();
     AppendDateLine(m_display);
     return FileEnd::Done;
+}
+
+void DataPass::skipRecords(std::int32_t count)
+{
+    AppState& s = m_state;
+    if (!m_settings.variable) {
+        const std::int64_t end = s.DataFile.position() + std::int64_t{count} * static_cast<std::int64_t>(m_settings.recLen);
+        s.FilePos = std::min(end, s.FileSize);
+        s.DataFile.seek(s.FilePos);
+        return;
+    }
+    std::vector<unsigned char> window(m_settings.recLen);
+    const unsigned char delimiter = m_settings.shape.recDelim;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const std::int64_t start = s.DataFile.position();
+        const std::size_t read = s.DataFile.read(window.data(), window.size());
+        if (read == 0)
+            break;
+        const auto* found = static_cast<const unsigned char*>(std::memchr(window.data(), delimiter, read));
+        s.FilePos = start + static_cast<std::int64_t>(found ? found - window.data() + 1 : read);
+        s.DataFile.seek(s.FilePos);
+    }
 }
 
 bool DataPass::record(std::int32_t i)

@@ -56,7 +56,10 @@ void OutputFile::create(const std::string& name)
     ::fchmod(fd, newFileMode());
     ::close(fd);
     m_tempName = pattern;
-    m_buffer.resize(BufferCapacity);
+    if (!m_buffer) {
+        m_buffer = std::make_unique_for_overwrite<unsigned char[]>(BufferCapacity);
+        m_capacity = BufferCapacity;
+    }
     m_used = 0;
     try {
         m_writer.open(m_tempName);
@@ -73,18 +76,20 @@ void OutputFile::write(const void* bytes, std::size_t count)
 
 unsigned char* OutputFile::reserve(std::size_t count)
 {
-    if (m_used + count > m_buffer.size()) {
+    if (m_used + count > m_capacity) {
         flush();
-        if (count > m_buffer.size())
-            m_buffer.resize(count);
+        if (count > m_capacity) {
+            m_buffer = std::make_unique_for_overwrite<unsigned char[]>(count);
+            m_capacity = count;
+        }
     }
-    return m_buffer.data() + m_used;
+    return m_buffer.get() + m_used;
 }
 
 void OutputFile::flush()
 {
     try {
-        m_writer.write(m_buffer.data(), m_used);
+        m_writer.write(m_buffer.get(), m_used);
     } catch (const platform::IoError& error) {
         fail(error);
     }

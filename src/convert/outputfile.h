@@ -5,8 +5,8 @@
 // fails half-way.
 
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/errors.h"
 #include "platform/linewriter.h"
@@ -43,7 +43,9 @@ private:
     void flush();
 
     platform::LineWriter m_writer;
-    std::vector<unsigned char> m_buffer;  // large writes cost the system less per byte
+    // Large writes cost the system less per byte.
+    std::unique_ptr<unsigned char[]> m_buffer;
+    std::size_t m_capacity = 0;
     std::size_t m_used = 0;
     std::string m_name;
     std::string m_tempName;

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -209,6 +212,23 @@ TEST_F(DataPassTest, SplitRunWithAStopInTheSecondFile)
     EXPECT_EQ(display.stops, 1);
 }
 
+TEST_F(DataPassTest, DeclinedSplitFileKeepsItsOldFileAndTheNextTakesTheRecordsAfterIt)
+{
+    dir.write("KDEN01c2.dat", "old");
+    std::string records;
+    for (char c = 'a'; c < 'a' + 10; ++c)
+        records += std::string(1, c) + "\r\n";
+    openVariable(records, 4, 10);
+    appState().OutFileName = "KNDEN01c.dat";
+    appState().SplitCount = 3;
+    dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::No);
+    run();
+    EXPECT_EQ(output("KDEN01c1.dat"), "a \r\nb \r\nc \r\n");
+    EXPECT_EQ(output("KDEN01c2.dat"), "old");
+    EXPECT_EQ(output("KDEN01c3.dat"), "g \r\nh \r\ni \r\n");
+    EXPECT_EQ(output("KDEN01c4.dat"), "j \r\n");
+}
+
 TEST_F(DataPassTest, CrossSectionWritesTheFirstAndEveryStepthRecord)
 {
     std::string records;
@@ -333,22 +353,42 @@ TEST_F(DataPassTest, OutputDirectoryGoneIsReported)
     EXPECT_EQ(display.stops, 1);
 }
 
+// A directory nobody may write into: without write permission, or, for root,
+// who may write anywhere, marked immutable. False when neither can be had.
+bool lockDirectory(const std::string& path, bool lock)
+{
+    if (::geteuid() != 0) {
+        using std::filesystem::perms;
+        std::filesystem::permissions(path, lock ? perms::owner_read | perms::owner_exec : perms::owner_all);
+        return true;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = lock ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
 TEST_F(DataPassTest, OutputDirectoryWithoutWritePermissionIsReported)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write anywhere";
-    std::filesystem::create_directory(dir.file("locked"));
-    std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_read |
-                                                         std::filesystem::perms::owner_exec);
+    const std::string locked = dir.file("locked");
+    std::filesystem::create_directory(locked);
+    if (!lockDirectory(locked, true))
+        GTEST_SKIP() << "no way to lock a directory here";
     open("abcdef", 3, "NO");
     appState().TransName = "ANSTOASC";
     appState().OutFileName = "locked/KUNDENc.dat";
-    dialogs.expectMessageBox("Schreiben von `locked/KUNDENc.dat´ gescheitert: Keine Berechtigung! "
-                             "Konvertierung abgebrochen.",
-                             "ERROR");
+    dialogs.expectMessageBox("", "ERROR");
     PrepareDataRun();
     RunDataPass(display, nullptr);
-    std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_all);
+    lockDirectory(locked, false);
+    EXPECT_EQ(dialogs.lastText.rfind("Schreiben von `locked/KUNDENc.dat´ gescheitert: ", 0), 0u) << dialogs.lastText;
+    EXPECT_NE(dialogs.lastText.find("! Konvertierung abgebrochen."), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(locked));
     EXPECT_EQ(display.stops, 1);
 }
 
