@@ -48,7 +48,9 @@ QTableWidget* grid(QWidget* parent)
     table->horizontalHeader()->setSectionsClickable(false);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setWordWrap(false);
-    table->setStyleSheet("QTableView { gridline-color: black; }");
+    // Grid lines two pixels wide: each cell draws its right and lower edge.
+    table->setShowGrid(false);
+    table->setStyleSheet("QTableView::item { border-right: 2px solid gray; border-bottom: 2px solid gray; }");
     QPalette colours = table->palette();
     colours.setColor(QPalette::Base, ScrollBarColour);
     table->setPalette(colours);
