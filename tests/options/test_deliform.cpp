@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -150,6 +151,20 @@ TEST_F(DeliFormTest, TypingKeepsAnEarlierButtonCheckedWhileTheTypedCharacterIsIn
     EXPECT_TRUE(form->O7Btn->isChecked());
     EXPECT_EQ(appState().FieldDelim, ";");
     EXPECT_EQ(appState().FieldDelimText, ";");
+}
+
+TEST_F(DeliFormTest, TheKeyboardStartsOnTheButtonsAndTabReachesTheTypingField)
+{
+    for (const char* kind : {"RECORD", "FIELD"}) {
+        SCOPED_TRACE(kind);
+        auto form = open(kind, "Prompt");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QWidget* start = QApplication::focusWidget();
+        EXPECT_EQ(start, kind == std::string("RECORD") ? form->CRLFBtn : form->O7Btn);
+        QTest::keyClick(start, Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), ";");
+        EXPECT_EQ(kind == std::string("RECORD") ? appState().RecDelim : appState().FieldDelim, ";");
+    }
 }
 
 TEST_F(DeliFormTest, ANewDialogReplacesThePreviousOne)

@@ -1,4 +1,5 @@
 // The position ruler: its arithmetic on RecBuf2, and the ruler window.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -6,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -134,6 +136,28 @@ TEST_F(RulerTest, RulerWindowShowsTheRecordAndFollowsTheScrollBar)
     EXPECT_EQ(dialogs.beeps, std::vector<int>{CriticalStop});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(RulerTest, TheKeyboardStartsOnTheScrollBarAndTabReachesTheButtons)
+{
+    showRecord(120);
+    QPointer<TPosForm> form = new TPosForm;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.data()));
+    auto* bar = form->findChild<QScrollBar*>("PScrollBar");
+    auto* label = form->findChild<QLabel*>("PLabel2");
+    auto* edit = form->findChild<QLineEdit*>("PEdit1");
+    ASSERT_EQ(QApplication::focusWidget(), bar);
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_EQ(label->text().toStdString(), "2");
+    EXPECT_EQ(bar->value(), 2);
+    QTest::keyClick(bar, Qt::Key_Left);
+    EXPECT_EQ(bar->value(), 1);
+    QTest::keyClick(bar, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->findChild<QToolButton*>("PSpeedBtnr"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(edit->text().toStdString(), recordPart(50, 101));
+    form->close();
 }
 
 } // namespace

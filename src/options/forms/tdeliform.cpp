@@ -88,6 +88,7 @@ TDeliForm::TDeliForm(QWidget* parent) : toolkit::Form(parent)
     DMemo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DMemo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DMemo2->setFont(face("Arial", 15, true));
+    DMemo2->setFocusPolicy(Qt::NoFocus);  // the prompt is read, not typed into
     QPalette scrollBarColour = DMemo2->palette();
     scrollBarColour.setColor(QPalette::Base, QColor(192, 192, 192));
     DMemo2->setPalette(scrollBarColour);
@@ -146,6 +147,8 @@ TDeliForm::TDeliForm(QWidget* parent) : toolkit::Form(parent)
         s.DeliForm->deleteLater();
     s.DeliForm = this;
     toolkit::dispatch([this] { FormCreate(); });
+    // The keyboard starts on the buttons, at the delimiter in force if any.
+    (CRLFBtn->isChecked() ? CRLFBtn : O7Btn)->setFocus();
     show();
 }
 

@@ -69,6 +69,12 @@ TPosForm::TPosForm(QWidget* parent) : toolkit::Form(parent)
     PScrollBar->setSingleStep(1);
     PScrollBar->setPageStep(1);
     PScrollBar->setGeometry(6, 40, 497, 18);
+    // The ruler is read with the thumb: the arrow keys move it the way they
+    // point (Qt's scroll bars invert them for the wheel's sake), and the
+    // keyboard starts there.
+    PScrollBar->setInvertedControls(false);
+    PScrollBar->setFocusPolicy(Qt::StrongFocus);
+    PScrollBar->setFocus();
 
     PSpeedBtnl = speedButton(this, "PSpeedBtnl", Qt::LeftArrow, 150);
     PLabel2 = new QLabel(this);
