@@ -2,6 +2,7 @@
 // scan, record reads and splits, the report, and input that must be refused.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -259,6 +260,33 @@ TEST_F(DbaseReaderTest, ErrorReportShowsTheMessageOfEachCodeAndEnds)
         EXPECT_EQ(dialogs.beeps, std::vector<int>{platform::beep::Default1});
     }
     DbaseReportError(0);  // nothing shown, nothing ended
+}
+
+// Nobody at the screen, for the process that really ends.
+class SilentScreen : public platform::UserInterface {
+public:
+    void messageBox(const std::string&, const std::string&, platform::MsgIcon) override {}
+    platform::MsgResult messageDialog(const std::string&, platform::MsgDlgType, platform::MsgButtons) override
+    {
+        return platform::MsgResult::Ok;
+    }
+    std::string inputBox(const std::string&, const std::string&, const std::string& value) override { return value; }
+    void beep(int) override {}
+    bool escapeDown() override { return false; }
+};
+
+TEST_F(DbaseReaderTest, ErrorReportEndsTheProgramWithStatusOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto programsOwn = std::make_unique<AppState>()->DbfEndProgram;
+    EXPECT_EXIT(
+        {
+            SilentScreen silent;
+            appState().UI = &silent;
+            appState().DbfEndProgram = programsOwn;
+            DbaseReportError(128);
+        },
+        ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(DbaseReaderTest, MissingFileGivesTheFileSystemCode)
