@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -189,6 +190,21 @@ TEST_F(OpenInputFileTest, OtherKindsInAnyLetterCaseGoToTheirOwnWindows)
         EXPECT_EQ(viewers(), 0);
     }
     EXPECT_EQ(appState().WorkDir, "") << "a structure file leaves the working directory";
+}
+
+TEST_F(OpenInputFileTest, ALogWindowLeftOpenKeepsTheLogWhenADataFileIsOpened)
+{
+    open(dir.write("RUN.LOG", "erste Zeile\r\n"));
+    TLogForm* log = appState().LogForm;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(log->Lines(), std::vector<std::string>{"erste Zeile"});
+
+    open(dir.write("KUNDEN.DAT", records(30)));
+    EXPECT_EQ(appState().LogOpen, 0);
+    log->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log->Lines(), std::vector<std::string>{"erste Zeile"});
 }
 
 TEST_F(OpenInputFileTest, DbaseTableTakesTheWorkingDirectory)

@@ -201,6 +201,27 @@ TEST_F(InfoLogTest, OpenLogFileIsShownFreshWhenItChanges)
     EXPECT_EQ(log.Lines(), Lines{"neu"});
 }
 
+TEST_F(InfoLogTest, ClosedWithEscapeTheLogWindowNoLongerFollowsTheLogFile)
+{
+    AppState& s = appState();
+    s.InFileName = data.write("RUN.LOG", "erste Zeile\r\n");
+    s.LogOpen = 1;
+    TLogForm log;
+    log.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&log));
+    paint(log);
+    QTest::keyClick(&log, Qt::Key_Escape);
+    EXPECT_FALSE(log.isVisible());
+    EXPECT_EQ(s.LogOpen, 0);
+
+    // The next file chosen is a data file; the log window shown again for a
+    // hex log must not read it.
+    s.InFileName = data.write("DATA.DAT", "Satz\r\n");
+    log.show();
+    paint(log);
+    EXPECT_EQ(log.Lines(), Lines{"erste Zeile"});
+}
+
 TEST_F(InfoLogTest, UnreadableLogFileIsReportedOnce)
 {
     AppState& s = appState();

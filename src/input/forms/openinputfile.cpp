@@ -78,6 +78,10 @@ void OpenInputFile()
         TakeChosenFile(toolkit::dialogs().openFileDialog(OpenTitle, OpenFilter, ""));
     if (!kind)
         return;
+    // The log window follows the chosen file only while that is a log file;
+    // shown later for a hex log it must not read a data file.
+    if (*kind != "LOG")
+        appState().LogOpen = 0;
     if (*kind == "DBF")
         openDbaseTable();
     else if (*kind == "LOG")

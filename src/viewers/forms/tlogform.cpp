@@ -180,6 +180,12 @@ void TLogForm::FormPaint()
     setLines(platform::readLines(s.InFileName.str()), false);
 }
 
+void TLogForm::hideEvent(QHideEvent* event)
+{
+    toolkit::Form::hideEvent(event);
+    appState().LogOpen = 0;
+}
+
 void TLogForm::LOKBtnClick()
 {
     hide();

@@ -14,6 +14,7 @@
 class QPaintEvent;
 class QPlainTextEdit;
 class QPushButton;
+class QHideEvent;
 class QShowEvent;
 
 class TLogForm : public toolkit::Form {
@@ -37,6 +38,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // However the window goes (OK, Escape, the frame's close button), it no
+    // longer shows the chosen log file.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // What a log file looked like when it was last loaded or found unreadable.
