@@ -1,6 +1,7 @@
 #include "platform/bytefile.h"
 
 #include "platform/errors.h"
+#include "platform/filesys.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -79,23 +80,8 @@ ByteFile& ByteFile::operator=(ByteFile&& other) noexcept
 void ByteFile::open(const std::string& path)
 {
     close();
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throw IoError(path, errno);
-
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        throw IoError(path, error);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        throw IoError(path, EISDIR);
-    }
+    const int fd = openFileForReading(path, info);
 
     m_fd = fd;
     m_name = path;

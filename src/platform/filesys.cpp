@@ -32,6 +32,8 @@ public:
     Fd& operator=(const Fd&) = delete;
 
     [[nodiscard]] int get() const { return m_fd; }
+    // Hands the descriptor over; it is no longer closed here.
+    [[nodiscard]] int release() { return std::exchange(m_fd, -1); }
     // Closes now and reports the result, for files whose last write matters.
     int close() { return ::close(std::exchange(m_fd, -1)); }
 
@@ -145,16 +147,28 @@ std::string windowsDir()
     return dir;
 }
 
-std::string readFile(const std::string& path)
+int openFileForReading(const std::string& path, struct stat& info)
 {
-    const Fd fd(openRetrying(path, O_RDONLY));
+    // Not blocking, so that a named pipe without a writer is not waited for.
+    Fd fd(openRetrying(path, O_RDONLY | O_NONBLOCK));
     if (fd.get() < 0)
         throw IoError(path, errno);
-    struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
         throw IoError(path, errno);
     if (S_ISDIR(info.st_mode))
         throw IoError(path, EISDIR);
+    if (!S_ISREG(info.st_mode))
+        throw IoError(path, "Keine gewöhnliche Datei");
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        throw IoError(path, errno);
+    return fd.release();
+}
+
+std::string readFile(const std::string& path)
+{
+    struct stat info {};
+    const Fd fd(openFileForReading(path, info));
 
     std::string content;
     content.reserve(static_cast<std::size_t>(info.st_size));

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace platform {
 
 [[nodiscard]] std::string currentDir();
@@ -31,6 +33,10 @@ void deleteFile(const std::string& name);
 [[nodiscard]] std::vector<std::string> readLines(const std::string& path);
 // Reads a whole file; throws IoError.
 [[nodiscard]] std::string readFile(const std::string& path);
+// Opens an ordinary file for reading and returns its descriptor with its
+// status in info. A directory, a named pipe (whose opening would wait for a
+// writer for ever) or a device is refused with an IoError.
+[[nodiscard]] int openFileForReading(const std::string& path, struct stat& info);
 // Writes the lines with CR LF ends into a new file beside path, then renames it
 // over path, so that path holds either the old or the complete new content.
 // A symbolic link is written through to its target, and the file keeps its

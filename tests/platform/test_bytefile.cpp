@@ -1,5 +1,6 @@
 #include "platform/bytefile.h"
 #include "platform/errors.h"
+#include "platform/filesys.h"
 
 #include "support/tempdir.h"
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::ByteFile;
@@ -141,6 +143,26 @@ TEST(ByteFile, RefusesMissingFilesDirectoriesAndNegativePositions)
 
     file.open(dir.write("a.dat", "abc"));
     EXPECT_THROW(file.seek(-1), IoError);
+}
+
+TEST(ByteFile, RefusesNamedPipesAndDevicesAtOnce)
+{
+    const TempDir dir;
+    const std::string pipe = dir.file("pipe.dat");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Opening a pipe nobody writes to would wait for ever.
+    for (const std::string& name : {pipe, std::string("/dev/null")}) {
+        SCOPED_TRACE(name);
+        ByteFile file;
+        try {
+            file.open(name);
+            FAIL() << "opened " << name;
+        } catch (const IoError& error) {
+            EXPECT_STREQ(error.what(), ("E/A-Fehler: " + name + ": Keine gewöhnliche Datei").c_str());
+        }
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_THROW((void)platform::readFile(name), IoError);
+    }
 }
 
 TEST(ByteFile, MovesOwnershipOfTheOpenFile)
