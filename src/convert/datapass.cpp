@@ -45,6 +45,7 @@ struct PassSettings {
     CodeTable cleanAndTranslate{};
     bool runNumbers = false;
     bool ebcdicDigits = false;
+    bool selectAll = false;  // neither part nor cross-section: every record is written
 };
 
 const CodeTable* tableOf(const AppState& s)
@@ -84,6 +85,7 @@ PassSettings passSettings(std::int32_t widthCount)
     for (char& c : p.insText)
         c = static_cast<char>(p.cleanAndTranslate[static_cast<unsigned char>(c)]);
     p.runNumbers = s.RunNoOn == 1;
+    p.selectAll = s.PartOn == 0 && s.AvOn == 0;
     const bool toEbcdic = s.TransName == "ASCTOEBC" || s.TransName == "ANSTOEBC" || s.RecType == "EBCDIC";
     p.ebcdicDigits = toEbcdic && s.TransName != "EBCTOASC" && s.TransName != "EBCTOANS";
     return p;
@@ -148,6 +150,7 @@ private:
     std::vector<unsigned char> m_work;
     std::string m_savedOutName;
     bool m_timerStopped = false;
+    std::int32_t m_progressCountdown = 0;  // records until the next progress step
 };
 
 void DataPass::run()
@@ -216,6 +219,7 @@ FileEnd DataPass::outputFile()
         }
         if (s.PartOn == 1)
             s.RecCount = s.PartStop;
+        m_progressCountdown = s.ProgressStep;
         const FileEnd end = recordLoop(s.RecCount);
         m_output.commit();
         return end;
@@ -267,8 +271,14 @@ bool DataPass::record(std::int32_t i)
     }
     if (m_pacer.recordTop())
         return false;
-    ProgressAdvance(i, m_display);
-    if (!SelectRecord(i, PassKind::Data))
+    // Every ProgressStep-th record: i counts from 1 and the step stays for the file.
+    if (--m_progressCountdown == 0) {
+        m_progressCountdown = m_state.ProgressStep;
+        ProgressAdvance(i, m_display);
+    }
+    if (m_settings.selectAll)
+        m_state.RecSelected = 1;
+    else if (!SelectRecord(i, PassKind::Data))
         return false;
 
     m_record = m_output.reserve(m_recordCapacity);
@@ -280,7 +290,7 @@ bool DataPass::record(std::int32_t i)
     const bool lineEnd = m_settings.variable || m_settings.fixedLineEnd;
     const std::size_t length = insert(read, lineEnd);
     const std::int32_t runNo = m_state.RunNoStart;
-    CounterStep();
+    ++m_state.RunNoStart;  // the record counter step
     checkControlCodes(length, lineEnd);
     if (m_state.RecSelected == 1)
         write(length, lineEnd, runNo);

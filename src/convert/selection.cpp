@@ -156,32 +156,23 @@ RunPacer::RunPacer(RunDisplay& display)
 {
 }
 
-bool RunPacer::due()
+bool RunPacer::timeCheck()
 {
-    if (m_interval.count() <= 0)
-        return true;
-    if (--m_countdown > 0)
-        return false;
-    m_countdown = RecordsPerClockCheck;
-    const auto now = std::chrono::steady_clock::now();
-    if (now < m_next)
-        return false;
-    m_next = now + m_interval;
-    return true;
+    m_countdown = m_interval.count() <= 0 ? 1 : RecordsPerClockCheck;
+    if (m_interval.count() > 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < m_next)
+            return false;
+        m_next = now + m_interval;
+    }
+    show();
+    return StopRequested();
 }
 
 void RunPacer::show()
 {
     m_display.drawCounter(RecNoText(appState().RunNoStart));
     m_display.refresh();
-}
-
-bool RunPacer::recordTop()
-{
-    if (!due())
-        return false;
-    show();
-    return StopRequested();
 }
 
 void RunPacer::finish()

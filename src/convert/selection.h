@@ -51,13 +51,14 @@ public:
     explicit RunPacer(RunDisplay& display);
 
     // At the top of every record, before it is read. True when the person
-    // asked to stop and answered Yes.
-    [[nodiscard]] bool recordTop();
+    // asked to stop and answered Yes. Between two looks at the clock it only counts.
+    [[nodiscard]] bool recordTop() { return --m_countdown <= 0 && timeCheck(); }
     // At the end of the record loop: the last counter is shown.
     void finish();
 
 private:
-    [[nodiscard]] bool due();
+    // Looks at the clock; when the time has come, shows the counter and asks.
+    [[nodiscard]] bool timeCheck();
     void show();
 
     RunDisplay& m_display;
