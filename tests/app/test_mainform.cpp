@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
@@ -104,6 +105,11 @@ TEST(MainForm, HelpShowsTheHelpFileFromTheStartDirectoryAndReturnsToTheWorkingDi
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->toPlainText().contains("Hilfe zu Zandor"));
     EXPECT_EQ(platform::currentDir(), work.path());
+    // Escape closes the help window, as it closes the program's dialogs.
+    QWidget* helpWindow = help->window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(helpWindow));
+    QTest::keyClick(help, Qt::Key_Escape);
+    EXPECT_FALSE(helpWindow->isVisible());
 
     // Without a help file the command says so and still returns to the working directory.
     appState().StartDir = work.path();

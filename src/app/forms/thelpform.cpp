@@ -1,6 +1,7 @@
 #include "app/forms/thelpform.h"
 
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -21,6 +22,9 @@ THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window)
     close->setObjectName("HelpCloseBtn");
     layout->addWidget(close, 0, Qt::AlignRight);
     toolkit::onClick(close, [this] { hide(); });
+    // Escape closes it as it closes the program's dialogs.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::hide);
 }
 
 void THelpForm::ShowIndex(const QString& html)
