@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -172,6 +173,25 @@ TEST_F(ConvertCommandTest, StartConvertsShowsTheRunAndClosesTheFile)
     EXPECT_EQ(platform::fileNamePart(played[0]), "echolot.wav");
     EXPECT_EQ(appState().DataOpen, 0);
     EXPECT_EQ(form.LogLines().last(), "Ini Alles!");
+}
+
+TEST_F(ConvertCommandTest, WaitingDialogBeepsUntilTheFirstRecord)
+{
+    openFixed("abcdef", 3);
+    appState().TransName = "ANSTOASC";
+    dialogs.expectModal("ConvForm", [this](QDialog& dialog) {
+        auto* timer = dialog.findChild<QTimer*>("Timer1");
+        ASSERT_NE(timer, nullptr);
+        EXPECT_TRUE(timer->isActive());
+        EXPECT_EQ(timer->interval(), 5000);
+        dialogs.beeps.clear();
+        QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+        EXPECT_EQ(dialogs.beeps, (std::vector<int>{0x20}));
+        start(dialog);
+        EXPECT_FALSE(timer->isActive());
+    });
+    dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
+    convert();
 }
 
 TEST_F(ConvertCommandTest, FixedRecordsCannotTranslateOnRead)

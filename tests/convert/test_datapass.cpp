@@ -229,6 +229,26 @@ TEST_F(DataPassTest, DeclinedSplitFileKeepsItsOldFileAndTheNextTakesTheRecordsAf
     EXPECT_EQ(output("KDEN01c4.dat"), "j \r\n");
 }
 
+TEST_F(DataPassTest, StopAnsweredNoGoesOnWithTheRecord)
+{
+    class EscapeAtSecond : public ScriptedDialogs {
+    public:
+        bool escapeDown() override { return ++polls == 2; }
+        int polls = 0;
+    };
+    open("aabbcc", 2, "NO");
+    appState().TransName = "ANSTOASC";
+    {
+        EscapeAtSecond escape;
+        escape.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::No);
+        PrepareDataRun();
+        escape.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
+        RunDataPass(display, nullptr);
+        EXPECT_EQ(escape.polls, 3);  // the question came before the second record
+    }
+    EXPECT_EQ(output(), "aa\r\nbb\r\ncc\r\n");
+}
+
 TEST_F(DataPassTest, CrossSectionWritesTheFirstAndEveryStepthRecord)
 {
     std::string records;
