@@ -1,6 +1,7 @@
 // The run dialog and the main window's Convert command on real files.
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "platform/filesys.h"
 #include "presentation/forms/soundplayer.h"
 #include "state/appstate.h"
+#include "structure/forms/tstrucsform.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "viewers/forms/tlogform.h"
@@ -192,6 +194,43 @@ TEST_F(ConvertCommandTest, WaitingDialogBeepsUntilTheFirstRecord)
     });
     dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
     convert();
+}
+
+TEST_F(ConvertCommandTest, FieldWidthsComeFromTheStructureScanDialog)
+{
+    openFixed("ab;cde;f\r\nx;y\r\n", 11);
+    AppState& s = appState();
+    s.RecForm = "VARIABLE";
+    s.RecEnd = "YES";
+    s.RecCount = 2;
+    s.FieldDelim = ";";
+    s.MakeFix = 1;
+    auto* scan = new TStrucSForm(&form);
+    s.StrucSForm = scan;
+    scan->SMemo6->setPlainText("3\n4\n5");
+    dialogs.expectModal("ConvForm", start);
+    dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
+    convert();
+    EXPECT_EQ(work.read("KUNDENc.dat"), "ab cde f   \r\nx  y       \r\n");
+}
+
+TEST_F(ConvertCommandTest, WidthLineThatIsNotANumberEndsTheStartBeforeAnythingIsWritten)
+{
+    openFixed("ab;c\r\n", 6);
+    AppState& s = appState();
+    s.RecForm = "VARIABLE";
+    s.RecEnd = "YES";
+    s.RecCount = 1;
+    s.FieldDelim = ";";
+    s.MakeFix = 1;
+    auto* scan = new TStrucSForm(&form);
+    s.StrucSForm = scan;
+    scan->SMemo6->setPlainText("3\nvier");
+    dialogs.expectModal("ConvForm", start);
+    dialogs.expectMessageDialog("'vier' ist kein gültiger Integerwert", MsgDlgType::Error);
+    convert();
+    EXPECT_FALSE(platform::fileExists(work.file("KUNDENc.dat")));
+    EXPECT_EQ(work.read("KUNDEN.DAT"), "ab;c\r\n");
 }
 
 TEST_F(ConvertCommandTest, FixedRecordsCannotTranslateOnRead)
