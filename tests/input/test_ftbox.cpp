@@ -1,7 +1,9 @@
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
+#include "toolkit/qtdialogservice.h"
 
 namespace {
 
@@ -160,6 +163,30 @@ TEST_F(FTBoxTest, VariableWhileADataFileIsOpenWarnsAndClosesTheFile)
     EXPECT_FALSE(s.DataFile.isOpen());
     EXPECT_EQ(s.DataOpen, 0);
     EXPECT_EQ(s.EditForm, nullptr);
+}
+
+TEST_F(FTBoxTest, AfterTheWarningTheKeyboardGoesToTheDelimiterDialog)
+{
+    // The real dialogs on screen: the warning comes while the delimiter dialog
+    // is still waiting for the window system to give it the keyboard.
+    toolkit::QtDialogService screen;
+    appState().UI = &screen;
+    toolkit::DialogService* scripted = toolkit::installDialogService(&screen);
+    m_box.show();
+    m_box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &m_box; }));
+    appState().DataOpen = 1;
+    QTimer::singleShot(50, [] {
+        if (auto* warning = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            warning->accept();
+    });
+    m_box.FTVarBtn->click();
+    ASSERT_NE(appState().DeliForm, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == appState().DeliForm; }, 2000));
+    toolkit::installDialogService(scripted);
+    appState().UI = &m_dialogs;
+    m_dialogs.beeps.clear();
+    m_box.hide();
 }
 
 TEST_F(FTBoxTest, AnsiHasTheMnemonicNBecauseAsciiHasA)

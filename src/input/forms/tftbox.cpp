@@ -161,6 +161,10 @@ void TFTBox::FTVarBtnClick()
         // The open file was measured as fixed; it has to be opened again.
         ui().messageDialog("Öffne Datei mit var. Satzlänge!", platform::MsgDlgType::Warning,
                            platform::MsgButtons::Ok);
+        // The delimiter is chosen next: the keyboard goes back to its dialog,
+        // which the warning came over before it had the keyboard.
+        if (TDeliForm* delimiters = s.DeliForm; delimiters && delimiters->isVisible())
+            delimiters->activateWindow();
         s.DataFile.close();
         s.DataOpen = 0;
         destroyRecordViewer();
