@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -66,6 +68,23 @@ QStringList nameFilters(const std::string& filter)
     return filters;
 }
 
+// Room a window manager's title bar takes besides the caption: the window's
+// icon and its minimize, maximize and close buttons.
+constexpr int TitleBarExtras = 120;
+
+// A short message ("Letzter Satz!") gives a narrow box, in whose title bar a
+// window manager would cut the caption to "ER...R": the box is made wide
+// enough for its caption.
+void makeRoomForCaption(QMessageBox& box)
+{
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + TitleBarExtras;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 } // namespace
 
 // Without a window manager (a bare X server) nobody but the program gives the
@@ -101,6 +120,7 @@ void QtDialogService::messageBox(const std::string& text, const std::string& cap
 {
     QMessageBox box(boxIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Ok, keyboardWindow());
+    makeRoomForCaption(box);
     execModal(box);
 }
 
@@ -111,6 +131,7 @@ platform::MsgResult QtDialogService::messageDialog(const std::string& text, plat
                                                                  : QMessageBox::StandardButtons(QMessageBox::Ok);
     QMessageBox box(dialogIcon(type), QString::fromUtf8(platform::dialogCaption(type)),
                     QString::fromStdString(text), standard, keyboardWindow());
+    makeRoomForCaption(box);
     switch (execModal(box)) {
     case QMessageBox::Yes: return platform::MsgResult::Yes;
     case QMessageBox::No: return platform::MsgResult::No;

@@ -78,4 +78,24 @@ TEST(DialogService, AWindowBesideTheMainWindowGetsTheKeyboardBackAfterItsQuestio
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &lengthWindow; }, 2000));
 }
 
+TEST(DialogService, AShortMessageGivesABoxWideEnoughForItsCaption)
+{
+    MainWindow main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    toolkit::QtDialogService service;
+    int width = 0;
+    int captionWidth = 0;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        width = box->width();
+        captionWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
+        box->accept();
+    });
+    service.messageBox("Letzter Satz!", "ERROR", platform::MsgIcon::Stop);
+    // The caption beside a title bar's icon and three buttons of about 30 pixels.
+    EXPECT_GE(width, captionWidth + 4 * 30);
+}
+
 } // namespace
