@@ -42,7 +42,10 @@ bool ConversionMayStart()
         stopBox("Keine Datei geöffnet!");
         return false;
     }
-    s.OutSize = EstimateOutSize(s.RecCount, s.RecLen);
+    // A table is estimated from its own figures; RecCount and RecLen belong to
+    // the last data file, which may be long gone or far larger.
+    s.OutSize = s.DbfOpen == 1 ? EstimateOutSize(s.DbfTable.RecordCount, s.DbfTable.RecordLength)
+                               : EstimateOutSize(s.RecCount, s.RecLen);
     if (s.OutSize > s.DiskFree) {
         stopBox("Nicht genügend Plattenplatz!!");
         return false;

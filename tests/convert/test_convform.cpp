@@ -105,6 +105,25 @@ TEST_F(ConvertCommandTest, EstimateLargerThanTheFreeSpace)
     EXPECT_EQ(appState().OutSize, 92000);
 }
 
+TEST_F(ConvertCommandTest, ATableIsEstimatedFromItsOwnRecords)
+{
+    AppState& s = appState();
+    s.DbfOpen = 1;
+    s.DbfTable.RecordCount = 1000;
+    s.DbfTable.RecordLength = 101;
+    s.RecCount = 10'000'000;  // left from a large data file opened before
+    s.RecLen = 100;
+    s.DiskFree = 200000;
+    dialogs.expectModal("ConvForm");
+    convert();
+    EXPECT_EQ(s.OutSize, 116150);
+
+    s.DbfOpen = 1;
+    s.DiskFree = 100000;
+    dialogs.expectMessageBox("Nicht genügend Plattenplatz!!", "ERROR");
+    convert();
+}
+
 TEST_F(ConvertCommandTest, TranslateOnReadAloneIsNothingToDo)
 {
     openFixed("abcdef", 3);
