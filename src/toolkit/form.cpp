@@ -16,8 +16,13 @@ void Form::runActivation()
 bool Form::event(QEvent* event)
 {
     const bool handled = QDialog::event(event);
-    if (event->type() == QEvent::WindowActivate)
+    if (event->type() == QEvent::WindowActivate) {
+        // The window with the keyboard comes to the front: without a window
+        // manager nobody else raises it, and a window shown after it (the log
+        // window beside the run dialog) would hide it.
+        raise();
         runActivation();
+    }
     return handled;
 }
 
