@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "benchsupport.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "convert/forms/tconvform.h"
@@ -23,6 +24,10 @@
 #include "toolkit/escapekey.h"
 
 namespace {
+
+using bench::NoWindow;
+using bench::parseSize;
+using bench::secondsOf;
 
 constexpr int RecordLength = 80;
 
@@ -50,35 +55,6 @@ public:
     }
     long polls = 0;
 };
-
-class NoWindow : public RunDisplay {
-public:
-    void setOutputName(const std::string&) override {}
-    void setCtrlText(const std::string&) override {}
-    void drawCounter(const std::string&) override {}
-    void setPenColor(PenColor) override {}
-    void drawProgress(int) override {}
-    void refresh() override {}
-    void stopTimer() override {}
-    void pressStop() override {}
-    void resetAfterRun() override {}
-    bool replaceLogLine(std::size_t, const std::string&) override { return false; }
-    void appendLogLine(const std::string&) override {}
-};
-
-std::int64_t parseSize(const std::string& text)
-{
-    std::size_t used = 0;
-    const std::int64_t number = std::stoll(text, &used);
-    const std::string unit = text.substr(used);
-    if (unit == "G" || unit == "g")
-        return number << 30;
-    if (unit == "M" || unit == "m")
-        return number << 20;
-    if (unit.empty())
-        return number;
-    throw std::invalid_argument("unknown size unit: " + unit);
-}
 
 std::int64_t writeRecords(const std::string& path, std::int64_t size)
 {
@@ -114,14 +90,6 @@ void prepare(const std::string& input, std::int64_t records, const std::string& 
     s.RecCount = static_cast<std::int32_t>(records);
     s.TransName = "EBCTOANS";
     s.OutFileName = "KUNDENc.dat";
-}
-
-template <typename F>
-double secondsOf(F&& run)
-{
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace

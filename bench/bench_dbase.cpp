@@ -20,55 +20,23 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "benchsupport.h"
 #include "convert/dbasepass.h"
 #include "convert/rundisplay.h"
 #include "dbase/dbasereader.h"
 #include "state/appstate.h"
 
-extern char** environ;
-
 namespace {
+
+using bench::NoWindow;
+using bench::peakKibibytes;
+using bench::secondsOf;
+using bench::SilentScreen;
 
 const std::string Peer = std::string(ZANDOR_DATA_DIR) + "/../bench/dbfread_peer.py";
 const char* const Python = "/usr/bin/python3";
-
-class SilentScreen : public platform::UserInterface {
-public:
-    void messageBox(const std::string& text, const std::string&, platform::MsgIcon) override
-    {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-    platform::MsgResult messageDialog(const std::string&, platform::MsgDlgType, platform::MsgButtons buttons) override
-    {
-        return buttons == platform::MsgButtons::YesNo ? platform::MsgResult::Yes : platform::MsgResult::Ok;
-    }
-    std::string inputBox(const std::string&, const std::string&, const std::string& defaultValue) override
-    {
-        return defaultValue;
-    }
-    void beep(int) override {}
-    bool escapeDown() override { return false; }
-};
-
-class SilentDisplay : public RunDisplay {
-public:
-    void setOutputName(const std::string&) override {}
-    void setCtrlText(const std::string&) override {}
-    void drawCounter(const std::string&) override {}
-    void setPenColor(PenColor) override {}
-    void drawProgress(int) override {}
-    void refresh() override {}
-    void stopTimer() override {}
-    void pressStop() override {}
-    void resetAfterRun() override {}
-    bool replaceLogLine(std::size_t, const std::string&) override { return true; }
-    void appendLogLine(const std::string&) override {}
-};
 
 struct Field {
     const char* name;
@@ -154,39 +122,14 @@ void writeTable(const std::string& path, std::int64_t records)
         throw std::runtime_error("cannot write " + path);
 }
 
-template <typename F>
-double secondsOf(F&& run)
-{
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-long peakKibibytes()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // Runs the dbfread script; returns its peak memory in KiB.
 long runPeer(const std::string& table, const std::string& output)
 {
-    std::string python = Python;
-    std::string script = Peer;
-    std::string mode = "lines";
-    std::string in = table;
-    std::string out = output;
-    char* argv[] = {python.data(), script.data(), mode.data(), in.data(), out.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, Python, nullptr, nullptr, argv, environ) != 0)
-        throw std::runtime_error("cannot start the dbfread script");
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    try {
+        return bench::runProgram({Python, Peer, "lines", table, output}).peakKibibytes;
+    } catch (const std::runtime_error&) {
         throw std::runtime_error("the dbfread script failed (is python3-dbfread installed?)");
-    return usage.ru_maxrss;
+    }
 }
 
 // Opens the table and converts it into output with the deleted records left out.
@@ -204,7 +147,7 @@ void convert(const std::string& table, const std::string& output)
     s.DbfRecCount = s.DbfTable.RecordCount;
     s.OutFileName = output;
     s.KeepDeleted = 0;
-    SilentDisplay display;
+    NoWindow display;
     RunDbasePass(display);
     DbaseCloseTable(s.DbfTable);
     s.DbfOpen = 0;

@@ -18,52 +18,19 @@
 #include <utility>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "benchsupport.h"
 #include "state/appstate.h"
 #include "input/scandatafile.h"
 #include "platform/filesys.h"
 
-extern char** environ;
-
 namespace {
 
-// Nobody at the screen: every question gets its default, beeps are silent.
-class SilentScreen : public platform::UserInterface {
-public:
-    void messageBox(const std::string& text, const std::string&, platform::MsgIcon) override
-    {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-    platform::MsgResult messageDialog(const std::string&, platform::MsgDlgType, platform::MsgButtons) override
-    {
-        return platform::MsgResult::Ok;
-    }
-    std::string inputBox(const std::string&, const std::string&, const std::string& defaultValue) override
-    {
-        return defaultValue;
-    }
-    void beep(int) override {}
-    bool escapeDown() override { return false; }
-};
-
-std::int64_t parseSize(const std::string& text)
-{
-    std::size_t used = 0;
-    const std::int64_t number = std::stoll(text, &used);
-    const std::string unit = text.substr(used);
-    if (unit.empty())
-        return number;
-    if (unit == "K" || unit == "k")
-        return number << 10;
-    if (unit == "M" || unit == "m")
-        return number << 20;
-    if (unit == "G" || unit == "g")
-        return number << 30;
-    throw std::invalid_argument("unknown size unit: " + unit);
-}
+using bench::bestInTurns;
+using bench::parseSize;
+using bench::secondsOf;
+using bench::SilentScreen;
 
 // Lines of 1 to 160 bytes (80 on average) with their line feed, up to size bytes.
 // A block of random lines is written over and over; only the end is cut to a
@@ -96,46 +63,10 @@ void writeLines(const std::string& path, std::int64_t size)
         throw std::runtime_error("cannot write " + path);
 }
 
-template <typename F>
-double secondsOf(F&& run)
-{
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Runs `wc -l FILE` and returns the count it prints.
 std::int64_t wcLines(const std::string& path)
 {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    std::string program = "wc";
-    std::string option = "-l";
-    std::string file = path;
-    char* argv[] = {program.data(), option.data(), file.data(), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "wc", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    if (spawned != 0) {
-        ::close(pipeEnds[0]);
-        throw std::runtime_error("cannot start wc");
-    }
-    std::string output;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("wc failed");
-    return std::stoll(output);
+    return std::stoll(bench::runProgram({"wc", "-l", path}, {}, true).output);
 }
 
 // A figure of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
@@ -158,20 +89,6 @@ bool resetPeakResident()
     clear << "5";
     clear.flush();
     return static_cast<bool>(clear);
-}
-
-// Best of a few runs of each, taken in turns, so that a stray hiccup or a
-// busy spell of the machine does not decide for one of them alone.
-template <typename A, typename B>
-std::pair<double, double> bestInTurns(int runs, A&& first, B&& second)
-{
-    double bestFirst = 1e300;
-    double bestSecond = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        bestFirst = std::min(bestFirst, secondsOf(first));
-        bestSecond = std::min(bestSecond, secondsOf(second));
-    }
-    return {bestFirst, bestSecond};
 }
 
 } // namespace

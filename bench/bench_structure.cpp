@@ -19,42 +19,24 @@
 #include <string>
 #include <string_view>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "benchsupport.h"
 #include "input/scandatafile.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/fieldstructure.h"
 
-extern char** environ;
-
 namespace {
+
+using bench::bestOf;
+using bench::parseSize;
+using bench::peakKibibytes;
+using bench::secondsOf;
+using bench::SilentScreen;
 
 constexpr int Fields = 8;
 constexpr int LongestField = 20;
-
-// Nobody at the screen: every question gets its default, beeps are silent.
-class SilentScreen : public platform::UserInterface {
-public:
-    void messageBox(const std::string& text, const std::string&, platform::MsgIcon) override
-    {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-    platform::MsgResult messageDialog(const std::string&, platform::MsgDlgType, platform::MsgButtons) override
-    {
-        return platform::MsgResult::Ok;
-    }
-    std::string inputBox(const std::string&, const std::string&, const std::string& defaultValue) override
-    {
-        return defaultValue;
-    }
-    void beep(int) override {}
-    bool escapeDown() override { return false; }
-};
 
 // Keeps the texts as a dialog would, without a screen.
 class QuietDisplay : public StructureScanDisplay {
@@ -69,22 +51,6 @@ public:
     std::int32_t record = 0;
     int widthLines = 0;
 };
-
-std::int64_t parseSize(const std::string& text)
-{
-    std::size_t used = 0;
-    const std::int64_t number = std::stoll(text, &used);
-    const std::string unit = text.substr(used);
-    if (unit.empty())
-        return number;
-    if (unit == "K" || unit == "k")
-        return number << 10;
-    if (unit == "M" || unit == "m")
-        return number << 20;
-    if (unit == "G" || unit == "g")
-        return number << 30;
-    throw std::invalid_argument("unknown size unit: " + unit);
-}
 
 // Records of 8 fields of 0 to 20 bytes between ";", each ending in CR LF, up
 // to size bytes. A block of random records is written over and over; only the
@@ -119,51 +85,10 @@ void writeRecords(const std::string& path, std::int64_t size)
         throw std::runtime_error("cannot write " + path);
 }
 
-template <typename F>
-double secondsOf(F&& run)
-{
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Best of a few runs, so that a stray hiccup of the machine does not decide.
-template <typename F>
-double bestOf(int runs, F&& run)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i)
-        best = std::min(best, secondsOf(run));
-    return best;
-}
-
 // Runs awk -F';' '{print NF}' FILE > /dev/null.
 void runAwk(const std::string& path)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = "awk";
-    std::string separator = "-F;";
-    std::string script = "{print NF}";
-    std::string file = path;
-    char* argv[] = {program.data(), separator.data(), script.data(), file.data(), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, "awk", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error("cannot start awk");
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("awk failed");
-}
-
-long peakKibibytes()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    bench::runProgram({"awk", "-F;", "{print NF}", path}, "/dev/null");
 }
 
 // Opens the file as the open command does for variable records with CR/LF.
