@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QShortcut>
 #include <QScrollBar>
 #include <QSet>
 
@@ -46,6 +47,38 @@ MdiFrame::MdiFrame(QWidget* parent) : QMdiArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(this, &QMdiArea::subWindowActivated, this, &MdiFrame::childActivated);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
+    auto* switchKey = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    switchKey->setContext(Qt::WindowShortcut);
+    connect(switchKey, &QShortcut::activated, this, &MdiFrame::switchKeyboard);
+}
+
+// The keyboard in one of the frame's own controls gives the frame its letters
+// back; in a child window, the active child's letters win again.
+void MdiFrame::focusChanged(QWidget* now)
+{
+    QWidget* top = window();
+    if (!now || now->window() != top)
+        return;
+    settleMnemonics(top, subWindowOf(now, top) ? activeSubWindow() : nullptr);
+}
+
+void MdiFrame::switchKeyboard()
+{
+    QWidget* top = window();
+    QWidget* focus = QApplication::focusWidget();
+    QMdiSubWindow* active = activeSubWindow();
+    if (active && !(focus && subWindowOf(focus, top))) {
+        active->widget()->setFocus(Qt::ShortcutFocusReason);
+        if (QWidget* inside = active->widget()->focusWidget())
+            inside->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
+        if (button->window() == top && !subWindowOf(button, top) && button->isVisible() && button->isEnabled()) {
+            button->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
 }
 
 void MdiFrame::addChild(ChildForm* child)

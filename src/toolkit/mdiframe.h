@@ -1,7 +1,9 @@
 #pragma once
 // The multi-document frame of the main window. Child windows live in their own
 // sub-windows, are deleted when closed, run their activation handler each time
-// they become active, and their mnemonics win over the frame's.
+// they become active, and their mnemonics win over the frame's while the
+// keyboard is in them. F6 moves the keyboard from the active child window to
+// the frame's own buttons and back; there the frame's mnemonics win.
 
 #include <QMdiArea>
 
@@ -22,6 +24,8 @@ public:
 
 private:
     void childActivated(QMdiSubWindow* window);
+    void focusChanged(QWidget* now);
+    void switchKeyboard();
 };
 
 // The frame of the program's main window (the top-level window holding an

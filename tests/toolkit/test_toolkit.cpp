@@ -166,6 +166,44 @@ TEST(Mnemonics, TheActiveChildWindowsLetterWinsOverTheFrames)
     EXPECT_EQ(converts, 1);
 }
 
+TEST(Mnemonics, F6MovesTheKeyboardToTheFramesButtonsWhoseLettersThenWin)
+{
+    QWidget top;
+    auto* layout = new QVBoxLayout(&top);
+    auto* convert = new QPushButton("Kon&vert", &top);
+    auto* frame = new toolkit::MdiFrame(&top);
+    layout->addWidget(convert);
+    layout->addWidget(frame);
+    top.resize(800, 600);
+    top.show();
+    int nextPages = 0;
+    int converts = 0;
+    QObject::connect(convert, &QPushButton::clicked, [&] { ++converts; });
+    auto* child = new ChildWithButtons;
+    QObject::connect(child->next, &QPushButton::clicked, [&] { ++nextPages; });
+    frame->addChild(child);
+    top.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+    child->next->setFocus();
+
+    const auto altV = [&] {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::AltModifier);
+        QTest::qWait(250);  // a mnemonic clicks its button after a short animation
+    };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_EQ(QApplication::focusWidget(), convert);
+    altV();
+    EXPECT_EQ(converts, 1);
+    EXPECT_EQ(nextPages, 0);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_EQ(QApplication::focusWidget()->window(), &top);
+    EXPECT_NE(QApplication::focusWidget(), convert);
+    altV();
+    EXPECT_EQ(nextPages, 1);
+    EXPECT_EQ(converts, 1);
+}
+
 TEST(Mnemonics, DialogsOwnedByTheFrameKeepTheirLettersWhileAChildIsActive)
 {
     QWidget top;
