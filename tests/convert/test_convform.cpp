@@ -87,6 +87,17 @@ protected:
     TMainForm form;
 };
 
+TEST_F(ConvertCommandTest, EveryWordOfTheLabelsFitsItsPlace)
+{
+    for (const char* name : {"ConLabel1", "ConLabel2", "ConLabel3"}) {
+        const auto* label = appState().ConvForm->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr) << name;
+        const QFontMetrics metrics(label->font());
+        for (const QString& word : label->text().split(' '))
+            EXPECT_LE(metrics.horizontalAdvance(word), label->width()) << name << ": " << word.toStdString();
+    }
+}
+
 TEST_F(ConvertCommandTest, NoOpenFile)
 {
     dialogs.expectMessageBox("Keine Datei geöffnet!", "ERROR");

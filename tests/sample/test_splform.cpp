@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -154,14 +155,19 @@ TEST_F(SampleFormTest, StartDrawsTheMarksAndTheCountThenCloses)
     EXPECT_TRUE(form.isNull());
 }
 
-TEST_F(SampleFormTest, AbbruchClosesWithoutWriting)
+TEST_F(SampleFormTest, AbbruchOrEscapeClosesWithoutWriting)
 {
-    TSPLForm* form = openSampleDialog(repeat("ABC\r\n", 20));
-    ASSERT_NE(form, nullptr);
-    child<QPushButton>(*form, "SPStopBtn")->click();
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_FALSE(platform::fileExists(dir.file("DATA.exp")));
-    EXPECT_EQ(dialogs.beeps, std::vector<int>{beep::CriticalStop});
+    for (const bool escape : {false, true}) {
+        TSPLForm* form = openSampleDialog(repeat("ABC\r\n", 20));
+        ASSERT_NE(form, nullptr);
+        if (escape)
+            QTest::keyClick(child<QTableWidget>(*form, "SStringGrid"), Qt::Key_Escape);
+        else
+            child<QPushButton>(*form, "SPStopBtn")->click();
+        EXPECT_FALSE(form->isVisible()) << escape;
+        EXPECT_FALSE(platform::fileExists(dir.file("DATA.exp")));
+        EXPECT_EQ(dialogs.beeps, std::vector<int>{beep::CriticalStop}) << escape;
+    }
 }
 
 TEST_F(SampleFormTest, ALaterActivationKeepsTheTypedCount)

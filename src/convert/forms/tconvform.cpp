@@ -1,5 +1,7 @@
 #include "convert/forms/tconvform.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +36,24 @@ constexpr int PenWidth = 5;
 
 const char* const HexLogFileName = "HEX.LOG";
 
+// The labels have their places; where a face is wider than the one they were
+// laid out for, their font gets smaller until every word fits the width.
+void fitWords(QLabel* label, const QFont& font)
+{
+    QFont fitted = font;
+    const QStringList words = label->text().split(' ');
+    const auto widest = [&] {
+        const QFontMetrics metrics(fitted);
+        int width = 0;
+        for (const QString& word : words)
+            width = std::max(width, metrics.horizontalAdvance(word));
+        return width;
+    };
+    while (widest() > label->width() && fitted.pixelSize() > 8)
+        fitted.setPixelSize(fitted.pixelSize() - 1);
+    label->setFont(fitted);
+}
+
 QLabel* label(QWidget* parent, const char* name, const char* caption, const QRect& place)
 {
     auto* l = new QLabel(QString::fromUtf8(caption), parent);
@@ -41,6 +61,7 @@ QLabel* label(QWidget* parent, const char* name, const char* caption, const QRec
     l->setGeometry(place);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    fitWords(l, parent->font());
     return l;
 }
 

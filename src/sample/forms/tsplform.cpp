@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -191,6 +192,15 @@ void TSPLForm::SPStopBtnClick()
 {
     close();
     ui().beep(platform::beep::CriticalStop);
+}
+
+void TSPLForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        SPStopBtn->click();
+        return;
+    }
+    toolkit::Form::keyPressEvent(event);
 }
 
 void TSPLForm::addMark(int x)

@@ -32,6 +32,8 @@ public:
 protected:
     void FormActivate() override;
     void paintEvent(QPaintEvent* event) override;
+    // Escape does what Abbruch does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void SStringGridSetEditText(QTableWidgetItem* item);
