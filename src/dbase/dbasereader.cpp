@@ -347,7 +347,7 @@ void DbaseReadRecord(DbaseTable& table, std::int32_t n)
     }
     std::copy_n(table.Buffer.begin(), length, s.RecBuf.begin());
     blankZeroBytes(s.RecBuf.data() + 1, s.RecBuf.data() + length);
-    std::copy_n(s.RecBuf.begin() + 1, length - 1, s.RecBuf2.begin());
+    std::copy_n(s.RecBuf.begin() + 1, length > 0 ? length - 1 : 0, s.RecBuf2.begin());
     s.RecLen = static_cast<std::int32_t>(length) - 1;
     setResult(got < length ? ReadBeyondEnd : 0);
 }
