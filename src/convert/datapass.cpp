@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "convert/bytetranslate.h"
 #include "convert/controlcodes.h"
 #include "convert/convertrun.h"
 #include "convert/outputfile.h"
@@ -43,9 +44,12 @@ struct PassSettings {
     std::string insText;  // already translated, like the record it goes into
     // The blank for a zero byte and the translation by TransName in one look-up.
     CodeTable cleanAndTranslate{};
+    ByteTranslator translator;
     bool runNumbers = false;
     bool ebcdicDigits = false;
     bool selectAll = false;  // neither part nor cross-section: every record is written
+    // Fixed records that need nothing but the table and CR LF: many at a time.
+    bool plain = false;
 };
 
 const CodeTable* tableOf(const AppState& s)
@@ -80,6 +84,7 @@ PassSettings passSettings(std::int32_t widthCount)
         const unsigned char cleaned = b == 0 ? p.blank : static_cast<unsigned char>(b);
         p.cleanAndTranslate[static_cast<std::size_t>(b)] = table ? (*table)[cleaned] : cleaned;
     }
+    p.translator = ByteTranslator(p.cleanAndTranslate);
     // Translating byte by byte, the text may as well be translated once, before
     // it goes into each record: the record is then translated as a whole.
     for (char& c : p.insText)
@@ -87,6 +92,7 @@ PassSettings passSettings(std::int32_t widthCount)
     p.runNumbers = s.RunNoOn == 1;
     p.selectAll = s.PartOn == 0 && s.AvOn == 0;
     const bool toEbcdic = s.TransName == "ASCTOEBC" || s.TransName == "ANSTOEBC" || s.RecType == "EBCDIC";
+    p.plain = !p.variable && !p.fixedLineEnd && !p.insert && !p.runNumbers && p.selectAll;
     p.ebcdicDigits = toEbcdic && s.TransName != "EBCTOASC" && s.TransName != "EBCTOANS";
     return p;
 }
@@ -125,6 +131,12 @@ private:
     FileEnd recordLoop(std::int32_t count);
     // Moves the input past count records without converting them.
     void skipRecords(std::int32_t count);
+    // Plain records, up to limit, straight from the file's buffer into the
+    // output's; how many, 0 when the next one takes the full way.
+    std::int32_t plainRecords(std::int32_t limit);
+    // The file's bytes from position on, at least length of them where the
+    // file has them.
+    std::span<const unsigned char> windowAt(std::int64_t position, std::size_t length);
     // One record; false when the output file ends with it.
     bool record(std::int32_t i);
     // The next record, translated, at the record buffer's start (after a
@@ -150,6 +162,8 @@ private:
     std::vector<unsigned char> m_work;
     std::string m_savedOutName;
     bool m_timerStopped = false;
+    // False when the fixed record just read holds no byte below 0x20.
+    bool m_mayHaveControl = true;
     std::int32_t m_progressCountdown = 0;  // records until the next progress step
 };
 
@@ -232,9 +246,17 @@ FileEnd DataPass::outputFile()
 
 FileEnd DataPass::recordLoop(std::int32_t count)
 {
-    for (std::int32_t i = 1; i <= count; ++i) {
+    for (std::int32_t i = 1; i <= count;) {
+        if (m_settings.plain && m_timerStopped) {
+            const std::int32_t done =
+                plainRecords(std::min({count - i + 1, m_pacer.quietRecords(), m_progressCountdown - 1}));
+            i += done;
+            if (done > 0)
+                continue;
+        }
         if (!record(i))
             break;
+        ++i;
     }
     m_pacer.finish();
     AppendDateLine(m_display);
@@ -304,21 +326,49 @@ void translateLineEnd(unsigned char* end, const unsigned char* source, const Cod
         end[k] = source[k] == CR || source[k] == LF ? source[k] : table[source[k]];
 }
 
-void translateInto(unsigned char* target, const unsigned char* source, std::size_t count, const CodeTable& table)
+std::span<const unsigned char> DataPass::windowAt(std::int64_t position, std::size_t length)
 {
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const unsigned char b0 = table[source[i]];
-        const unsigned char b1 = table[source[i + 1]];
-        const unsigned char b2 = table[source[i + 2]];
-        const unsigned char b3 = table[source[i + 3]];
-        target[i] = b0;
-        target[i + 1] = b1;
-        target[i + 2] = b2;
-        target[i + 3] = b3;
+    const std::int64_t windowEnd = m_windowStart + static_cast<std::int64_t>(m_window.size());
+    if (position < m_windowStart || position + static_cast<std::int64_t>(length) > windowEnd) {
+        m_window = m_state.DataFile.peek(std::size_t{1} << 20);
+        m_windowStart = position;
     }
-    for (; i < count; ++i)
-        target[i] = table[source[i]];
+    return m_window.subspan(static_cast<std::size_t>(position - m_windowStart));
+}
+
+// What record() does for each of them, without the calls in between: they are
+// all selected, the clock and the progress bar have nothing to do before the
+// last of them, and each ends with the CR LF that write() would add.
+std::int32_t DataPass::plainRecords(std::int32_t limit)
+{
+    constexpr std::size_t MaxBytes = std::size_t{256} << 10;
+    AppState& s = m_state;
+    const std::size_t length = m_settings.recLen;
+    const std::size_t outLength = length + 2;
+    if (limit <= 0)
+        return 0;
+    const std::int64_t position = s.DataFile.position();
+    const std::span<const unsigned char> window = windowAt(position, length);
+    const std::size_t count =
+        std::min({static_cast<std::size_t>(limit), window.size() / length, MaxBytes / outLength});
+    if (count == 0)
+        return 0;
+    unsigned char* out = m_output.reserve(count * outLength);
+    for (std::size_t k = 0; k < count; ++k) {
+        m_record = out + k * outLength;
+        m_mayHaveControl = m_settings.translator.translate(m_record, window.data() + k * length, length);
+        ++s.RunNoStart;
+        checkControlCodes(length, false);
+        m_record[length] = CR;
+        m_record[length + 1] = LF;
+    }
+    s.RecSelected = 1;
+    m_output.append(count * outLength);
+    s.FilePos = position + static_cast<std::int64_t>(count * length);
+    s.DataFile.seek(s.FilePos);
+    m_pacer.passQuietly(static_cast<int>(count));
+    m_progressCountdown -= static_cast<std::int32_t>(count);
+    return static_cast<std::int32_t>(count);
 }
 
 // A fixed record is read, cleaned of zero bytes and translated in one go,
@@ -328,24 +378,22 @@ std::size_t DataPass::readFixed(std::size_t offset)
     AppState& s = m_state;
     const std::size_t length = m_settings.recLen;
     const std::int64_t position = s.DataFile.position();
-    const std::int64_t windowEnd = m_windowStart + static_cast<std::int64_t>(m_window.size());
-    if (position < m_windowStart || position + static_cast<std::int64_t>(length) > windowEnd) {
-        m_window = s.DataFile.peek(std::size_t{1} << 20);
-        m_windowStart = position;
-    }
-    const auto skip = static_cast<std::size_t>(position - m_windowStart);
-    const std::span<const unsigned char> source = m_window.subspan(skip, std::min(length, m_window.size() - skip));
+    const std::span<const unsigned char> window = windowAt(position, length);
+    const std::span<const unsigned char> source = window.first(std::min(length, window.size()));
     s.FilePos = position + static_cast<std::int64_t>(source.size());
     s.DataFile.seek(s.FilePos);
     unsigned char* target = m_record + offset;
     const CodeTable& table = m_settings.cleanAndTranslate;
     // A record cut short by the end of the file is filled up with blanks.
     std::fill(target + source.size(), target + length, table[0]);
+    const ByteTranslator& translator = m_settings.translator;
     if (m_settings.fixedLineEnd && source.size() == length) {
-        translateInto(target, source.data(), length - 2, table);
+        // The check does not look at the line end.
+        m_mayHaveControl = translator.translate(target, source.data(), length - 2);
         translateLineEnd(target + length - 2, source.data() + length - 2, table);
     } else {
-        translateInto(target, source.data(), source.size(), table);
+        m_mayHaveControl = translator.translate(target, source.data(), source.size()) ||
+                           (source.size() < length && table[0] < 0x20);
     }
     return length;
 }
@@ -377,7 +425,7 @@ std::size_t DataPass::readVariable(std::size_t offset)
     s.DataFile.seek(s.FilePos);
     const std::size_t length = shaped.length;
     const CodeTable& table = m_settings.cleanAndTranslate;
-    translateInto(bytes, bytes, length - 2, table);
+    m_settings.translator.translate(bytes, bytes, length - 2);
     translateLineEnd(bytes + length - 2, bytes + length - 2, table);
     return length;
 }
@@ -425,6 +473,9 @@ void DataPass::write(std::size_t length, bool lineEnd, std::int32_t runNo)
 
 void DataPass::checkControlCodes(std::size_t length, bool lineEnd)
 {
+    // The translation has looked at every byte of a fixed record already.
+    if (!m_settings.variable && !m_settings.insert && !m_mayHaveControl)
+        return;
     const auto recordLength = static_cast<std::int32_t>(length);
     const std::span<const unsigned char> bytes(m_record, length);
     const std::int32_t counter = m_state.RunNoStart;

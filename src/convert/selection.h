@@ -53,6 +53,10 @@ public:
     // At the top of every record, before it is read. True when the person
     // asked to stop and answered Yes. Between two looks at the clock it only counts.
     [[nodiscard]] bool recordTop() { return --m_countdown <= 0 && timeCheck(); }
+    // How many records from here pass the top without a look at the clock, and
+    // passing that many (or fewer) at once.
+    [[nodiscard]] int quietRecords() const { return m_countdown > 1 ? m_countdown - 1 : 0; }
+    void passQuietly(int records) { m_countdown -= records; }
     // At the end of the record loop: the last counter is shown.
     void finish();
 

@@ -31,7 +31,9 @@ public:
     void setPenColor(PenColor color) override { pens.push_back(color); }
     void drawProgress(int x) override { progress.push_back(x); }
     void refresh() override { ++refreshes; }
-    [[nodiscard]] std::chrono::milliseconds refreshInterval() const override { return std::chrono::milliseconds(0); }
+    // 0: the pass looks at Escape and the counter before every record.
+    std::chrono::milliseconds interval{0};
+    [[nodiscard]] std::chrono::milliseconds refreshInterval() const override { return interval; }
     void stopTimer() override { ++timerStops; }
     void pressStop() override { ++stops; }
     void resetAfterRun() override { ++resets; }

@@ -335,6 +335,60 @@ TEST_F(DataPassTest, ControlCodesGoToTheHexLog)
     EXPECT_EQ(display.log.size(), 36u);  // and the date line
 }
 
+// Between two looks at the clock the pass takes fixed records many at a time;
+// what it writes and logs must be what the record-by-record way gives, which a
+// part from the first to the last record takes.
+TEST_F(DataPassTest, ManyRecordsAtATimeGiveWhatOneByOneGives)
+{
+    constexpr int recLen = 13;
+    constexpr int records = 3001;
+    std::string bytes;
+    for (int i = 0; i < recLen * records; ++i)
+        bytes += static_cast<char>((i * 37 + i / 101) % 97 == 0 ? (i % 32) : 0x21 + (i * 7) % 200);
+    bytes.resize(bytes.size() - 5);  // a last record cut short
+    const CodeTable table = plusOne();
+    std::string expected;
+    for (std::size_t start = 0; start < bytes.size(); start += recLen) {
+        std::string record = bytes.substr(start, recLen);
+        record.resize(recLen, '\0');
+        for (char& c : record)
+            c = static_cast<char>(table[static_cast<unsigned char>(c == 0 ? ' ' : c)]);
+        expected += record + "\r\n";
+    }
+    struct Run {
+        std::string output;
+        std::vector<std::string> log;
+        std::string counter;
+    };
+    auto convert = [&](bool wholeFile) {
+        open(bytes, recLen, "NO", records);
+        AppState& s = appState();
+        s.TransName = "CUSTOMER";
+        s.CustomerTable = table;
+        s.HexLogOn = 1;
+        s.RunNoStart = 1;
+        if (!wholeFile) {
+            s.PartOn = 1;
+            s.PartStart = 1;
+            s.PartStop = records;
+        }
+        display = RecordingDisplay();
+        display.interval = std::chrono::milliseconds(1000);
+        if (std::filesystem::exists(std::filesystem::path(dir.path()) / "KUNDENc.dat"))
+            dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
+        run();
+        display.log.pop_back();  // the date line
+        return Run{output(), display.log, display.counter};
+    };
+    const Run whole = convert(true);
+    const Run part = convert(false);
+    EXPECT_EQ(whole.output, expected);
+    EXPECT_EQ(whole.output, part.output);
+    EXPECT_EQ(whole.log, part.log);
+    EXPECT_EQ(whole.counter, part.counter);
+    EXPECT_NE(whole.log[0x05 + 3], "");
+}
+
 TEST_F(DataPassTest, DeclinedOverwriteLeavesTheOldFile)
 {
     dir.write("KUNDENc.dat", "old\r\nfile");
