@@ -47,10 +47,16 @@ MdiFrame::MdiFrame(QWidget* parent) : QMdiArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(this, &QMdiArea::subWindowActivated, this, &MdiFrame::childActivated);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
     auto* switchKey = new QShortcut(QKeySequence(Qt::Key_F6), this);
     switchKey->setContext(Qt::WindowShortcut);
     connect(switchKey, &QShortcut::activated, this, &MdiFrame::switchKeyboard);
+}
+
+// The focus moves while the widgets below go; by then this is no frame any more.
+MdiFrame::~MdiFrame()
+{
+    disconnect(m_focusWatch);
 }
 
 // The keyboard in one of the frame's own controls gives the frame its letters

@@ -18,6 +18,7 @@ class MdiFrame : public QMdiArea {
     Q_OBJECT
 public:
     explicit MdiFrame(QWidget* parent = nullptr);
+    ~MdiFrame() override;
 
     // Puts child into a sub-window of its own (deleted on close) and shows it.
     void addChild(ChildForm* child);
@@ -26,6 +27,8 @@ private:
     void childActivated(QMdiSubWindow* window);
     void focusChanged(QWidget* now);
     void switchKeyboard();
+
+    QMetaObject::Connection m_focusWatch;
 };
 
 // The frame of the program's main window (the top-level window holding an
