@@ -12,7 +12,8 @@
 //  10-17 widths                     18 bits: part, cross-section, split
 //  19  part start                   20 part stop
 //  21  cross-section count          22 split count
-//  23  bits 0-3 the poll at which Escape is down, 4 answer Yes to stop
+//  23  bits 0-3 the poll at which Escape is down, 4 answer Yes to stop,
+//      5 the clock looked at every 16 records (an interval of an hour)
 //  24  seed of the code tables
 #include <cstddef>
 #include <cstdint>
@@ -76,7 +77,10 @@ public:
     void setPenColor(PenColor) override {}
     void drawProgress(int) override {}
     void refresh() override {}
-    [[nodiscard]] std::chrono::milliseconds refreshInterval() const override { return std::chrono::milliseconds(0); }
+    // 0 looks at Escape before every record; an hour lets the pass take
+    // records many at a time between two looks at the clock.
+    std::chrono::milliseconds interval{0};
+    [[nodiscard]] std::chrono::milliseconds refreshInterval() const override { return interval; }
     void stopTimer() override {}
     void pressStop() override { ++stops; }
     void resetAfterRun() override { ResetRunOptions(); }
@@ -222,6 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
     setUp(input, data, size, dir.path(), widths);
 
     FuzzDisplay display;
+    if ((input[23] & 32) != 0)
+        display.interval = std::chrono::hours(1);
     PrepareDataRun();
     try {
         RunDataPass(display, (input[9] & 15) != 0 ? &widths : nullptr);
