@@ -48,7 +48,7 @@ struct PassSettings {
     bool runNumbers = false;
     bool ebcdicDigits = false;
     bool selectAll = false;  // neither part nor cross-section: every record is written
-    // Fixed records that need nothing but the table and CR LF: many at a time.
+    // Fixed records that need nothing but the table (and CR LF): many at a time.
     bool plain = false;
 };
 
@@ -92,7 +92,7 @@ PassSettings passSettings(std::int32_t widthCount)
     p.runNumbers = s.RunNoOn == 1;
     p.selectAll = s.PartOn == 0 && s.AvOn == 0;
     const bool toEbcdic = s.TransName == "ASCTOEBC" || s.TransName == "ANSTOEBC" || s.RecType == "EBCDIC";
-    p.plain = !p.variable && !p.fixedLineEnd && !p.insert && !p.runNumbers && p.selectAll;
+    p.plain = !p.variable && !p.insert && !p.runNumbers && p.selectAll;
     p.ebcdicDigits = toEbcdic && s.TransName != "EBCTOASC" && s.TransName != "EBCTOANS";
     return p;
 }
@@ -338,13 +338,15 @@ std::span<const unsigned char> DataPass::windowAt(std::int64_t position, std::si
 
 // What record() does for each of them, without the calls in between: they are
 // all selected, the clock and the progress bar have nothing to do before the
-// last of them, and each ends with the CR LF that write() would add.
+// last of them, and each ends in its own line end or the CR LF that write()
+// would add.
 std::int32_t DataPass::plainRecords(std::int32_t limit)
 {
     constexpr std::size_t MaxBytes = std::size_t{256} << 10;
     AppState& s = m_state;
     const std::size_t length = m_settings.recLen;
-    const std::size_t outLength = length + 2;
+    const bool ownLineEnd = m_settings.fixedLineEnd;
+    const std::size_t outLength = ownLineEnd ? length : length + 2;
     if (limit <= 0)
         return 0;
     const std::int64_t position = s.DataFile.position();
@@ -354,13 +356,19 @@ std::int32_t DataPass::plainRecords(std::int32_t limit)
     if (count == 0)
         return 0;
     unsigned char* out = m_output.reserve(count * outLength);
+    const std::size_t translated = ownLineEnd ? length - 2 : length;
     for (std::size_t k = 0; k < count; ++k) {
         m_record = out + k * outLength;
-        m_mayHaveControl = m_settings.translator.translate(m_record, window.data() + k * length, length);
+        const unsigned char* source = window.data() + k * length;
+        m_mayHaveControl = m_settings.translator.translate(m_record, source, translated);
+        if (ownLineEnd)
+            translateLineEnd(m_record + translated, source + translated, m_settings.cleanAndTranslate);
         ++s.RunNoStart;
-        checkControlCodes(length, false);
-        m_record[length] = CR;
-        m_record[length + 1] = LF;
+        checkControlCodes(length, ownLineEnd);
+        if (!ownLineEnd) {
+            m_record[length] = CR;
+            m_record[length + 1] = LF;
+        }
     }
     s.RecSelected = 1;
     m_output.append(count * outLength);

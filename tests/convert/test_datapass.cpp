@@ -342,51 +342,65 @@ TEST_F(DataPassTest, ManyRecordsAtATimeGiveWhatOneByOneGives)
 {
     constexpr int recLen = 13;
     constexpr int records = 3001;
-    std::string bytes;
-    for (int i = 0; i < recLen * records; ++i)
-        bytes += static_cast<char>((i * 37 + i / 101) % 97 == 0 ? (i % 32) : 0x21 + (i * 7) % 200);
-    bytes.resize(bytes.size() - 5);  // a last record cut short
     const CodeTable table = plusOne();
-    std::string expected;
-    for (std::size_t start = 0; start < bytes.size(); start += recLen) {
-        std::string record = bytes.substr(start, recLen);
-        record.resize(recLen, '\0');
-        for (char& c : record)
-            c = static_cast<char>(table[static_cast<unsigned char>(c == 0 ? ' ' : c)]);
-        expected += record + "\r\n";
-    }
-    struct Run {
-        std::string output;
-        std::vector<std::string> log;
-        std::string counter;
-    };
-    auto convert = [&](bool wholeFile) {
-        open(bytes, recLen, "NO", records);
-        AppState& s = appState();
-        s.TransName = "CUSTOMER";
-        s.CustomerTable = table;
-        s.HexLogOn = 1;
-        s.RunNoStart = 1;
-        if (!wholeFile) {
-            s.PartOn = 1;
-            s.PartStart = 1;
-            s.PartStop = records;
+    auto translated = [&](char c) { return static_cast<char>(table[static_cast<unsigned char>(c == 0 ? ' ' : c)]); };
+    for (const char* recEnd : {"NO", "YES"}) {
+        SCOPED_TRACE(recEnd);
+        const bool ownLineEnd = std::string(recEnd) == "YES";
+        std::string bytes;
+        for (int i = 0; i < recLen * records; ++i)
+            bytes += static_cast<char>((i * 37 + i / 101) % 97 == 0 ? (i % 32) : 0x21 + (i * 7) % 200);
+        if (ownLineEnd) {
+            // Most records end in CR LF, every seventh in other bytes.
+            for (int r = 0; r < records; r += 1 + (r % 7 == 3 ? 1 : 0))
+                bytes.replace(static_cast<std::size_t>(r * recLen + recLen - 2), 2, "\r\n");
         }
-        display = RecordingDisplay();
-        display.interval = std::chrono::milliseconds(1000);
-        if (std::filesystem::exists(std::filesystem::path(dir.path()) / "KUNDENc.dat"))
-            dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
-        run();
-        display.log.pop_back();  // the date line
-        return Run{output(), display.log, display.counter};
-    };
-    const Run whole = convert(true);
-    const Run part = convert(false);
-    EXPECT_EQ(whole.output, expected);
-    EXPECT_EQ(whole.output, part.output);
-    EXPECT_EQ(whole.log, part.log);
-    EXPECT_EQ(whole.counter, part.counter);
-    EXPECT_NE(whole.log[0x05 + 3], "");
+        bytes.resize(bytes.size() - 5);  // a last record cut short
+        std::string expected;
+        for (std::size_t start = 0; start < bytes.size(); start += recLen) {
+            const std::string record = bytes.substr(start, recLen);
+            std::string out;
+            for (std::size_t k = 0; k < record.size(); ++k) {
+                const bool lineEndByte = ownLineEnd && record.size() == recLen && k >= recLen - 2 &&
+                                         (record[k] == '\r' || record[k] == '\n');
+                out += lineEndByte ? record[k] : translated(record[k]);
+            }
+            out.resize(recLen, translated(' '));
+            expected += ownLineEnd ? out : out + "\r\n";
+        }
+        struct Run {
+            std::string output;
+            std::vector<std::string> log;
+            std::string counter;
+        };
+        auto convert = [&](bool wholeFile) {
+            open(bytes, recLen, recEnd, records);
+            AppState& s = appState();
+            s.TransName = "CUSTOMER";
+            s.CustomerTable = table;
+            s.HexLogOn = 1;
+            s.RunNoStart = 1;
+            s.PartOn = wholeFile ? 0 : 1;
+            if (!wholeFile) {
+                s.PartStart = 1;
+                s.PartStop = records;
+            }
+            display = RecordingDisplay();
+            display.interval = std::chrono::milliseconds(1000);
+            if (std::filesystem::exists(std::filesystem::path(dir.path()) / "KUNDENc.dat"))
+                dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
+            run();
+            display.log.pop_back();  // the date line
+            return Run{output(), display.log, display.counter};
+        };
+        const Run whole = convert(true);
+        const Run part = convert(false);
+        EXPECT_EQ(whole.output, expected);
+        EXPECT_EQ(whole.output, part.output);
+        EXPECT_EQ(whole.log, part.log);
+        EXPECT_EQ(whole.counter, part.counter);
+        EXPECT_NE(whole.log[0x05 + 3], "");
+    }
 }
 
 TEST_F(DataPassTest, DeclinedOverwriteLeavesTheOldFile)
