@@ -20,76 +20,32 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "benchsupport.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 
-extern char** environ;
-
 namespace {
+
+using bench::bestOf;
+using bench::parseSize;
+using bench::peakKibibytes;
+using bench::runProgram;
+using bench::secondsOf;
+using bench::SilentScreen;
 
 constexpr int RecordLength = 80;
 
-// Nobody at the screen: every question gets Yes, beeps are silent.
-class SilentScreen : public platform::UserInterface {
-public:
-    void messageBox(const std::string& text, const std::string&, platform::MsgIcon) override
-    {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-    platform::MsgResult messageDialog(const std::string&, platform::MsgDlgType, platform::MsgButtons) override
-    {
-        return platform::MsgResult::Yes;
-    }
-    std::string inputBox(const std::string&, const std::string&, const std::string& defaultValue) override
-    {
-        return defaultValue;
-    }
-    void beep(int) override {}
-    bool escapeDown() override { return false; }
-};
-
 // A run dialog without a window; it counts how often the pass lets it catch up.
-class NoWindow : public RunDisplay {
+class NoWindow : public bench::NoWindow {
 public:
     int refreshes = 0;
-    void setOutputName(const std::string&) override {}
-    void setCtrlText(const std::string&) override {}
-    void drawCounter(const std::string&) override {}
-    void setPenColor(PenColor) override {}
-    void drawProgress(int) override {}
     void refresh() override { ++refreshes; }
-    void stopTimer() override {}
-    void pressStop() override {}
-    void resetAfterRun() override {}
-    bool replaceLogLine(std::size_t, const std::string&) override { return false; }
-    void appendLogLine(const std::string&) override {}
 };
 
-std::int64_t parseSize(const std::string& text)
-{
-    std::size_t used = 0;
-    const std::int64_t number = std::stoll(text, &used);
-    const std::string unit = text.substr(used);
-    if (unit.empty())
-        return number;
-    if (unit == "K" || unit == "k")
-        return number << 10;
-    if (unit == "M" || unit == "m")
-        return number << 20;
-    if (unit == "G" || unit == "g")
-        return number << 30;
-    throw std::invalid_argument("unknown size unit: " + unit);
-}
-
-// The EBCDIC (CCSID 273) code of a letter, digit or blank.
 unsigned char ebcdic(char c)
 {
     if (c >= 'A' && c <= 'I') return static_cast<unsigned char>(0xC1 + (c - 'A'));
@@ -123,52 +79,6 @@ std::int64_t writeRecords(const std::string& path, std::int64_t size)
     if (!out)
         throw std::runtime_error("cannot write " + path);
     return records;
-}
-
-template <typename F>
-double secondsOf(F&& run)
-{
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-template <typename F>
-double bestOf(int runs, F&& run)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i)
-        best = std::min(best, secondsOf(run));
-    return best;
-}
-
-// Runs a program with its standard output going to outPath (when given).
-void runProgram(std::vector<std::string> args, const std::string& outPath = {})
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!outPath.empty())
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        throw std::runtime_error("cannot start " + args[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(args[0] + " failed");
-}
-
-long peakKibibytes()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 void loadTable(const std::string& path, CodeTable& table)
