@@ -104,10 +104,7 @@ int main(int argc, char** argv)
         if (argc > 2) {
             dir = argv[2];
         } else {
-            std::string pattern = (std::filesystem::temp_directory_path() / "bench-window-XXXXXX").string();
-            if (!::mkdtemp(pattern.data()))
-                throw std::runtime_error("cannot create a temporary directory");
-            dir = pattern;
+            dir = bench::makeTemporaryDirectory("bench-window");
             removeDir = true;
         }
         const std::string input = (dir / "KUNDEN.DAT").string();

@@ -102,10 +102,7 @@ int main(int argc, char** argv)
         if (argc > 2) {
             path = argv[2];
         } else {
-            std::string pattern = (std::filesystem::temp_directory_path() / "bench-scan-XXXXXX").string();
-            if (!::mkdtemp(pattern.data()))
-                throw std::runtime_error("cannot create a temporary directory");
-            tempDir = pattern;
+            tempDir = bench::makeTemporaryDirectory("bench-scan");
             path = (tempDir / "LINES.DAT").string();
         }
 

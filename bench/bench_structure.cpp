@@ -116,10 +116,7 @@ int main(int argc, char** argv)
         if (argc > 2) {
             path = std::filesystem::absolute(argv[2]).string();
         } else {
-            std::string pattern = (std::filesystem::temp_directory_path() / "bench-structure-XXXXXX").string();
-            if (!::mkdtemp(pattern.data()))
-                throw std::runtime_error("cannot create a temporary directory");
-            tempDir = pattern;
+            tempDir = bench::makeTemporaryDirectory("bench-structure");
             path = (tempDir / "FIELDS.DAT").string();
         }
         // The structure file lands in the current directory, beside the data file.

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -154,6 +156,15 @@ inline ProgramRun runProgram(std::vector<std::string> args, const std::string& o
         throw std::runtime_error(args[0] + " failed");
     run.peakKibibytes = usage.ru_maxrss;
     return run;
+}
+
+// A fresh directory under the system's temporary one, named after the benchmark.
+inline std::filesystem::path makeTemporaryDirectory(const std::string& name)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (name + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a temporary directory");
+    return pattern;
 }
 
 // The peak resident size of this process so far.
