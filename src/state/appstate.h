@@ -54,6 +54,14 @@ struct AppState {
     std::int64_t FileSize = 0;
     std::int64_t FilePos = 0;
     std::int32_t RecLen = 0;
+    // Variable records: the bytes the longest record takes with its delimiter,
+    // as measured at open (at most RecBufSize). A record is always read whole
+    // through a window this long, whatever RecLen becomes later (the structure
+    // scan makes RecLen the fitted width).
+    std::int32_t ReadWindow = 0;
+    // Variable records made fixed: the longest record's data (without the CR
+    // of a CR LF line end) and CR LF, so that every record has this length.
+    std::int32_t FixedWidth = 0;
     std::int32_t RecCount = 0;
     std::int32_t RecNo = 1;
     std::int64_t DiskFree = 0;
