@@ -131,12 +131,12 @@ int main(int argc, char** argv)
             s.DataFile.open(input);
             s.DataOpen = 1;
             s.FileSize = s.DataFile.size();
-            s.RecType = "EBCDIC";
-            s.RecForm = "FIX";
-            s.RecEnd = "NO";
+            s.RecType = CharacterSet::Ebcdic;
+            s.RecForm = RecordForm::Fix;
+            s.RecEnd = RecordEnd::No;
             s.RecLen = RecordLength;
             s.RecCount = static_cast<std::int32_t>(records);
-            s.TransName = "EBCTOANS";
+            s.TransName = Translation::EbcToAns;
             s.OutFileName = "KUNDENc.dat";
             PrepareDataRun();
             RunDataPass(display, nullptr);

@@ -83,12 +83,12 @@ void prepare(const std::string& input, std::int64_t records, const std::string& 
     s.DataFile.open(input);
     s.DataOpen = 1;
     s.FileSize = s.DataFile.size();
-    s.RecType = "EBCDIC";
-    s.RecForm = "FIX";
-    s.RecEnd = "NO";
+    s.RecType = CharacterSet::Ebcdic;
+    s.RecForm = RecordForm::Fix;
+    s.RecEnd = RecordEnd::No;
     s.RecLen = RecordLength;
     s.RecCount = static_cast<std::int32_t>(records);
-    s.TransName = "EBCTOANS";
+    s.TransName = Translation::EbcToAns;
     s.OutFileName = "KUNDENc.dat";
 }
 

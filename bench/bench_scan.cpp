@@ -120,8 +120,8 @@ int main(int argc, char** argv)
             runs,
             [&] {
                 resetToStartValues(s);
-                s.RecForm = "VARIABLE";
-                s.RecEnd = "YES";
+                s.RecForm = RecordForm::Variable;
+                s.RecEnd = RecordEnd::Yes;
                 s.RecDelim = "\n";
                 s.InFileName = path;
                 s.FileTitle = platform::fileNamePart(path);

@@ -96,8 +96,8 @@ void openDataFile(const std::string& path)
 {
     AppState& s = appState();
     resetToStartValues(s);
-    s.RecForm = "VARIABLE";
-    s.RecEnd = "YES";
+    s.RecForm = RecordForm::Variable;
+    s.RecEnd = RecordEnd::Yes;
     s.RecDelim = "\n";
     s.InFileName = path;
     s.FileTitle = platform::fileNamePart(path);

@@ -143,13 +143,19 @@ void setUp(const std::uint8_t* settings, const std::uint8_t* data, std::size_t s
            std::vector<std::string>& widths)
 {
     AppState& s = appState();
-    static const char* const sets[] = {"ANSI", "ASCII", "EBCDIC", "EBCDIC"};
-    static const char* const translations[] = {"NONE",     "EBCTOASC", "EBCTOANS", "ASCTOEBC", "ANSTOEBC",
-                                               "ANSTOASC", "ASCTOANS", "CUSTOMER", "TRANREAD"};
+    static const CharacterSet sets[] = {
+        CharacterSet::Ansi, CharacterSet::Ascii, CharacterSet::Ebcdic,
+        CharacterSet::Ebcdic
+    };
+    static const Translation translations[] = {
+        Translation::None, Translation::EbcToAsc, Translation::EbcToAns,
+        Translation::AscToEbc, Translation::AnsToEbc, Translation::AnsToAsc,
+        Translation::AscToAns, Translation::Customer, Translation::TranRead
+    };
     const std::uint8_t type = settings[0];
     s.RecType = sets[type & 3];
-    s.RecForm = (type & 4) ? "VARIABLE" : "FIX";
-    s.RecEnd = (type & 8) ? "YES" : "NO";
+    s.RecForm = (type & 4) ? RecordForm::Variable : RecordForm::Fix;
+    s.RecEnd = (type & 8) ? RecordEnd::Yes : RecordEnd::No;
     s.TransRead = (type & 16) ? 1 : 0;
     s.HexLogOn = (type & 32) ? 1 : 0;
     s.RunNoOn = (type & 64) ? 1 : 0;
@@ -160,7 +166,7 @@ void setUp(const std::uint8_t* settings, const std::uint8_t* data, std::size_t s
     s.TransName = translations[settings[4] % 9];
     const int insMode = settings[5] & 3;
     s.InsOn = insMode != 0 ? 1 : 0;
-    s.InsMode = insMode == 1 ? "PREFIX" : insMode == 2 ? "SUFFIX" : "NONE";
+    s.InsMode = insMode == 1 ? InsertMode::Prefix : insMode == 2 ? InsertMode::Suffix : InsertMode::None;
     s.InsText.fill(0);
     const int insLength = settings[5] >> 2;
     for (int k = 0; k < insLength; ++k)
@@ -186,7 +192,7 @@ void setUp(const std::uint8_t* settings, const std::uint8_t* data, std::size_t s
     s.DataFile.open(s.InFileName.str());
     s.DataOpen = 1;
     s.FileSize = static_cast<std::int64_t>(size);
-    s.RecCount = countRecords(data, size, s.RecForm == "VARIABLE", s.RecLen, settings[1]);
+    s.RecCount = countRecords(data, size, s.RecForm == RecordForm::Variable, s.RecLen, settings[1]);
     s.OutFileName = "FUZZDATc.dat";
     s.WorkDir = dir;
 

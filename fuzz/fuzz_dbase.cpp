@@ -167,12 +167,15 @@ void infoTexts()
 void setOptions(const std::uint8_t* settings)
 {
     AppState& s = appState();
-    static const char* const translations[] = {"NONE",     "ASCTOANS", "ANSTOASC", "EBCTOANS",
-                                               "CUSTOMER", "ANSTOEBC", "ASCTOEBC", "EBCTOASC"};
+    static const Translation translations[] = {
+        Translation::None, Translation::AscToAns, Translation::AnsToAsc,
+        Translation::EbcToAns, Translation::Customer, Translation::AnsToEbc,
+        Translation::AscToEbc, Translation::EbcToAsc
+    };
     s.TransName = translations[settings[1] & 7];
     s.KeepDeleted = (settings[0] & 8) ? 0 : 1;
     s.InsOn = (settings[0] & 16) ? 1 : 0;
-    s.InsMode = (settings[0] & 32) ? "PREFIX" : "SUFFIX";
+    s.InsMode = (settings[0] & 32) ? InsertMode::Prefix : InsertMode::Suffix;
     s.InsText.fill('P');
     s.InsText.back() = 0;
     s.RunNoOn = (settings[0] & 64) ? 1 : 0;
@@ -214,7 +217,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(tableName, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data + SettingsSize), static_cast<std::streamsize>(size - SettingsSize));
     }
-    static const char* const characterSets[] = {"ANSI", "ASCII", "EBCDIC", "ANSI"};
+    static const CharacterSet characterSets[] = {
+        CharacterSet::Ansi, CharacterSet::Ascii, CharacterSet::Ebcdic,
+        CharacterSet::Ansi
+    };
     s.RecType = characterSets[data[0] & 3];
     s.DbfTable.Name = tableName;
     s.StructFileName = work().file("TABLE.stb");

@@ -155,10 +155,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     resetToStartValues(s);
 
     const std::uint8_t type = data[0];
-    static const char* const characterSets[] = {"ANSI", "ASCII", "EBCDIC", "ANSI"};
+    static const CharacterSet characterSets[] = {
+        CharacterSet::Ansi, CharacterSet::Ascii, CharacterSet::Ebcdic,
+        CharacterSet::Ansi
+    };
     s.RecType = characterSets[type & 3];
-    s.RecForm = (type & 4) ? "VARIABLE" : "FIX";
-    s.RecEnd = (type & 8) ? "YES" : "NO";
+    s.RecForm = (type & 4) ? RecordForm::Variable : RecordForm::Fix;
+    s.RecEnd = (type & 8) ? RecordEnd::Yes : RecordEnd::No;
     s.MakeFix = (type & 16) ? 1 : 0;
     s.TransRead = (type & 32) ? 1 : 0;
     s.RecDelim = std::string(1, static_cast<char>(data[1]));

@@ -165,7 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     resetToStartValues(s);
 
     const std::uint8_t flags = data[0];
-    static const char* const characterSets[] = {"ANSI", "ASCII", "EBCDIC", "ANSI"};
+    static const CharacterSet characterSets[] = {
+        CharacterSet::Ansi, CharacterSet::Ascii, CharacterSet::Ebcdic,
+        CharacterSet::Ansi
+    };
     s.RecType = characterSets[flags & 3];
     s.TransRead = (flags & 4) ? 1 : 0;
     s.ErrLogOn = (flags & 8) ? 1 : 0;

@@ -6,7 +6,7 @@
 void InitState()
 {
     AppState& s = appState();
-    s.TransName = "NONE";
+    s.TransName = Translation::None;
     s.StartDir = platform::currentDir();
     s.SplashPending = 1;
     if (!platform::fileExists("customer.con"))

@@ -21,20 +21,20 @@ void translate(const unsigned char* source, std::size_t count, const CodeTable& 
 // The table a record is converted through for a TransName token, or none.
 const CodeTable* dataTable(const AppState& s)
 {
-    if (s.TransName == "EBCTOASC") return &s.EbcToAscTable;
-    if (s.TransName == "EBCTOANS") return &s.EbcToAnsTable;
-    if (s.TransName == "ASCTOEBC") return &s.AscToEbcTable;
-    if (s.TransName == "ANSTOEBC") return &s.AnsToEbcTable;
-    if (s.TransName == "CUSTOMER") return &s.CustomerTable;
+    if (s.TransName == Translation::EbcToAsc) return &s.EbcToAscTable;
+    if (s.TransName == Translation::EbcToAns) return &s.EbcToAnsTable;
+    if (s.TransName == Translation::AscToEbc) return &s.AscToEbcTable;
+    if (s.TransName == Translation::AnsToEbc) return &s.AnsToEbcTable;
+    if (s.TransName == Translation::Customer) return &s.CustomerTable;
     return nullptr;
 }
 
 // A dBase record only goes from the PC sets to EBCDIC or through the customer table.
 const CodeTable* dbaseTable(const AppState& s)
 {
-    if (s.TransName == "ASCTOEBC") return &s.AscToEbcTable;
-    if (s.TransName == "ANSTOEBC") return &s.AnsToEbcTable;
-    if (s.TransName == "CUSTOMER") return &s.CustomerTable;
+    if (s.TransName == Translation::AscToEbc) return &s.AscToEbcTable;
+    if (s.TransName == Translation::AnsToEbc) return &s.AnsToEbcTable;
+    if (s.TransName == Translation::Customer) return &s.CustomerTable;
     return nullptr;
 }
 
@@ -99,7 +99,7 @@ void TranslateRecord(const RecordBuffer& source)
     std::copy_n(source.begin(), count, record.begin());
 
     if (s.DataOpen == 1) {
-        if (s.RecType == "EBCDIC")
+        if (s.RecType == CharacterSet::Ebcdic)
             translate(record.data(), count, s.EbcToAnsTable, s.RecBuf2.data());
         if (const CodeTable* table = dataTable(s))
             translate(record.data(), count, *table, s.RecBuf.data());
@@ -114,7 +114,7 @@ void TranslateRecord(const RecordBuffer& source)
 void TranslateDelimiters()
 {
     AppState& s = appState();
-    const bool ebcdic = s.RecType == "EBCDIC";
+    const bool ebcdic = s.RecType == CharacterSet::Ebcdic;
     if (!isNoDelimiter(s.FieldDelim) && ebcdic)
         s.FieldDelimCh = s.EbcToAnsTable[s.FieldDelimCh];
     if (!isNoDelimiter(s.TextDelim)) {
@@ -128,7 +128,7 @@ void TranslateDelimiters()
 void TranslateInsertText()
 {
     AppState& s = appState();
-    if (s.RecType == "EBCDIC" && s.InsOn == 1) {
+    if (s.RecType == CharacterSet::Ebcdic && s.InsOn == 1) {
         if (LoadCodeTable("anstoebc.con", s.AnsToEbcTable)) {
             const std::size_t count =
                 static_cast<std::size_t>(std::clamp<int>(s.InsPos, 0, InsTextMax));

@@ -19,7 +19,7 @@ void stopBox(const std::string& text)
 
 bool somethingToDo(const AppState& s)
 {
-    return s.RunNoOn != 0 || s.TransName != "NONE" || s.SplitCount != 0 || s.MakeFix != 0 || s.InsOn != 0 ||
+    return s.RunNoOn != 0 || s.TransName != Translation::None || s.SplitCount != 0 || s.MakeFix != 0 || s.InsOn != 0 ||
            s.PartOn != 0 || s.AvOn != 0 || s.HexLogOn != 0;
 }
 
@@ -84,7 +84,7 @@ void PrepareDataRun()
     s.AvStep = 0;
     s.AvTaken = 0;
     s.OutSize = EstimateOutSize(s.RecCount, s.RecLen);
-    if (s.RecForm == "FIX" && s.TransRead == 1) {
+    if (s.RecForm == RecordForm::Fix && s.TransRead == 1) {
         ui().beep(platform::beep::CriticalStop);
         ui().messageDialog("Übersetzen beim Lesen nur für var. Satzlg.!", platform::MsgDlgType::Information,
                            platform::MsgButtons::Ok);

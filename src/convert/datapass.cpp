@@ -54,11 +54,11 @@ struct PassSettings {
 
 const CodeTable* tableOf(const AppState& s)
 {
-    if (s.TransName == "EBCTOASC") return &s.EbcToAscTable;
-    if (s.TransName == "EBCTOANS") return &s.EbcToAnsTable;
-    if (s.TransName == "ASCTOEBC") return &s.AscToEbcTable;
-    if (s.TransName == "ANSTOEBC") return &s.AnsToEbcTable;
-    if (s.TransName == "CUSTOMER") return &s.CustomerTable;
+    if (s.TransName == Translation::EbcToAsc) return &s.EbcToAscTable;
+    if (s.TransName == Translation::EbcToAns) return &s.EbcToAnsTable;
+    if (s.TransName == Translation::AscToEbc) return &s.AscToEbcTable;
+    if (s.TransName == Translation::AnsToEbc) return &s.AnsToEbcTable;
+    if (s.TransName == Translation::Customer) return &s.CustomerTable;
     return nullptr;
 }
 
@@ -67,18 +67,18 @@ PassSettings passSettings(std::int32_t widthCount)
     const AppState& s = appState();
     PassSettings p;
     p.recLen = bufferedRecordLength(s);
-    p.variable = s.RecForm == "VARIABLE";
-    p.fixedLineEnd = s.RecEnd == "YES" && p.recLen >= 2;
-    p.blank = s.RecType == "EBCDIC" ? 0x40 : 0x20;
+    p.variable = s.RecForm == RecordForm::Variable;
+    p.fixedLineEnd = s.RecEnd == RecordEnd::Yes && p.recLen >= 2;
+    p.blank = s.RecType == CharacterSet::Ebcdic ? 0x40 : 0x20;
     p.crToBlank = p.variable && s.FieldDelimOn == 2;
     p.shape = CurrentShapeSettings(widthCount);
-    p.insert = s.InsOn == 1 && (s.InsMode == "PREFIX" || s.InsMode == "SUFFIX");
-    p.prefix = s.InsMode == "PREFIX";
+    p.insert = s.InsOn == 1 && (s.InsMode == InsertMode::Prefix || s.InsMode == InsertMode::Suffix);
+    p.prefix = s.InsMode == InsertMode::Prefix;
     p.insText.assign(s.InsText.data(), ::strnlen(s.InsText.data(), InsTextCapacity));
     const CodeTable* table = tableOf(s);
-    if (s.TransName == "ANSTOASC")
+    if (s.TransName == Translation::AnsToAsc)
         table = &platform::ansiToOemMap();
-    else if (s.TransName == "ASCTOANS")
+    else if (s.TransName == Translation::AscToAns)
         table = &platform::oemToAnsiMap();
     for (int b = 0; b < 256; ++b) {
         const unsigned char cleaned = b == 0 ? p.blank : static_cast<unsigned char>(b);
@@ -91,9 +91,9 @@ PassSettings passSettings(std::int32_t widthCount)
         c = static_cast<char>(p.cleanAndTranslate[static_cast<unsigned char>(c)]);
     p.runNumbers = s.RunNoOn == 1;
     p.selectAll = s.PartOn == 0 && s.AvOn == 0;
-    const bool toEbcdic = s.TransName == "ASCTOEBC" || s.TransName == "ANSTOEBC" || s.RecType == "EBCDIC";
+    const bool toEbcdic = s.TransName == Translation::AscToEbc || s.TransName == Translation::AnsToEbc || s.RecType == CharacterSet::Ebcdic;
     p.plain = !p.variable && !p.insert && !p.runNumbers && p.selectAll;
-    p.ebcdicDigits = toEbcdic && s.TransName != "EBCTOASC" && s.TransName != "EBCTOANS";
+    p.ebcdicDigits = toEbcdic && s.TransName != Translation::EbcToAsc && s.TransName != Translation::EbcToAns;
     return p;
 }
 
@@ -421,8 +421,8 @@ std::size_t DataPass::readVariable(std::size_t offset)
         bytes[p] = bytes[p] == 0 ? blank : bytes[p];
 
     const ShapeResult shaped = ShapeRecord(bytes, count, m_settings.shape, m_work);
-    if (s.RecEnd != "YES")
-        s.RecEnd = "YES";
+    if (s.RecEnd != RecordEnd::Yes)
+        s.RecEnd = RecordEnd::Yes;
     if (shaped.longField != 0) {
         ui().beep(platform::beep::CriticalStop);
         ui().messageBox("Feld " + std::to_string(shaped.longField) + " länger als spezifiziert!", "ERROR",
@@ -499,7 +499,7 @@ void RunDataPass(RunDisplay& display, const std::vector<std::string>* widthLines
 {
     AppState& s = appState();
     std::int32_t widthCount = 0;
-    if (s.RecForm == "VARIABLE" && !isNoDelimiter(s.FieldDelim) && widthLines)
+    if (s.RecForm == RecordForm::Variable && !isNoDelimiter(s.FieldDelim) && widthLines)
         widthCount = LoadFieldWidths(*widthLines);
     DataPass pass(display, widthCount);
     pass.run();

@@ -19,7 +19,7 @@ constexpr std::size_t InsTextCapacity = 256;
 constexpr std::size_t RunNoLength = 7;
 constexpr std::size_t LineEndLength = 2;
 
-enum class Translation { None, AnsiToOem, OemToAnsi, Table, Ebcdic };
+enum class DbfTranslation { None, AnsiToOem, OemToAnsi, Table, Ebcdic };
 
 enum class LoopEnd {
     Complete,  // all records: the reports of deleted records follow
@@ -27,22 +27,22 @@ enum class LoopEnd {
     Failed,    // a record could not be read; its message has been shown
 };
 
-Translation translationOf(const AppState& s, const CodeTable*& table)
+DbfTranslation translationOf(const AppState& s, const CodeTable*& table)
 {
     table = nullptr;
-    if (s.TransName == "ASCTOANS")
-        return Translation::OemToAnsi;
-    if (s.TransName == "ANSTOASC")
-        return Translation::AnsiToOem;
-    if (s.TransName == "EBCTOANS" || s.TransName == "EBCTOASC")
-        return Translation::Ebcdic;
-    if (s.TransName == "CUSTOMER")
+    if (s.TransName == Translation::AscToAns)
+        return DbfTranslation::OemToAnsi;
+    if (s.TransName == Translation::AnsToAsc)
+        return DbfTranslation::AnsiToOem;
+    if (s.TransName == Translation::EbcToAns || s.TransName == Translation::EbcToAsc)
+        return DbfTranslation::Ebcdic;
+    if (s.TransName == Translation::Customer)
         table = &s.CustomerTable;
-    else if (s.TransName == "ASCTOEBC")
+    else if (s.TransName == Translation::AscToEbc)
         table = &s.AscToEbcTable;
-    else if (s.TransName == "ANSTOEBC")
+    else if (s.TransName == Translation::AnsToEbc)
         table = &s.AnsToEbcTable;
-    return table ? Translation::Table : Translation::None;
+    return table ? DbfTranslation::Table : DbfTranslation::None;
 }
 
 void checkBox(const std::string& text, int beepKind)
@@ -60,10 +60,10 @@ void refuseDataFileOptions()
         s.SplitCount = 0;
         ui().messageBox("Split für nur für DATDateien!", "CHECK", platform::MsgIcon::Exclamation);
     }
-    if (s.MakeFix != 0 || s.RecForm == "VARIABLE") {
+    if (s.MakeFix != 0 || s.RecForm == RecordForm::Variable) {
         checkBox("DBase-Dateien sind fix!", platform::beep::Default1);
         s.MakeFix = 0;
-        s.RecForm = "FIX";
+        s.RecForm = RecordForm::Fix;
     }
 }
 
@@ -117,8 +117,8 @@ void DbasePass::run()
     ResetCodeCounts();
     refuseDataFileOptions();
     m_display.setCtrlText("    0");
-    m_insert = s.InsOn == 1 && (s.InsMode == "PREFIX" || s.InsMode == "SUFFIX");
-    m_prefix = s.InsMode == "PREFIX";
+    m_insert = s.InsOn == 1 && (s.InsMode == InsertMode::Prefix || s.InsMode == InsertMode::Suffix);
+    m_prefix = s.InsMode == InsertMode::Prefix;
     m_insText.assign(s.InsText.data(), ::strnlen(s.InsText.data(), InsTextCapacity));
 
     const std::string name = s.OutFileName.str();
@@ -215,20 +215,20 @@ void DbasePass::translate(std::size_t length)
     const CodeTable* table = nullptr;
     unsigned char* bytes = m_line.data();
     switch (translationOf(s, table)) {
-    case Translation::None:
+    case DbfTranslation::None:
         break;
-    case Translation::OemToAnsi:
+    case DbfTranslation::OemToAnsi:
         platform::oemToAnsi(bytes, length);
         break;
-    case Translation::AnsiToOem:
+    case DbfTranslation::AnsiToOem:
         platform::ansiToOem(bytes, length);
         break;
-    case Translation::Ebcdic:
+    case DbfTranslation::Ebcdic:
         ui().beep(platform::beep::Default1);
         ui().messageBox("Kein DBF in EBCDIC möglich!", "ERROR", platform::MsgIcon::Stop);
-        s.TransName = "NONE";
+        s.TransName = Translation::None;
         break;
-    case Translation::Table:
+    case DbfTranslation::Table:
         for (std::size_t i = 0; i < length; ++i)
             bytes[i] = (*table)[bytes[i]];
         break;
@@ -240,7 +240,7 @@ void DbasePass::write(std::size_t length)
     const AppState& s = appState();
     unsigned char* bytes = m_line.data();
     if (s.RunNoOn == 1) {
-        const bool ebcdic = s.TransName == "ASCTOEBC" || s.TransName == "ANSTOEBC";
+        const bool ebcdic = s.TransName == Translation::AscToEbc || s.TransName == Translation::AnsToEbc;
         const std::string number = RunNoText(s.RunNoStart, ebcdic);
         std::memcpy(bytes + length, number.data(), number.size());
         length += number.size();

@@ -85,7 +85,7 @@ ShapeSettings CurrentShapeSettings(std::int32_t widthCount)
     ShapeSettings settings;
     settings.recLen = static_cast<std::int32_t>(bufferedRecordLength(s));
     settings.recDelim = s.RecDelim.firstByte();
-    settings.blank = s.RecType == "EBCDIC" ? 0x40 : 0x20;
+    settings.blank = s.RecType == CharacterSet::Ebcdic ? 0x40 : 0x20;
     settings.translateOnRead = s.TransRead == 1;
     settings.crBlankedOnRead = s.FieldDelimOn == 2;
     settings.fitFields = !isNoDelimiter(s.FieldDelim) && widthCount > 0;

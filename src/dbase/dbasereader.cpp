@@ -378,12 +378,12 @@ void DbaseSplitRecord(DbaseTable& table)
     for (int i = 1; i <= rows; ++i) {
         const DbaseField& field = table.Fields[static_cast<std::size_t>(i - 1)];
         std::string value = fieldValue(table, field);
-        if (s.RecType == "ASCII")
+        if (s.RecType == CharacterSet::Ascii)
             platform::oemToAnsi(reinterpret_cast<unsigned char*>(value.data()), value.size());
-        if (s.RecType == "EBCDIC") {
+        if (s.RecType == CharacterSet::Ebcdic) {
             ui().beep(platform::beep::Default1);
             ui().messageBox("Kein DBF in EBCDIC möglich!", "ERROR", platform::MsgIcon::Stop);
-            s.RecType = "ORIGINAL";
+            s.RecType = CharacterSet::Original;
         }
         if (!s.DbfOk) {
             DbaseReportError(s.DbfIoResult);

@@ -45,7 +45,7 @@ void logChoice(const std::string& kind)
     shell().setStatusLine(s.InFileName.str());
     shell().addLogLine("Öffne_" + kind + "_Datei");
     shell().addLogLine(s.InFileName.str());
-    if (s.RecForm == "VARIABLE")
+    if (s.RecForm == RecordForm::Variable)
         shell().addLogLine("Suche längsten Satz!");
     shell().grayLog();
 }

@@ -53,20 +53,20 @@ void measureFirstLineEnd(AppState& s)
         s.FilePos = lineEnd - s.RecBuf.data();
     } else {
         s.FilePos = RecBufSize;
-        if (s.RecForm == "FIX") {
+        if (s.RecForm == RecordForm::Fix) {
             ui().messageBox("Kein CR/LF ($0D$0A) oder Satzlänge>2010!", "ERROR", platform::MsgIcon::Stop);
             s.RecLen = askRecordLength();
-            s.RecEnd = "NO";
-        } else if (s.RecForm == "VARIABLE") {
+            s.RecEnd = RecordEnd::No;
+        } else if (s.RecForm == RecordForm::Variable) {
             s.RecLen = 2;
-            s.RecEnd = "NO";
+            s.RecEnd = RecordEnd::No;
         }
     }
-    if (s.RecEnd == "YES") {
+    if (s.RecEnd == RecordEnd::Yes) {
         s.RecDelim = std::string(1, static_cast<char>(LineFeed));
         s.RecLen = static_cast<std::int32_t>(s.FilePos + 1);
     }
-    if (s.RecEnd == "NO" && s.RecLen == 0)
+    if (s.RecEnd == RecordEnd::No && s.RecLen == 0)
         s.RecLen = askRecordLength();
 }
 
@@ -234,7 +234,7 @@ void ScanDataFile()
 
     measureFirstLineEnd(s);
     std::int64_t records = s.RecLen > 0 ? s.FileSize / s.RecLen : 0;
-    if (s.MakeFix != 0 || s.RecForm == "VARIABLE")
+    if (s.MakeFix != 0 || s.RecForm == RecordForm::Variable)
         records = measureLongestRecord(s);
     takeRecordCount(s, records);
 

@@ -26,14 +26,14 @@ void storeInsText(AppState& s, std::string_view text)
 
 } // namespace
 
-std::string InsertPositionText(std::string_view mode, std::string_view recEnd, std::int32_t recLen, int insPos)
+std::string InsertPositionText(InsertMode mode, RecordEnd recEnd, std::int32_t recLen, int insPos)
 {
-    if (mode == "PREFIX")
+    if (mode == InsertMode::Prefix)
         return positionRange(1, insPos);
-    if (mode != "SUFFIX")
+    if (mode != InsertMode::Suffix)
         return {};
     // With CR LF the suffix takes the place of the line end, which follows it.
-    if (recEnd == "YES")
+    if (recEnd == RecordEnd::Yes)
         return positionRange(std::int64_t{recLen} - 1, std::int64_t{recLen} + insPos - 2);
     return positionRange(recLen, std::int64_t{recLen} + insPos);
 }
@@ -58,15 +58,15 @@ bool AskInsText()
     }
     storeInsText(s, s.InsInput.view());
 
-    const std::string position = InsertPositionText(s.InsMode.view(), s.RecEnd.view(), s.RecLen, s.InsPos);
+    const std::string position = InsertPositionText(s.InsMode, s.RecEnd, s.RecLen, s.InsPos);
     if (!position.empty()) {
         ui().beep(platform::beep::Exclamation);
         ui().messageDialog(position, platform::MsgDlgType::Information, platform::MsgButtons::Ok);
     }
 
-    if (s.RecType == "ASCII")
+    if (s.RecType == CharacterSet::Ascii)
         platform::ansiToOem(reinterpret_cast<unsigned char*>(s.InsText.data()), static_cast<std::size_t>(s.InsPos));
-    if (s.RecType == "EBCDIC")
+    if (s.RecType == CharacterSet::Ebcdic)
         TranslateInsertText();
     return true;
 }

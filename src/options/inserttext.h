@@ -7,10 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "state/tokens.h"
+
 // "Position: 1 bis 4" for a prefix, "Position: 99 bis 102" for a suffix on a
-// 100-byte record with CR LF; mode is "PREFIX" or "SUFFIX", empty otherwise.
-[[nodiscard]] std::string InsertPositionText(std::string_view mode, std::string_view recEnd,
-                                             std::int32_t recLen, int insPos);
+// 100-byte record with CR LF; empty without a prefix or suffix.
+[[nodiscard]] std::string InsertPositionText(InsertMode mode, RecordEnd recEnd, std::int32_t recLen, int insPos);
 
 // Whether a record of recLen bytes with an inserted text of textLength bytes,
 // a line end and a terminating zero byte fits the record buffers.

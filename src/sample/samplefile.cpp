@@ -164,11 +164,11 @@ void WriteSampleFile(SampleDisplay& display)
     // as shown, so that a second sample from the same record comes out alike.
     const std::size_t length = shownLength(s.RecBuf2);
     RecordBuffer record = s.RecBuf2;
-    if (s.RecType == "ASCII")
+    if (s.RecType == CharacterSet::Ascii)
         platform::ansiToOem(record.data(), length);
-    else if (s.RecType == "EBCDIC")
+    else if (s.RecType == CharacterSet::Ebcdic)
         RecordToEbcdic(record.data(), length);
-    const bool lineEnd = s.RecEnd == "NO";
+    const bool lineEnd = s.RecEnd == RecordEnd::No;
 
     const std::string name = s.SampleFileName.str();
     if (isTheInputFile(name)) {

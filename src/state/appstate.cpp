@@ -43,7 +43,7 @@ void resetAfterRun(AppState& state)
     state.FieldDelim = " ";
     state.TextDelim = " ";
     state.FieldDelimOn = 0;
-    state.TransName = "NONE";
+    state.TransName = Translation::None;
     state.PartOn = 0;
     state.PartStart = 0;
     state.PartStop = 0;
@@ -53,7 +53,7 @@ void resetAfterRun(AppState& state)
     state.RunNoOn = 0;
     state.MakeFix = 0;
     state.InsOn = 0;
-    state.InsMode = "NONE";
+    state.InsMode = InsertMode::None;
     state.InsText.fill(0);
     state.InsPos = 0;
     state.KeepDeleted = 1;

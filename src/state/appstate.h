@@ -14,6 +14,7 @@
 #include "platform/ui.h"
 #include "state/dbasetable.h"
 #include "state/shell.h"
+#include "state/tokens.h"
 
 class TMainForm;
 class TZdAboutBox;
@@ -71,9 +72,9 @@ struct AppState {
     std::array<std::int16_t, MaxFields + 1> FieldWidths{};  // index 1..128
 
     // Group B: file type
-    Text<100> RecType = "ANSI";
-    Text<100> RecForm = "FIX";
-    Text<3> RecEnd = "YES";
+    CharacterSet RecType = CharacterSet::Ansi;
+    RecordForm RecForm = RecordForm::Fix;
+    RecordEnd RecEnd = RecordEnd::Yes;
 
     // Group C: delimiters
     Text<1> RecDelim = "\n";
@@ -85,11 +86,11 @@ struct AppState {
     Text<6> FieldDelimText;
     Text<6> TextDelimText;
     std::int16_t FieldDelimOn = 0;
-    Text<6> DelimKind;
+    DelimiterKind DelimKind = DelimiterKind::None;
     Text<255> DelimPrompt;
 
     // Group D: code tables
-    Text<255> TransName = "NONE";
+    Translation TransName = Translation::None;
     platform::ByteFile TableFile;
     Flag TableLoaded = 0;
     CodeTable EbcToAnsTable{};
@@ -112,7 +113,7 @@ struct AppState {
     std::int32_t RunNoStart = 0;
     Flag MakeFix = 0;
     Flag InsOn = 0;
-    Text<100> InsMode = "NONE";
+    InsertMode InsMode = InsertMode::None;
     std::array<char, 256> InsText{};
     std::int16_t InsPos = 0;
     Flag KeepDeleted = 1;

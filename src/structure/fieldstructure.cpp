@@ -395,9 +395,9 @@ void FieldScan::translateDelimiters()
 {
     m_s.FieldDelimCh = m_s.FieldDelim.firstByte();
     m_s.TextDelimCh = m_s.TextDelim.firstByte();
-    if (m_s.RecType == "EBCDIC") {
+    if (m_s.RecType == CharacterSet::Ebcdic) {
         TranslateDelimiters();
-    } else if (m_s.RecType == "ASCII") {
+    } else if (m_s.RecType == CharacterSet::Ascii) {
         if (!isNoDelimiter(m_s.FieldDelim))
             platform::oemToAnsi(&m_s.FieldDelimCh, 1);
         if (!isNoDelimiter(m_s.TextDelim))

@@ -20,7 +20,7 @@ constexpr std::int32_t ScrollBarLength = 60;
 
 bool isVariable(const AppState& s)
 {
-    return s.RecForm == "VARIABLE";
+    return s.RecForm == RecordForm::Variable;
 }
 
 // Records that end with a delimiter rather than after RecLen bytes.
@@ -129,7 +129,7 @@ ViewPage forwardPage(const char* estimateWarning)
 {
     AppState& s = appState();
     s.ViewChunkCount = 1;
-    if (moveToLastPage(s) && s.RecForm != "FIX")
+    if (moveToLastPage(s) && s.RecForm != RecordForm::Fix)
         showError(estimateWarning);
     return showPage(s);
 }
@@ -151,7 +151,7 @@ void ViewNextRecord()
               s.RecBuf.begin() + static_cast<std::ptrdiff_t>(length), 0);
     // Zero bytes become blanks of the file's own character set, so that an
     // EBCDIC record still shows a blank after its translation.
-    const unsigned char blank = s.RecType == "EBCDIC" ? EbcdicBlank : AnsiBlank;
+    const unsigned char blank = s.RecType == CharacterSet::Ebcdic ? EbcdicBlank : AnsiBlank;
     std::replace(s.RecBuf.begin(), s.RecBuf.begin() + static_cast<std::ptrdiff_t>(got), static_cast<unsigned char>(0), blank);
     s.RecBuf2.fill(0);
     std::copy_n(s.RecBuf.begin(), got, s.RecBuf2.begin());
@@ -174,9 +174,9 @@ void ViewNextRecord()
         std::copy_n(s.RecBuf.begin(), shown, s.RecBuf2.begin());
     }
 
-    if (s.RecType == "ASCII") {
+    if (s.RecType == CharacterSet::Ascii) {
         platform::oemToAnsi(s.RecBuf2.data(), shown);
-    } else if (s.RecType == "EBCDIC") {
+    } else if (s.RecType == CharacterSet::Ebcdic) {
         std::transform(s.RecBuf2.begin(), s.RecBuf2.begin() + static_cast<std::ptrdiff_t>(shown),
                        s.RecBuf2.begin(), [&s](unsigned char b) { return s.EbcToAnsTable[b]; });
     }

@@ -16,8 +16,6 @@ TEST_F(AppStateTest, TextsKeepTheirFirstCharactersUpToCapacity)
     s.InFileName = longPath;
     EXPECT_EQ(s.InFileName.size(), 100u);
     EXPECT_EQ(s.InFileName.str(), longPath.substr(0, 100));
-    s.RecEnd = "YESNO";
-    EXPECT_EQ(s.RecEnd, "YES");
     s.RecDelim = ";;";
     EXPECT_EQ(s.RecDelim, ";");
 }
@@ -25,14 +23,14 @@ TEST_F(AppStateTest, TextsKeepTheirFirstCharactersUpToCapacity)
 TEST_F(AppStateTest, StartValues)
 {
     const AppState& s = appState();
-    EXPECT_EQ(s.RecType, "ANSI");
-    EXPECT_EQ(s.RecForm, "FIX");
-    EXPECT_EQ(s.RecEnd, "YES");
+    EXPECT_EQ(s.RecType, CharacterSet::Ansi);
+    EXPECT_EQ(s.RecForm, RecordForm::Fix);
+    EXPECT_EQ(s.RecEnd, RecordEnd::Yes);
     EXPECT_EQ(s.RecDelim, std::string(1, '\x0A'));
     EXPECT_EQ(s.RecNo, 1);
     EXPECT_EQ(s.KeepDeleted, 1);
-    EXPECT_EQ(s.TransName, "NONE");
-    EXPECT_EQ(s.InsMode, "NONE");
+    EXPECT_EQ(s.TransName, Translation::None);
+    EXPECT_EQ(s.InsMode, InsertMode::None);
     EXPECT_EQ(s.FieldDelim, " ");
     EXPECT_EQ(s.TextDelim, " ");
     EXPECT_EQ(s.SettingsName, "workset.ini");
@@ -44,13 +42,13 @@ TEST_F(AppStateTest, StartValues)
 TEST_F(AppStateTest, AfterRunResetRestoresOptionsAndKeepsTheFileType)
 {
     AppState& s = appState();
-    s.RecType = "EBCDIC";
-    s.RecForm = "VARIABLE";
-    s.RecEnd = "NO";
+    s.RecType = CharacterSet::Ebcdic;
+    s.RecForm = RecordForm::Variable;
+    s.RecEnd = RecordEnd::No;
     s.RecDelim = ";";
     s.RunNoStart = 17;
     s.TransRead = 1;
-    s.TransName = "EBCTOANS";
+    s.TransName = Translation::EbcToAns;
     s.FieldDelim = "";
     s.TextDelim = "\"";
     s.FieldDelimOn = 2;
@@ -59,7 +57,7 @@ TEST_F(AppStateTest, AfterRunResetRestoresOptionsAndKeepsTheFileType)
     s.PartStop = 9;
     s.AvCount = 5;
     s.SplitCount = 100;
-    s.InsMode = "PREFIX";
+    s.InsMode = InsertMode::Prefix;
     s.InsText[0] = 'X';
     s.InsPos = 1;
     s.KeepDeleted = 0;
@@ -67,7 +65,7 @@ TEST_F(AppStateTest, AfterRunResetRestoresOptionsAndKeepsTheFileType)
 
     resetAfterRun(s);
 
-    EXPECT_EQ(s.TransName, "NONE");
+    EXPECT_EQ(s.TransName, Translation::None);
     EXPECT_EQ(s.FieldDelim, " ");
     EXPECT_EQ(s.TextDelim, " ");
     EXPECT_EQ(s.FieldDelimOn, 0);
@@ -76,11 +74,11 @@ TEST_F(AppStateTest, AfterRunResetRestoresOptionsAndKeepsTheFileType)
                    s.LogOpen, s.DataOpen})
         EXPECT_EQ(f, 0);
     EXPECT_EQ(s.PartStart + s.PartStop + s.AvCount + s.SplitCount + s.InsPos, 0);
-    EXPECT_EQ(s.InsMode, "NONE");
+    EXPECT_EQ(s.InsMode, InsertMode::None);
     EXPECT_EQ(s.InsText[0], 0);
-    EXPECT_EQ(s.RecType, "EBCDIC");
-    EXPECT_EQ(s.RecForm, "VARIABLE");
-    EXPECT_EQ(s.RecEnd, "NO");
+    EXPECT_EQ(s.RecType, CharacterSet::Ebcdic);
+    EXPECT_EQ(s.RecForm, RecordForm::Variable);
+    EXPECT_EQ(s.RecEnd, RecordEnd::No);
     EXPECT_EQ(s.RecDelim, ";");
     EXPECT_EQ(s.RunNoStart, 17);
     EXPECT_EQ(s.TransRead, 1);

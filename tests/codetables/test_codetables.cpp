@@ -12,6 +12,7 @@
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
+#include "support/tokens.h"
 
 namespace fs = std::filesystem;
 
@@ -252,8 +253,8 @@ TEST_F(TranslationTest, TranslateRecordPicksTheTableByRecTypeAndTransName)
                      " dbf=" + std::to_string(c.dbfOpen));
         s.DataOpen = c.dataOpen;
         s.DbfOpen = c.dbfOpen;
-        s.RecType = c.recType;
-        s.TransName = c.transName;
+        s.RecType = token<CharacterSet>(c.recType);
+        s.TransName = token<Translation>(c.transName);
         s.RecBuf.fill(RecBufFill);
         s.RecBuf2.fill(RecBuf2Fill);
         platform::setCurrentDir(start.path());
@@ -270,8 +271,8 @@ TEST_F(TranslationTest, TranslateRecordReadsTheSourceBeforeOverwritingIt)
 {
     AppState& s = appState();
     s.DataOpen = 1;
-    s.RecType = "EBCDIC";
-    s.TransName = "EBCTOASC";
+    s.RecType = CharacterSet::Ebcdic;
+    s.TransName = Translation::EbcToAsc;
     s.RecLen = RecBufSize;
     for (RecordBuffer* buffer : {&s.RecBuf, &s.RecBuf2}) {
         SCOPED_TRACE(buffer == &s.RecBuf ? "RecBuf" : "RecBuf2");
@@ -293,8 +294,8 @@ TEST_F(TranslationTest, RecLenOutsideTheBuffersTranslatesNothingOrAtMostTheBuffe
     const Case cases[] = {{0, 0}, {-5, 0}, {RecBufSize, RecBufSize}, {RecBufSize + 1, RecBufSize}, {5000, RecBufSize}};
     AppState& s = appState();
     s.DataOpen = 1;
-    s.RecType = "EBCDIC";
-    s.TransName = "EBCTOASC";
+    s.RecType = CharacterSet::Ebcdic;
+    s.TransName = Translation::EbcToAsc;
     for (const Case& c : cases) {
         SCOPED_TRACE("RecLen " + std::to_string(c.recLen));
         s.RecLen = c.recLen;
@@ -348,7 +349,7 @@ TEST_F(TranslationTest, TranslateDelimitersTranslatesEachChosenEbcdicDelimiterOn
     AppState& s = appState();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.recType) + " field '" + c.fieldDelim + "' text '" + c.textDelim + "'");
-        s.RecType = c.recType;
+        s.RecType = token<CharacterSet>(c.recType);
         s.FieldDelim = c.fieldDelim;
         s.FieldDelimCh = c.fieldCh;
         s.TextDelim = c.textDelim;
@@ -369,7 +370,7 @@ protected:
     {
         CodeTablesTest::SetUp();
         AppState& s = appState();
-        s.RecType = "EBCDIC";
+        s.RecType = CharacterSet::Ebcdic;
         s.InsOn = 1;
         const std::string text = "Gr\xF6\xDF" "e";  // "Größe" in Windows-1252
         std::copy(text.begin(), text.end(), s.InsText.begin());
@@ -410,7 +411,7 @@ TEST_F(InsertTextTest, NoEbcdicInsertLeavesTheTextButClosesAnOpenTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.recType) + " InsOn=" + std::to_string(c.insOn));
         ASSERT_TRUE(LoadCodeTable("anstoebc.con", s.CustomerTable));
-        s.RecType = c.recType;
+        s.RecType = token<CharacterSet>(c.recType);
         s.InsOn = c.insOn;
 
         TranslateInsertText();

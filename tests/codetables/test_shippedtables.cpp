@@ -14,6 +14,7 @@
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
+#include "support/tokens.h"
 
 namespace {
 
@@ -129,11 +130,11 @@ TEST_F(ShippedTablesTest, EbcdicRecordComesBackUnchangedThroughEitherPcCodePage)
         s.RecLen = length;
         s.RecBuf.fill(0);
 
-        s.RecType = "EBCDIC";
-        s.TransName = trip.there;
+        s.RecType = CharacterSet::Ebcdic;
+        s.TransName = token<Translation>(trip.there);
         TranslateRecord(record);
-        s.RecType = trip.pcRecType;
-        s.TransName = trip.back;
+        s.RecType = token<CharacterSet>(trip.pcRecType);
+        s.TransName = token<Translation>(trip.back);
         TranslateRecord(s.RecBuf);
 
         EXPECT_EQ(s.RecBuf, record);

@@ -13,6 +13,7 @@
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
+#include "support/tokens.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST_F(TransBoxTest, EachChoiceSetsItsTokenAndLoadsItsTable)
         SCOPED_TRACE(row.button);
         showAndChoose([&](TTransBox& box) { button(box, row.button)->click(); });
         const AppState& s = appState();
-        EXPECT_EQ(s.TransName, row.token);
+        EXPECT_EQ(s.TransName, token<Translation>(row.token));
         EXPECT_EQ(platform::currentDir(), m_work.path());
         if (row.fileName) {
             EXPECT_EQ(s.*row.table, expectedTable(row.seed));
@@ -119,7 +120,7 @@ TEST_F(TransBoxTest, MissingCustomerTableFallsBackToNoTranslation)
     m_dialogs.showModal(m_box);
     EXPECT_TRUE(m_box.TRNoBox->isChecked());
     EXPECT_FALSE(m_box.CUSTBox->isChecked());
-    EXPECT_EQ(appState().TransName, "NONE");
+    EXPECT_EQ(appState().TransName, Translation::None);
     EXPECT_EQ(appState().CustomerTable, CodeTable{});
     EXPECT_EQ(platform::currentDir(), m_work.path());
 }
@@ -133,7 +134,7 @@ TEST_F(TransBoxTest, TwoTablesOneAfterTheOtherLeaveExactlyOneTableFileOpen)
     });
     EXPECT_EQ(openFileCount(), before + 1);
     EXPECT_EQ(appState().TableLoaded, 1);
-    EXPECT_EQ(appState().TransName, "ANSTOEBC");
+    EXPECT_EQ(appState().TransName, Translation::AnsToEbc);
     EXPECT_EQ(platform::currentDir(), m_work.path());
 }
 
@@ -141,10 +142,10 @@ TEST_F(TransBoxTest, ReopeningStartsFromNoTranslationWhileTheLoadedTableStays)
 {
     const long before = openFileCount();
     showAndChoose([](TTransBox& box) { box.EBC2ACS->click(); });
-    ASSERT_EQ(appState().TransName, "EBCTOASC");
+    ASSERT_EQ(appState().TransName, Translation::EbcToAsc);
     showAndChoose([](TTransBox&) {});
     EXPECT_TRUE(m_box.TRNoBox->isChecked());
-    EXPECT_EQ(appState().TransName, "NONE");
+    EXPECT_EQ(appState().TransName, Translation::None);
     EXPECT_EQ(appState().EbcToAscTable, expectedTable(1));
     EXPECT_EQ(appState().TableLoaded, 0);
     EXPECT_EQ(openFileCount(), before);
@@ -165,7 +166,7 @@ TEST_F(TransBoxTest, TheSharedLetterUMovesBetweenItsTwoButtonsAndSelectsTheOneRe
         QTest::keyClick(&m_box, Qt::Key_U, Qt::AltModifier);
         QTest::qWait(250);
         EXPECT_TRUE(pair[expected]->isChecked());
-        EXPECT_EQ(appState().TransName, expected == 0 ? "ASCTOANS" : "CUSTOMER");
+        EXPECT_EQ(appState().TransName, expected == 0 ? Translation::AscToAns : Translation::Customer);
     }
     EXPECT_FALSE(m_box.TRNoBox->isChecked());
 }

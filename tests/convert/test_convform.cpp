@@ -72,7 +72,7 @@ protected:
         s.FileSize = static_cast<std::int64_t>(bytes.size());
         s.RecLen = recLen;
         s.RecCount = static_cast<int>(bytes.size()) / recLen;
-        s.RecEnd = "NO";
+        s.RecEnd = RecordEnd::No;
         s.OutFileName = "KUNDENc.dat";
         s.DiskFree = 1 << 30;
     }
@@ -109,7 +109,7 @@ TEST_F(ConvertCommandTest, NoOpenFile)
 TEST_F(ConvertCommandTest, EstimateLargerThanTheFreeSpace)
 {
     openFixed(std::string(80000, 'a'), 80);
-    appState().TransName = "ANSTOASC";
+    appState().TransName = Translation::AnsToAsc;
     appState().DiskFree = 90000;
     dialogs.expectMessageBox("Nicht genügend Plattenplatz!!", "ERROR");
     convert();
@@ -139,7 +139,7 @@ TEST_F(ConvertCommandTest, TranslateOnReadAloneIsNothingToDo)
 {
     openFixed("abcdef", 3);
     appState().TransRead = 1;
-    appState().RecForm = "VARIABLE";
+    appState().RecForm = RecordForm::Variable;
     appState().FieldDelim = ";";
     dialogs.expectMessageBox("Nix zu tun!", "ERROR");
     convert();
@@ -149,16 +149,16 @@ TEST_F(ConvertCommandTest, DbaseTableOpensTheDialogWithoutOptionsAndResetsAfterI
 {
     AppState& s = appState();
     s.DbfOpen = 1;
-    s.RecType = "EBCDIC";
-    s.RecForm = "VARIABLE";
-    s.RecEnd = "NO";
-    s.TransName = "ANSTOEBC";
+    s.RecType = CharacterSet::Ebcdic;
+    s.RecForm = RecordForm::Variable;
+    s.RecEnd = RecordEnd::No;
+    s.TransName = Translation::AnsToEbc;
     s.FieldDelim = ";";
     s.TextDelim = "\"";
     s.KeepDeleted = 0;
     s.RunNoOn = s.SplitCount = s.MakeFix = s.ErrLogOn = s.PartOn = s.AvOn = s.InsOn = s.HexLogOn = 1;
     s.SplitCount = 3;
-    s.InsMode = "PREFIX";
+    s.InsMode = InsertMode::Prefix;
     s.InsText = {'P'};
     s.PartStart = 2;
     s.AvCount = 4;
@@ -166,18 +166,18 @@ TEST_F(ConvertCommandTest, DbaseTableOpensTheDialogWithoutOptionsAndResetsAfterI
     convert();
     EXPECT_EQ(form.LogLines().last(), "Ini Alles!");
     EXPECT_EQ(status(), "Ini Alles! Außer DateiTyp!!!");
-    EXPECT_EQ(s.TransName, "NONE");
+    EXPECT_EQ(s.TransName, Translation::None);
     EXPECT_EQ(s.FieldDelim, " ");
     EXPECT_EQ(s.TextDelim, " ");
     EXPECT_EQ(s.KeepDeleted, 1);
     for (int flag : std::initializer_list<int>{s.RunNoOn, s.SplitCount, s.MakeFix, s.ErrLogOn, s.PartOn, s.AvOn,
                                                s.InsOn, s.HexLogOn, s.PartStart, s.AvCount, s.InsPos})
         EXPECT_EQ(flag, 0);
-    EXPECT_EQ(s.InsMode, "NONE");
+    EXPECT_EQ(s.InsMode, InsertMode::None);
     EXPECT_EQ(s.InsText[0], 0);
-    EXPECT_EQ(s.RecType, "EBCDIC");
-    EXPECT_EQ(s.RecForm, "VARIABLE");
-    EXPECT_EQ(s.RecEnd, "NO");
+    EXPECT_EQ(s.RecType, CharacterSet::Ebcdic);
+    EXPECT_EQ(s.RecForm, RecordForm::Variable);
+    EXPECT_EQ(s.RecEnd, RecordEnd::No);
     EXPECT_EQ(s.DbfOpen, 1);
     EXPECT_EQ(dialogs.beeps.back(), 0x30);
 }
@@ -188,7 +188,7 @@ TEST_F(ConvertCommandTest, StartConvertsShowsTheRunAndClosesTheFile)
     appState().ConvForm->Sound().LoadSoundRoutine(std::make_unique<RecordingOutput>(played));
     appState().SoundOn = 1;
     openFixed("abcdef", 3);
-    appState().TransName = "ASCTOANS";
+    appState().TransName = Translation::AscToAns;
     dialogs.expectModal("ConvForm", [](QDialog& dialog) {
         EXPECT_EQ(dialog.findChild<QLineEdit*>("ConMemo2")->text(), "KUNDENc.dat");
         start(dialog);
@@ -210,7 +210,7 @@ TEST_F(ConvertCommandTest, StartConvertsShowsTheRunAndClosesTheFile)
 TEST_F(ConvertCommandTest, WaitingDialogBeepsUntilTheFirstRecord)
 {
     openFixed("abcdef", 3);
-    appState().TransName = "ANSTOASC";
+    appState().TransName = Translation::AnsToAsc;
     dialogs.expectModal("ConvForm", [this](QDialog& dialog) {
         auto* timer = dialog.findChild<QTimer*>("Timer1");
         ASSERT_NE(timer, nullptr);
@@ -230,8 +230,8 @@ TEST_F(ConvertCommandTest, FieldWidthsComeFromTheStructureScanDialog)
 {
     openFixed("ab;cde;f\r\nx;y\r\n", 11);
     AppState& s = appState();
-    s.RecForm = "VARIABLE";
-    s.RecEnd = "YES";
+    s.RecForm = RecordForm::Variable;
+    s.RecEnd = RecordEnd::Yes;
     s.RecCount = 2;
     s.FieldDelim = ";";
     s.MakeFix = 1;
@@ -248,8 +248,8 @@ TEST_F(ConvertCommandTest, WidthLineThatIsNotANumberEndsTheStartBeforeAnythingIs
 {
     openFixed("ab;c\r\n", 6);
     AppState& s = appState();
-    s.RecForm = "VARIABLE";
-    s.RecEnd = "YES";
+    s.RecForm = RecordForm::Variable;
+    s.RecEnd = RecordEnd::Yes;
     s.RecCount = 1;
     s.FieldDelim = ";";
     s.MakeFix = 1;
@@ -267,7 +267,7 @@ TEST_F(ConvertCommandTest, FixedRecordsCannotTranslateOnRead)
 {
     openFixed("abcdef", 3);
     appState().TransRead = 1;
-    appState().TransName = "ANSTOASC";
+    appState().TransName = Translation::AnsToAsc;
     dialogs.expectModal("ConvForm");
     dialogs.expectMessageDialog("Übersetzen beim Lesen nur für var. Satzlg.!", MsgDlgType::Information);
     convert();
@@ -352,8 +352,8 @@ TEST_F(ConvertCommandTest, TypicalConversionThroughTheMainWindow)
     EXPECT_EQ(status(), "Ini Alles! Außer DateiTyp!!!");
     EXPECT_EQ(appState().EditForm, nullptr);
     EXPECT_EQ(appState().DataOpen, 0);
-    EXPECT_EQ(appState().RecType, "EBCDIC");
-    EXPECT_EQ(appState().TransName, "NONE");
+    EXPECT_EQ(appState().RecType, CharacterSet::Ebcdic);
+    EXPECT_EQ(appState().TransName, Translation::None);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "recordingdisplay.h"
 #include "state/appstate.h"
 #include "support/datafiletest.h"
+#include "support/tokens.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ protected:
     {
         choose("KUNDEN.DAT", bytes);
         AppState& s = appState();
-        s.RecEnd = recEnd;
+        s.RecEnd = token<RecordEnd>(recEnd);
         s.DataFile.open(s.InFileName.str());
         s.DataOpen = 1;
         s.FileSize = static_cast<std::int64_t>(bytes.size());
@@ -52,7 +53,7 @@ protected:
     }
     void openVariable(const std::string& bytes, int recLen, int recCount)
     {
-        appState().RecForm = "VARIABLE";
+        appState().RecForm = RecordForm::Variable;
         open(bytes, recLen, "YES", recCount);
     }
     // The run dialog's preparation, then the pass, which ends with its message.
@@ -79,7 +80,7 @@ protected:
 TEST_F(DataPassTest, FixedRecordsWithoutLineEndBecomeTranslatedLines)
 {
     open("abcdef", 3, "NO");
-    appState().TransName = "CUSTOMER";
+    appState().TransName = Translation::Customer;
     appState().CustomerTable = plusOne();
     run();
     EXPECT_EQ(output(), "bcd\r\nefg\r\n");
@@ -91,7 +92,7 @@ TEST_F(DataPassTest, FixedRecordsWithoutLineEndBecomeTranslatedLines)
 TEST_F(DataPassTest, FixedRecordsWithLineEndKeepIt)
 {
     open("ab\r\ncd\r\n", 4, "YES");
-    appState().TransName = "ANSTOASC";
+    appState().TransName = Translation::AnsToAsc;
     run();
     EXPECT_EQ(output(), "ab\r\ncd\r\n");
 }
@@ -99,8 +100,8 @@ TEST_F(DataPassTest, FixedRecordsWithLineEndKeepIt)
 TEST_F(DataPassTest, TranslationLeavesTheLineEndAsItIs)
 {
     AppState& s = appState();
-    s.RecType = "EBCDIC";
-    s.TransName = "EBCTOANS";
+    s.RecType = CharacterSet::Ebcdic;
+    s.TransName = Translation::EbcToAns;
     s.EbcToAnsTable = plusOne();
     open("\xC1\r\n\xC2\r\n", 3, "YES");
     run();
@@ -128,7 +129,7 @@ TEST_F(DataPassTest, EbcdicOutputGetsEbcdicDigits)
 {
     open("\xC1\xC2", 2, "NO");
     AppState& s = appState();
-    s.RecType = "EBCDIC";
+    s.RecType = CharacterSet::Ebcdic;
     s.RunNoOn = 1;
     s.RunNoStart = 4711;
     run();
@@ -140,7 +141,7 @@ TEST_F(DataPassTest, SuffixOnRecordsWithoutLineEnd)
     open("0123456789abcdefghij", 10, "NO");
     AppState& s = appState();
     s.InsOn = 1;
-    s.InsMode = "SUFFIX";
+    s.InsMode = InsertMode::Suffix;
     s.InsText = {'X', 'Y'};
     run();
     EXPECT_EQ(output(), "0123456789XY\r\nabcdefghijXY\r\n");
@@ -151,7 +152,7 @@ TEST_F(DataPassTest, PrefixWithRunningNumbersFromOne)
     open("abcd\r\nefgh\r\n", 6, "YES");
     AppState& s = appState();
     s.InsOn = 1;
-    s.InsMode = "PREFIX";
+    s.InsMode = InsertMode::Prefix;
     s.InsText = {'P', '-'};
     s.RunNoOn = 1;
     s.RunNoStart = 1;
@@ -163,19 +164,19 @@ TEST_F(DataPassTest, InsertedTextIsTranslatedWithTheWholeRecord)
 {
     // EBCDIC records; the inserted text is already EBCDIC ("P-" and "XY").
     AppState& s = appState();
-    s.RecType = "EBCDIC";
-    s.TransName = "EBCTOANS";
+    s.RecType = CharacterSet::Ebcdic;
+    s.TransName = Translation::EbcToAns;
     s.EbcToAnsTable = plusOne();
     s.InsOn = 1;
-    s.InsMode = "PREFIX";
+    s.InsMode = InsertMode::Prefix;
     s.InsText = {'\xD7', '\x60'};
     open("\xC1\xC2\xC3", 3, "NO");
     run();
     EXPECT_EQ(output(), "\xD8\x61\xC2\xC3\xC4\r\n");
 
-    s.InsMode = "SUFFIX";
+    s.InsMode = InsertMode::Suffix;
     s.InsText = {'\xE7', '\xE8'};
-    s.RecType = "EBCDIC";
+    s.RecType = CharacterSet::Ebcdic;
     open(std::string("\xC1\x00\xC3", 3), 3, "NO");
     s.OutFileName = "SUFFIXc.dat";
     run();
@@ -237,7 +238,7 @@ TEST_F(DataPassTest, StopAnsweredNoGoesOnWithTheRecord)
         int polls = 0;
     };
     open("aabbcc", 2, "NO");
-    appState().TransName = "ANSTOASC";
+    appState().TransName = Translation::AnsToAsc;
     {
         EscapeAtSecond escape;
         escape.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::No);
@@ -291,7 +292,7 @@ TEST_F(DataPassTest, VariableRecordsBecomeFixedLength)
     openVariable("ABC\r\nDEFGHI\r\n\r\nJ", 9, 4);
     run();
     EXPECT_EQ(output(), "ABC    \r\nDEFGHI \r\n       \r\nJ      \r\n");
-    EXPECT_EQ(appState().RecEnd, "YES");
+    EXPECT_EQ(appState().RecEnd, RecordEnd::Yes);
 }
 
 TEST_F(DataPassTest, VariableFieldsFitTheWidthList)
@@ -376,7 +377,7 @@ TEST_F(DataPassTest, ManyRecordsAtATimeGiveWhatOneByOneGives)
         auto convert = [&](bool wholeFile) {
             open(bytes, recLen, recEnd, records);
             AppState& s = appState();
-            s.TransName = "CUSTOMER";
+            s.TransName = Translation::Customer;
             s.CustomerTable = table;
             s.HexLogOn = 1;
             s.RunNoStart = 1;
@@ -407,7 +408,7 @@ TEST_F(DataPassTest, DeclinedOverwriteLeavesTheOldFile)
 {
     dir.write("KUNDENc.dat", "old\r\nfile");
     open("abcdef", 3, "NO");
-    appState().TransName = "ANSTOASC";
+    appState().TransName = Translation::AnsToAsc;
     dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::No);
     run();
     EXPECT_EQ(output(), "old\r\nfile");
@@ -418,7 +419,7 @@ TEST_F(DataPassTest, OutputNamedLikeTheInputIsRefused)
 {
     const std::string input = "abcdef";
     open(input, 3, "NO");
-    appState().TransName = "ANSTOASC";
+    appState().TransName = Translation::AnsToAsc;
     appState().OutFileName = "./KUNDEN.DAT";
     dialogs.expectMessageBox("Ausgabedatei = Eingabedatei `./KUNDEN.DAT´! Nichts geschrieben.", "ERROR");
     PrepareDataRun();
@@ -430,7 +431,7 @@ TEST_F(DataPassTest, OutputNamedLikeTheInputIsRefused)
 TEST_F(DataPassTest, OutputDirectoryGoneIsReported)
 {
     open("abcdef", 3, "NO");
-    appState().TransName = "ANSTOASC";
+    appState().TransName = Translation::AnsToAsc;
     appState().OutFileName = "gone/KUNDENc.dat";
     dialogs.expectMessageBox("Schreiben von `gone/KUNDENc.dat´ gescheitert: Datei oder Verzeichnis nicht "
                              "gefunden! Konvertierung abgebrochen.",
@@ -468,7 +469,7 @@ TEST_F(DataPassTest, OutputDirectoryWithoutWritePermissionIsReported)
     if (!lockDirectory(locked, true))
         GTEST_SKIP() << "no way to lock a directory here";
     open("abcdef", 3, "NO");
-    appState().TransName = "ANSTOASC";
+    appState().TransName = Translation::AnsToAsc;
     appState().OutFileName = "locked/KUNDENc.dat";
     dialogs.expectMessageBox("", "ERROR");
     PrepareDataRun();
@@ -485,7 +486,7 @@ TEST_F(DataPassTest, FullDiskKeepsTheOldFile)
     dir.write("KUNDENc.dat", "old");
     std::string records(200000, 'x');
     open(records, 100, "NO");
-    appState().TransName = "ANSTOASC";
+    appState().TransName = Translation::AnsToAsc;
     dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
     dialogs.expectMessageBox("Schreiben von `KUNDENc.dat´ gescheitert: Datei zu groß! Konvertierung abgebrochen.",
                              "ERROR");

@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         resetToStartValues(appState());
-        appState().RecForm = "VARIABLE";
+        appState().RecForm = RecordForm::Variable;
     }
     void TearDown() override { resetToStartValues(appState()); }
 
@@ -67,7 +67,7 @@ TEST_F(ShapingTest, LastRecordWithoutDelimiterEndsWithTheFile)
 
 TEST_F(ShapingTest, EbcdicRecordsAreFilledWithTheEbcdicBlank)
 {
-    appState().RecType = "EBCDIC";
+    appState().RecType = CharacterSet::Ebcdic;
     appState().RecDelim = "\x25";
     EXPECT_EQ(shape("\xC1\xC2\x25", 6), "\xC1\xC2\x40\x40\r\n");
 }

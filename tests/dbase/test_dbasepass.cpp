@@ -133,7 +133,7 @@ TEST_F(DbasePassTest, SuffixAndRunningNumber)
     open(numberedTable(2));
     AppState& s = appState();
     s.InsOn = 1;
-    s.InsMode = "SUFFIX";
+    s.InsMode = InsertMode::Suffix;
     s.InsText[0] = '#';
     s.RunNoOn = 1;
     run();
@@ -146,9 +146,9 @@ TEST_F(DbasePassTest, PrefixAndRecordAreTranslatedWhole)
     AppState& s = appState();
     for (int b = 0; b < 256; ++b)
         s.AnsToEbcTable[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b == 'T' ? 'X' : b == '>' ? '<' : b);
-    s.TransName = "ANSTOEBC";
+    s.TransName = Translation::AnsToEbc;
     s.InsOn = 1;
-    s.InsMode = "PREFIX";
+    s.InsMode = InsertMode::Prefix;
     std::memcpy(s.InsText.data(), ">>T", 3);
     s.RunNoOn = 1;
     run();
@@ -163,7 +163,7 @@ TEST_F(DbasePassTest, DosTextBecomesWindowsText)
     spec.fields = {{"NAME", 'C', 6}};
     spec.records = {" M\x81ller"};
     open(BuildDbf(spec));
-    appState().TransName = "ASCTOANS";
+    appState().TransName = Translation::AscToAns;
     run();
     EXPECT_EQ(output(), Lines{"M\xFCller"});
 }
@@ -171,11 +171,11 @@ TEST_F(DbasePassTest, DosTextBecomesWindowsText)
 TEST_F(DbasePassTest, EbcdicIsRefusedOnceAndTheRecordsStayAsStored)
 {
     open(numberedTable(3));
-    appState().TransName = "EBCTOASC";
+    appState().TransName = Translation::EbcToAsc;
     dialogs.expectMessageBox("Kein DBF in EBCDIC möglich!", "ERROR");
     run();
     EXPECT_EQ(output(), (Lines{recordData(1), recordData(2), recordData(3)}));
-    EXPECT_EQ(appState().TransName, "NONE");
+    EXPECT_EQ(appState().TransName, Translation::None);
 }
 
 TEST_F(DbasePassTest, DataFileOptionsAreSwitchedOff)
@@ -184,14 +184,14 @@ TEST_F(DbasePassTest, DataFileOptionsAreSwitchedOff)
     AppState& s = appState();
     s.SplitCount = 100;
     s.MakeFix = 1;
-    s.RecForm = "VARIABLE";
+    s.RecForm = RecordForm::Variable;
     dialogs.expectMessageBox("Split für nur für DATDateien!", "CHECK");
     dialogs.expectMessageBox("DBase-Dateien sind fix!", "CHECK");
     run();
     EXPECT_EQ(output().size(), 3u);
     EXPECT_EQ(s.SplitCount, 0);
     EXPECT_EQ(s.MakeFix, 0);
-    EXPECT_EQ(s.RecForm, "FIX");
+    EXPECT_EQ(s.RecForm, RecordForm::Fix);
 }
 
 TEST_F(DbasePassTest, DeclinedOverwriteAndFailedCheckKeepTheOldFile)
@@ -252,7 +252,7 @@ TEST_F(DbasePassTest, ProgressIsTheSameWithEbcdicDigits)
     RecordingDisplay ebcdic;
     AppState& s = appState();
     s.RunNoOn = 1;
-    s.TransName = "ANSTOEBC";
+    s.TransName = Translation::AnsToEbc;
     dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
     dialogs.expectMessageDialog(Finished, MsgDlgType::Information);
     RunDbasePass(ebcdic);

@@ -203,9 +203,9 @@ TEST_F(DbaseReaderTest, SplitShowsDosTextInTheProgramsCharacterSet)
     spec.fields = fields;
     spec.records = {DbfRecord(fields, {"M\x81ller", "1", "T"})};  // ü in code page 850
     openTable("O.DBF", BuildDbf(spec));
-    appState().RecType = "ASCII";
+    appState().RecType = CharacterSet::Ascii;
     EXPECT_EQ(split(1)[0], "M\xFCller    ");
-    appState().RecType = "ANSI";
+    appState().RecType = CharacterSet::Ansi;
     EXPECT_EQ(split(1)[0], "M\x81ller    ");
     EXPECT_EQ(appState().DbfNames[2], "PREIS");
 }
@@ -213,11 +213,11 @@ TEST_F(DbaseReaderTest, SplitShowsDosTextInTheProgramsCharacterSet)
 TEST_F(DbaseReaderTest, EbcdicIsRefusedOnceAndTheValuesStayAsStored)
 {
     openTable("A.DBF", sampleTable());
-    appState().RecType = "EBCDIC";
+    appState().RecType = CharacterSet::Ebcdic;
     dialogs.beeps.clear();
     dialogs.expectMessageBox("Kein DBF in EBCDIC möglich!", "ERROR");
     EXPECT_EQ(split(1)[0], "Meier     ");
-    EXPECT_EQ(appState().RecType, "ORIGINAL");
+    EXPECT_EQ(appState().RecType, CharacterSet::Original);
     EXPECT_EQ(split(2)[0], "Huber     ");
     EXPECT_EQ(dialogs.beeps, std::vector<int>{platform::beep::Default1});
 }

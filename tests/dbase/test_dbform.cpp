@@ -320,7 +320,7 @@ TEST_F(DbFormTest, VariableRecordsAreRefusedWhileATableIsOpen)
     dialogs.expectMessageBox("dbase-files sind fix!", "Error");
     box.findChild<QRadioButton*>("FTVarBtn")->setChecked(true);
     dialogs.verify();
-    EXPECT_EQ(appState().RecForm, "FIX");
+    EXPECT_EQ(appState().RecForm, RecordForm::Fix);
     EXPECT_TRUE(box.findChild<QRadioButton*>("FTFixBtn")->isChecked());
     EXPECT_EQ(appState().DeliForm, nullptr);
     EXPECT_EQ(browsers(), 1);

@@ -74,16 +74,16 @@ protected:
 
 TEST_F(FTBoxTest, TheCrLfGroupFollowsRecEndAtEachActivationTheOthersKeepTheirChoice)
 {
-    appState().RecEnd = "NO";  // a fixed file without line ends was measured
+    appState().RecEnd = RecordEnd::No;  // a fixed file without line ends was measured
     show([](TFTBox& box) { box.FTAsciiBtn->click(); });
     EXPECT_TRUE(m_box.CRNoBtn->isChecked());
     EXPECT_EQ(m_dialogs.beeps, std::vector<int>{Default});
 
-    appState().RecEnd = "YES";
+    appState().RecEnd = RecordEnd::Yes;
     show();
     EXPECT_TRUE(m_box.CRYesBtn->isChecked());
     EXPECT_TRUE(m_box.FTAsciiBtn->isChecked());
-    EXPECT_EQ(appState().RecType, "ASCII");
+    EXPECT_EQ(appState().RecType, CharacterSet::Ascii);
 }
 
 TEST_F(FTBoxTest, EbcdicLoadsTheDisplayTableAndAnsiOrAsciiCloseItsFile)
@@ -98,12 +98,12 @@ TEST_F(FTBoxTest, EbcdicLoadsTheDisplayTableAndAnsiOrAsciiCloseItsFile)
         box.FTEbcBtn->click();
     });
     const AppState& s = appState();
-    EXPECT_EQ(s.RecType, "EBCDIC");
+    EXPECT_EQ(s.RecType, CharacterSet::Ebcdic);
     EXPECT_EQ(s.EbcToAnsTable[0x00], 0xFF);
     EXPECT_EQ(s.EbcToAnsTable[0xC1], 0x3E);
     EXPECT_EQ(s.TableLoaded, 1);
     EXPECT_EQ(openFileCount(), before + 1);
-    EXPECT_EQ(s.TransName, "NONE");
+    EXPECT_EQ(s.TransName, Translation::None);
     EXPECT_EQ(platform::currentDir(), m_work.path());
 }
 
@@ -113,7 +113,7 @@ TEST_F(FTBoxTest, MissingEbcdicTableFallsBackToAnsi)
     m_dialogs.expectModal("FTBox", [](QDialog& form) { static_cast<TFTBox&>(form).FTEbcBtn->click(); })
         .expectMessageBox("Conversion_Table nicht gefunden! ", "ERROR");
     m_dialogs.showModal(m_box);
-    EXPECT_EQ(appState().RecType, "ANSI");
+    EXPECT_EQ(appState().RecType, CharacterSet::Ansi);
     EXPECT_TRUE(m_box.FTAnsiBtn->isChecked());
     EXPECT_EQ(appState().EbcToAnsTable, CodeTable{});
     EXPECT_EQ(appState().TableLoaded, 0);
@@ -126,7 +126,7 @@ TEST_F(FTBoxTest, VariableWhileADbaseTableIsOpenStaysFixed)
     m_dialogs.expectModal("FTBox", [](QDialog& form) { static_cast<TFTBox&>(form).FTVarBtn->click(); })
         .expectMessageBox("dbase-files sind fix!", "Error");
     m_dialogs.showModal(m_box);
-    EXPECT_EQ(appState().RecForm, "FIX");
+    EXPECT_EQ(appState().RecForm, RecordForm::Fix);
     EXPECT_TRUE(m_box.FTFixBtn->isChecked());
     EXPECT_EQ(appState().DeliForm, nullptr);
 }
@@ -135,8 +135,8 @@ TEST_F(FTBoxTest, VariableOpensTheDelimiterDialogForTheRecordDelimiter)
 {
     show([](TFTBox& box) { box.FTVarBtn->click(); });
     const AppState& s = appState();
-    EXPECT_EQ(s.RecForm, "VARIABLE");
-    EXPECT_EQ(s.DelimKind, "RECORD");
+    EXPECT_EQ(s.RecForm, RecordForm::Variable);
+    EXPECT_EQ(s.DelimKind, DelimiterKind::Record);
     ASSERT_NE(s.DeliForm, nullptr);
     EXPECT_TRUE(s.DeliForm->isVisible());
     EXPECT_EQ(s.DeliForm->parentWidget(), &m_box);
@@ -146,7 +146,7 @@ TEST_F(FTBoxTest, VariableOpensTheDelimiterDialogForTheRecordDelimiter)
 
     // The dialog becomes active again with CR/LF records chosen in the delimiter dialog.
     s.DeliForm->findChild<QRadioButton*>("O9Btn")->click();
-    EXPECT_EQ(s.RecEnd, "NO");
+    EXPECT_EQ(s.RecEnd, RecordEnd::No);
     show();
     EXPECT_TRUE(m_box.CRNoBtn->isChecked());
 }
@@ -200,7 +200,7 @@ TEST_F(FTBoxTest, AnsiHasTheMnemonicNBecauseAsciiHasA)
     QTest::keyClick(&m_box, Qt::Key_N, Qt::AltModifier);
     QTest::qWait(250);
     EXPECT_TRUE(m_box.FTAnsiBtn->isChecked());
-    EXPECT_EQ(appState().RecType, "ANSI");
+    EXPECT_EQ(appState().RecType, CharacterSet::Ansi);
 }
 
 TEST_F(FTBoxTest, OkClosesTheDialogWithABeep)

@@ -242,7 +242,7 @@ TEST_F(OpenInputFileTest, ANameLongerThanTheStateKeepsIsRefusedAsAWhole)
 TEST_F(OpenInputFileTest, VariableFileSearchesTheLongestRecordAndShowsItsLength)
 {
     AppState& s = appState();
-    s.RecForm = "VARIABLE";
+    s.RecForm = RecordForm::Variable;
     const std::string name = dir.write("VAR.DAT", "kurz\nein langer Satz\nmittel\n");
     open(name, [this] {
         dialogs.expectMessageBox("Letzter Satz!", "ERROR");

@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/filesys.h"
 #include "support/datafiletest.h"
+#include "support/tokens.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ class ScanDataFileTest : public DataFileTest {
 protected:
     void chooseVariable(const std::string& bytes, char delimiter)
     {
-        appState().RecForm = "VARIABLE";
-        appState().RecEnd = "NO";
+        appState().RecForm = RecordForm::Variable;
+        appState().RecEnd = RecordEnd::No;
         appState().RecDelim = std::string(1, delimiter);
         choose("VAR.DAT", bytes);
     }
@@ -53,7 +54,7 @@ TEST_F(ScanDataFileTest, FixedFileTakesTheRecordLengthFromTheFirstLineEnd)
         const AppState& s = appState();
         EXPECT_EQ(s.RecLen, c.length);
         EXPECT_EQ(s.RecCount, c.records);
-        EXPECT_EQ(s.RecEnd, "YES");
+        EXPECT_EQ(s.RecEnd, RecordEnd::Yes);
         EXPECT_EQ(s.RecDelim, "\n");
         EXPECT_EQ(s.FileSize, c.length * c.records + 3);
         EXPECT_EQ(s.DataOpen, 1);
@@ -71,7 +72,7 @@ TEST_F(ScanDataFileTest, FixedFileWithoutLineEndAsksForTheLength)
     dialogs.expectMessageBox(NoLineEnd, "ERROR").expectInputBox("InputBox", "Satz_Länge:", "100");
     ScanDataFile();
     EXPECT_EQ(appState().RecLen, 100);
-    EXPECT_EQ(appState().RecEnd, "NO");
+    EXPECT_EQ(appState().RecEnd, RecordEnd::No);
     EXPECT_EQ(appState().RecCount, 30);
 }
 
@@ -88,7 +89,7 @@ TEST_F(ScanDataFileTest, LengthOutsideTheRecordBuffersIsAskedAgain)
         dialogs.verify();
         EXPECT_EQ(appState().RecLen, 2010);
         EXPECT_EQ(appState().RecCount, 1);
-        appState().RecEnd = "YES";
+        appState().RecEnd = RecordEnd::Yes;
     }
 }
 
@@ -101,13 +102,13 @@ TEST_F(ScanDataFileTest, TextThatIsNoNumberEndsTheOpen)
         EXPECT_THROW(ScanDataFile(), platform::ConvertError);
         EXPECT_EQ(appState().RecLen, 0);
         EXPECT_EQ(appState().DataOpen, 1);
-        EXPECT_EQ(appState().RecEnd, "YES");
+        EXPECT_EQ(appState().RecEnd, RecordEnd::Yes);
     }
 }
 
 TEST_F(ScanDataFileTest, FixedFileWithoutLineEndsChosenAsksForTheLengthWithoutMessage)
 {
-    appState().RecEnd = "NO";
+    appState().RecEnd = RecordEnd::No;
     choose("RAW.DAT", fixedRecords(10, 4));
     dialogs.expectInputBox("InputBox", "Satz_Länge:", "8");
     ScanDataFile();
@@ -158,7 +159,7 @@ TEST_F(ScanDataFileTest, VariableFileCases)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         chooseVariable(c.bytes, ';');
-        appState().RecEnd = c.recEnd;
+        appState().RecEnd = token<RecordEnd>(c.recEnd);
         ScanDataFile();
         EXPECT_EQ(appState().RecLen, c.recLen);
         EXPECT_EQ(appState().RecCount, c.recCount);

@@ -16,6 +16,7 @@
 #include "state/appstate.h"
 #include "options/forms/tdeliform.h"
 #include "support/scripteddialogs.h"
+#include "support/tokens.h"
 
 namespace {
 
@@ -29,12 +30,12 @@ protected:
         resetToStartValues(appState());
         // Leftovers of an earlier choice that opening the dialog must not keep.
         appState().FieldDelimOn = 1;
-        appState().RecEnd = "NO";
+        appState().RecEnd = RecordEnd::No;
     }
 
     std::unique_ptr<TDeliForm> open(const char* kind, const char* prompt)
     {
-        appState().DelimKind = kind;
+        appState().DelimKind = token<DelimiterKind>(kind);
         appState().DelimPrompt = prompt;
         return std::make_unique<TDeliForm>();
     }
@@ -95,7 +96,7 @@ TEST_F(DeliFormTest, EachWayOfChoosingSetsTheDelimiterOfItsKind)
         auto form = open(c.kind, "Prompt");
         const std::string kind = c.kind;
         if (kind == "RECORD") {
-            EXPECT_EQ(appState().RecEnd, "YES");  // a record delimiter starts as CR/LF
+            EXPECT_EQ(appState().RecEnd, RecordEnd::Yes);  // a record delimiter starts as CR/LF
         }
         c.act(*form);
 
@@ -105,7 +106,7 @@ TEST_F(DeliFormTest, EachWayOfChoosingSetsTheDelimiterOfItsKind)
         EXPECT_EQ(delimiter.str(), c.delimiter);
         EXPECT_EQ(text.str(), c.displayText);
         if (c.recEnd) {
-            EXPECT_EQ(s.RecEnd, c.recEnd);
+            EXPECT_EQ(s.RecEnd, token<RecordEnd>(c.recEnd));
         }
         EXPECT_EQ(s.FieldDelimOn, c.fieldDelimOn);
         EXPECT_EQ(form->CRLFBtn->isChecked(), c.crlfChecked);
@@ -170,9 +171,9 @@ TEST_F(DeliFormTest, TheKeyboardStartsOnTheButtonsAndTabReachesTheTypingField)
 TEST_F(DeliFormTest, ANewDialogReplacesThePreviousOne)
 {
     QWidget owner;
-    appState().DelimKind = "TEXT";
+    appState().DelimKind = DelimiterKind::Text;
     QPointer<TDeliForm> first = new TDeliForm(&owner);
-    appState().DelimKind = "FIELD";
+    appState().DelimKind = DelimiterKind::Field;
     auto* second = new TDeliForm(&owner);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());

@@ -21,6 +21,7 @@
 #include "support/captions.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
+#include "support/tokens.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ protected:
     static void openVariableFile(int recCount)
     {
         AppState& s = appState();
-        s.RecForm = "VARIABLE";
+        s.RecForm = RecordForm::Variable;
         s.DataOpen = 1;
         s.RecCount = recCount;
         s.RecLen = 81;
@@ -218,14 +219,14 @@ TEST_F(OptionFormTest, TheResetClearsAnInsertedTextAndKeepsTranslateOnRead)
     EXPECT_FALSE(m_form.InsPrefiBox->isChecked());
     EXPECT_TRUE(m_form.TRBox->isChecked());
     EXPECT_EQ(appState().TransRead, 1);
-    EXPECT_EQ(appState().TransName, "TRANREAD");
+    EXPECT_EQ(appState().TransName, Translation::TranRead);
 }
 
 TEST_F(OptionFormTest, SuffixOverPrefixAndWhereTheTextGoes)
 {
     AppState& s = appState();
     s.RecLen = 100;
-    s.RecEnd = "YES";
+    s.RecEnd = RecordEnd::Yes;
     willShow([](TOptionForm& f) {
         f.InsPrefiBox->click();
         f.InsSuffiBox->click();
@@ -238,7 +239,7 @@ TEST_F(OptionFormTest, SuffixOverPrefixAndWhereTheTextGoes)
     EXPECT_FALSE(m_form.InsPrefiBox->isChecked());
     EXPECT_TRUE(m_form.InsSuffiBox->isChecked());
     EXPECT_EQ(s.InsOn, 1);
-    EXPECT_EQ(s.InsMode, "SUFFIX");
+    EXPECT_EQ(s.InsMode, InsertMode::Suffix);
     EXPECT_EQ(insText(), "ABCD");
     EXPECT_EQ(s.InsPos, 4);
     EXPECT_EQ(optionText(), "Einfügen Suffix!: ABCD");
@@ -247,17 +248,17 @@ TEST_F(OptionFormTest, SuffixOverPrefixAndWhereTheTextGoes)
 
 TEST_F(OptionFormTest, PositionTexts)
 {
-    EXPECT_EQ(InsertPositionText("SUFFIX", "YES", 100, 4), "Position: 99 bis 102");
-    EXPECT_EQ(InsertPositionText("SUFFIX", "NO", 100, 4), "Position: 100 bis 104");
-    EXPECT_EQ(InsertPositionText("PREFIX", "YES", 100, 4), "Position: 1 bis 4");
-    EXPECT_EQ(InsertPositionText("NONE", "YES", 100, 4), "");
+    EXPECT_EQ(InsertPositionText(InsertMode::Suffix, RecordEnd::Yes, 100, 4), "Position: 99 bis 102");
+    EXPECT_EQ(InsertPositionText(InsertMode::Suffix, RecordEnd::No, 100, 4), "Position: 100 bis 104");
+    EXPECT_EQ(InsertPositionText(InsertMode::Prefix, RecordEnd::Yes, 100, 4), "Position: 1 bis 4");
+    EXPECT_EQ(InsertPositionText(InsertMode::None, RecordEnd::Yes, 100, 4), "");
 }
 
 TEST_F(OptionFormTest, ATextTooLongForTheRecordBuffersIsRefused)
 {
     AppState& s = appState();
     s.RecLen = 2000;
-    s.RecEnd = "NO";
+    s.RecEnd = RecordEnd::No;
     // 2000 + 7 + 3 fills the 2010 bytes exactly; one more does not fit.
     willShow([](TOptionForm& f) { f.InsSuffiBox->click(); })
         .expectInputBox("InputBox", "Welchen String wollen Sie einfügen? :", "1234567")
@@ -270,7 +271,7 @@ TEST_F(OptionFormTest, ATextTooLongForTheRecordBuffersIsRefused)
         .expectMessageBox("Einfügetext zu lang! Satzlänge 2000 + Text 8 + 3 > 2010 Bytes.", "ERROR");
     showNow();
     EXPECT_EQ(s.InsOn, 0);
-    EXPECT_EQ(s.InsMode, "NONE");
+    EXPECT_EQ(s.InsMode, InsertMode::None);
     EXPECT_EQ(insText(), "");
     EXPECT_EQ(s.InsPos, 0);
     EXPECT_FALSE(m_form.InsPrefiBox->isChecked());
@@ -293,7 +294,7 @@ TEST_F(OptionFormTest, TheTextGoesIntoTheFilesCharacterSet)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recType);
-        appState().RecType = c.recType;
+        appState().RecType = token<CharacterSet>(c.recType);
         appState().RecLen = 10;
         willShow([](TOptionForm& f) { f.InsPrefiBox->click(); })
             .expectInputBox("InputBox", "Welchen String wollen Sie einfügen? :", c.typed)
@@ -326,7 +327,7 @@ TEST_F(OptionFormTest, TranslateOnReadLoadsItsTableFromTheStartDirectory)
     m_start.write("tranread.con", table);
     show([](TOptionForm& f) { f.TRBox->click(); });
     AppState& s = appState();
-    EXPECT_EQ(s.TransName, "TRANREAD");
+    EXPECT_EQ(s.TransName, Translation::TranRead);
     EXPECT_EQ(s.TransRead, 1);
     EXPECT_EQ(s.TranReadTable[0], 255);
     EXPECT_EQ(s.TranReadTable[255], 0);
@@ -336,7 +337,7 @@ TEST_F(OptionFormTest, TranslateOnReadLoadsItsTableFromTheStartDirectory)
     show([](TOptionForm& f) { f.TRBox->click(); });
     EXPECT_EQ(s.TransRead, 0);
     EXPECT_EQ(s.TableLoaded, 0);
-    EXPECT_EQ(s.TransName, "NONE");
+    EXPECT_EQ(s.TransName, Translation::None);
     EXPECT_EQ(optionText(), "No");
 }
 
@@ -358,7 +359,7 @@ TEST_F(OptionFormTest, TranslateOnReadWithoutItsTableSaysSo)
     showNow();
     AppState& s = appState();
     EXPECT_FALSE(m_form.TRBox->isChecked());
-    EXPECT_EQ(s.TransName, "NONE");
+    EXPECT_EQ(s.TransName, Translation::None);
     EXPECT_EQ(s.TransRead, 0);
     EXPECT_EQ(optionText(), "No");
     EXPECT_EQ(platform::currentDir(), m_work.path());
@@ -484,9 +485,9 @@ TEST_F(OptionFormTest, FixedRecordsWithFieldsAskForTheFieldDelimiter)
     showNow();
     ASSERT_NE(s.DeliForm, nullptr);
     EXPECT_EQ(s.DeliForm->parentWidget(), &m_form);
-    EXPECT_EQ(s.DelimKind, "FIELD");
+    EXPECT_EQ(s.DelimKind, DelimiterKind::Field);
     EXPECT_EQ(s.DelimPrompt, "Wählen Sie hier den Feldbegrenzer:");
-    EXPECT_EQ(s.RecForm, "VARIABLE");
+    EXPECT_EQ(s.RecForm, RecordForm::Variable);
     EXPECT_EQ(s.FieldDelimOn, 0);
 
     // Back in the options dialog without a choice: everything is reset.

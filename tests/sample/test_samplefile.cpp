@@ -13,6 +13,7 @@
 #include "state/appstate.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
+#include "support/tokens.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
         s.StartDir = ZANDOR_DATA_DIR;
         s.WorkDir = dir.path();
         s.SampleFileName = "TEST.exp";
-        s.RecEnd = "NO";
+        s.RecEnd = RecordEnd::No;
         record("ABC");
         s.SampleCountText = "200";
     }
@@ -138,7 +139,7 @@ TEST_F(SampleFileTest, ABadCountIsReportedByPositionAndGivesAnEmptyFile)
 
 TEST_F(SampleFileTest, RecordsWithTheirOwnLineEndGetNoSecond)
 {
-    appState().RecEnd = "YES";
+    appState().RecEnd = RecordEnd::Yes;
     record("AB\r\n");
     appState().SampleCountText = "3";
     write();
@@ -157,7 +158,7 @@ TEST_F(SampleFileTest, CharacterSetOfTheFile)
         {"EBCDIC", "A\xC4z1", "\xC1\x4A\xA9\xF1"},  // through anstoebc.con (CCSID 273)
     };
     for (const Case& c : cases) {
-        appState().RecType = c.recType;
+        appState().RecType = token<CharacterSet>(c.recType);
         record(c.shown);
         appState().SampleCountText = "2";
         write();
@@ -173,7 +174,7 @@ TEST_F(SampleFileTest, WithoutTheEbcdicTableTheRecordIsWrittenAsShown)
 {
     const TempDir emptyStart;
     appState().StartDir = emptyStart.path();
-    appState().RecType = "EBCDIC";
+    appState().RecType = CharacterSet::Ebcdic;
     appState().SampleCountText = "1";
     dialogs.expectMessageBox("`anstoebc.con` nicht gefunden! ", "ERROR");
     write();

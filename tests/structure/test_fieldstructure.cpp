@@ -18,6 +18,7 @@
 #include "state/appstate.h"
 #include "structure/fieldstructure.h"
 #include "support/datafiletest.h"
+#include "support/tokens.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ protected:
     }
     void open(const std::string& bytes)
     {
-        appState().RecForm = "VARIABLE";
+        appState().RecForm = RecordForm::Variable;
         choose("KUNDEN.DAT", bytes);
         ScanDataFile();
         dialogs.beeps.clear();
@@ -315,7 +316,7 @@ TEST_F(FieldStructureTest, DelimitersAreTranslatedOnceIntoTheOutputCharacterSet)
         AppState& s = appState();
         for (int b = 0; b < 256; ++b)
             s.EbcToAnsTable[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b + 1);
-        s.RecType = c.recType;
+        s.RecType = token<CharacterSet>(c.recType);
         s.FieldDelim = c.fieldDelim;
         s.TextDelim = c.textDelim;
         EXPECT_TRUE(ScanFieldStructure(display));

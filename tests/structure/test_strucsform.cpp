@@ -46,7 +46,7 @@ protected:
     // Opens KUNDEN.DAT as a variable file with ";" between fields and makes the dialog.
     TStrucSForm& create(const std::string& bytes = "AB;CD;EF\r\nAB;CD;EF\r\n")
     {
-        appState().RecForm = "VARIABLE";
+        appState().RecForm = RecordForm::Variable;
         choose("KUNDEN.DAT", bytes);
         ScanDataFile();
         appState().FieldDelim = ";";
@@ -117,8 +117,8 @@ TEST_F(StrucSFormTest, TextDelimiterQuestion)
     form.YesBtn->click();
     EXPECT_EQ(dialogs.beeps, std::vector<int>{platform::beep::Default4});
     AppState& s = appState();
-    EXPECT_EQ(s.DelimKind, "TEXT");
-    EXPECT_EQ(s.RecForm, "VARIABLE");
+    EXPECT_EQ(s.DelimKind, DelimiterKind::Text);
+    EXPECT_EQ(s.RecForm, RecordForm::Variable);
     EXPECT_EQ(s.DelimPrompt, "Wählen Sie hier den Text-Begrenzer:");
     ASSERT_NE(s.DeliForm, nullptr);
     EXPECT_EQ(s.DeliForm->parent(), &form);

@@ -22,6 +22,7 @@
 #include "viewers/forms/tfiform.h"
 #include "viewers/forms/tlogform.h"
 #include "viewers/hexlogtemplate.h"
+#include "support/tokens.h"
 
 namespace {
 
@@ -57,10 +58,10 @@ protected:
         for (int n = 0; n < 10; ++n)
             bytes += std::string(80, static_cast<char>('A' + n)) + "\r\n";
         AppState& s = appState();
-        s.RecEnd = recEnd;
+        s.RecEnd = token<RecordEnd>(recEnd);
         s.InFileName = data.write("DATA.DAT", bytes);
         s.FileTitle = "DATA.DAT";
-        if (s.RecEnd == "NO")
+        if (s.RecEnd == RecordEnd::No)
             dialogs.expectInputBox("InputBox", "Satz_Länge:", "82");
         ScanDataFile();
         dialogs.verify();

@@ -13,6 +13,7 @@
 #include "platform/filesys.h"
 #include "support/datafiletest.h"
 #include "viewers/viewrecord.h"
+#include "support/tokens.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ protected:
     // A line feed delimiter comes with CR/LF chosen, so that the scan asks nothing.
     void openVariable(const std::string& bytes, char delimiter)
     {
-        appState().RecForm = "VARIABLE";
-        appState().RecEnd = delimiter == '\n' ? "YES" : "NO";
+        appState().RecForm = RecordForm::Variable;
+        appState().RecEnd = delimiter == '\n' ? RecordEnd::Yes : RecordEnd::No;
         appState().RecDelim = std::string(1, delimiter);
         open(bytes);
     }
@@ -185,8 +186,8 @@ TEST_F(ViewRecordTest, VariableRecordsShowCarriageReturnsAndTheirEndAsMarker)
 TEST_F(ViewRecordTest, RecordWithoutDelimiterInWhatWasReadIsShownAsRead)
 {
     // The walk stops at the long record, so RecLen only covers the first one.
-    appState().RecForm = "VARIABLE";
-    appState().RecEnd = "NO";
+    appState().RecForm = RecordForm::Variable;
+    appState().RecEnd = RecordEnd::No;
     appState().RecDelim = ";";
     appState().InFileName = dir.write("DATA.DAT", "abc;" + std::string(2010, 'x'));
     appState().FileTitle = "DATA.DAT";
@@ -211,14 +212,14 @@ TEST_F(ViewRecordTest, RecordsAreShownInTheWindowsCharacterSet)
     s.EbcToAnsTable[0xC1] = 'A';
     s.EbcToAnsTable[0xC2] = 'B';
     s.EbcToAnsTable[0x40] = ' ';
-    s.RecType = "EBCDIC";
+    s.RecType = CharacterSet::Ebcdic;
     openVariable(std::string("\xC1\0\xC2\x15", 4), '\x15');
     EXPECT_EQ(pageRecords(), Lines{"A B" + Marker});
     EXPECT_EQ(s.RecBuf2[1], ' ');
 
     // ASCII: the DOS code page's u umlaut (0x81) is 0xFC in Windows-1252.
     resetToStartValues(s);
-    s.RecType = "ASCII";
+    s.RecType = CharacterSet::Ascii;
     openVariable("\x81\n", '\n');
     EXPECT_EQ(pageRecords(), Lines{"\xFC" + Marker});
 }

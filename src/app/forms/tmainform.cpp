@@ -218,11 +218,11 @@ void TMainForm::FileTypeCommand()
 {
     AppState& s = appState();
     toolkit::dialogs().showModal(*s.FTBox);
-    Log("DateiTyp  =" + toolkit::fromAnsi(s.RecType.view()));
-    Log(QString::fromUtf8("Satzlänge =") + toolkit::fromAnsi(s.RecForm.view()));
-    if (s.RecForm == "VARIABLE")
+    Log("DateiTyp  =" + toolkit::fromAnsi(tokenText(s.RecType)));
+    Log(QString::fromUtf8("Satzlänge =") + toolkit::fromAnsi(tokenText(s.RecForm)));
+    if (s.RecForm == RecordForm::Variable)
         Log("SatzBegrenzer=" + toolkit::fromAnsi(s.RecDelimText.view()));
-    Log(s.RecEnd == "YES" ? "CRLF = JA !" : "CRLF = NEIN  !");
+    Log(s.RecEnd == RecordEnd::Yes ? "CRLF = JA !" : "CRLF = NEIN  !");
 }
 
 void TMainForm::OpenCommand()
@@ -234,7 +234,7 @@ void TMainForm::TranslateCommand()
 {
     AppState& s = appState();
     toolkit::dialogs().showModal(*s.TransBox);
-    Log("Translate=" + toolkit::fromAnsi(s.TransName.view()));
+    Log("Translate=" + toolkit::fromAnsi(tokenText(s.TransName)));
 }
 
 void TMainForm::OptionsCommand()

@@ -17,20 +17,20 @@ struct TransButton {
     QRadioButton* TTransBox::*member;
     const char* name;
     const char* caption;  // UTF-8
-    const char* token;
+    Translation token;
     const char* fileName;  // null: no table file
     CodeTable AppState::*table;
 };
 
 const std::array<TransButton, 8> TransButtons{{
-    {&TTransBox::TRNoBox, "TRNoBox", "&Keine_Übers.", "NONE", nullptr, nullptr},
-    {&TTransBox::EBC2ACS, "EBC2ACS", "&EBCZUASC", "EBCTOASC", "ebctoasc.con", &AppState::EbcToAscTable},
-    {&TTransBox::EBC2ANS, "EBC2ANS", "E&BCZUANS", "EBCTOANS", "ebctoans.con", &AppState::EbcToAnsTable},
-    {&TTransBox::ASC2EBC, "ASC2EBC", "&ASCZUEBC", "ASCTOEBC", "asctoebc.con", &AppState::AscToEbcTable},
-    {&TTransBox::ANS2EBC, "ANS2EBC", "A&NSZUEBC", "ANSTOEBC", "anstoebc.con", &AppState::AnsToEbcTable},
-    {&TTransBox::ANS2ASC, "ANS2ASC", "ANS&ZUASC", "ANSTOASC", nullptr, nullptr},
-    {&TTransBox::ASC2ANS, "ASC2ANS", "ASCZ&UANS", "ASCTOANS", nullptr, nullptr},
-    {&TTransBox::CUSTBox, "CUSTBox", "C&USTOMER", "CUSTOMER", "customer.con", &AppState::CustomerTable},
+    {&TTransBox::TRNoBox, "TRNoBox", "&Keine_Übers.", Translation::None, nullptr, nullptr},
+    {&TTransBox::EBC2ACS, "EBC2ACS", "&EBCZUASC", Translation::EbcToAsc, "ebctoasc.con", &AppState::EbcToAscTable},
+    {&TTransBox::EBC2ANS, "EBC2ANS", "E&BCZUANS", Translation::EbcToAns, "ebctoans.con", &AppState::EbcToAnsTable},
+    {&TTransBox::ASC2EBC, "ASC2EBC", "&ASCZUEBC", Translation::AscToEbc, "asctoebc.con", &AppState::AscToEbcTable},
+    {&TTransBox::ANS2EBC, "ANS2EBC", "A&NSZUEBC", Translation::AnsToEbc, "anstoebc.con", &AppState::AnsToEbcTable},
+    {&TTransBox::ANS2ASC, "ANS2ASC", "ANS&ZUASC", Translation::AnsToAsc, nullptr, nullptr},
+    {&TTransBox::ASC2ANS, "ASC2ANS", "ASCZ&UANS", Translation::AscToAns, nullptr, nullptr},
+    {&TTransBox::CUSTBox, "CUSTBox", "C&USTOMER", Translation::Customer, "customer.con", &AppState::CustomerTable},
 }};
 
 } // namespace
@@ -77,22 +77,22 @@ TTransBox::TTransBox(QWidget* parent) : toolkit::Form(parent)
 void TTransBox::FormActivate()
 {
     CloseTableFile();
-    appState().TransName = "NONE";
+    appState().TransName = Translation::None;
     TRNoBox->setChecked(true);
 }
 
-void TTransBox::PlainBtnClick(const char* token)
+void TTransBox::PlainBtnClick(Translation token)
 {
     appState().TransName = token;
 }
 
-void TTransBox::TableBtnClick(const char* token, const char* fileName, CodeTable AppState::*table)
+void TTransBox::TableBtnClick(Translation token, const char* fileName, CodeTable AppState::*table)
 {
     AppState& s = appState();
     s.TransName = token;
     if (!LoadCodeTable(fileName, s.*table)) {
         ui().messageBox("Conversion_Table nicht gefunden! ", "ERROR", platform::MsgIcon::Stop);
-        s.TransName = "NONE";
+        s.TransName = Translation::None;
         TRNoBox->setChecked(true);
     }
 }

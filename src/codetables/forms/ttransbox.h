@@ -30,7 +30,7 @@ protected:
 
 private:
     // A translation without a table file (none, ANSI to DOS and back).
-    void PlainBtnClick(const char* token);
+    void PlainBtnClick(Translation token);
     // A translation through a code table read from StartDir.
-    void TableBtnClick(const char* token, const char* fileName, CodeTable AppState::*table);
+    void TableBtnClick(Translation token, const char* fileName, CodeTable AppState::*table);
 };

@@ -66,7 +66,7 @@ void openDataFile()
     auto viewer = std::make_unique<TEditForm>();
     toolkit::mainFrame()->addChild(viewer.get());
     s.EditForm = viewer.release();
-    if (s.RecForm == "VARIABLE")
+    if (s.RecForm == RecordForm::Variable)
         s.OCForm = new TOCForm(toolkit::mainFrame()->window());  // shows itself
 }
 

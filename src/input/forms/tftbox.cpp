@@ -106,55 +106,55 @@ TFTBox::TFTBox(QWidget* parent) : toolkit::Form(parent)
 void TFTBox::FormActivate()
 {
     const AppState& s = appState();
-    if (s.RecEnd == "YES")
+    if (s.RecEnd == RecordEnd::Yes)
         CRYesBtn->setChecked(true);
-    else if (s.RecEnd == "NO")
+    else if (s.RecEnd == RecordEnd::No)
         CRNoBtn->setChecked(true);
 }
 
 void TFTBox::FTAnsiBtnClick()
 {
     CloseTableFile();
-    appState().RecType = "ANSI";
+    appState().RecType = CharacterSet::Ansi;
 }
 
 void TFTBox::FTAsciiBtnClick()
 {
     CloseTableFile();
-    appState().RecType = "ASCII";
+    appState().RecType = CharacterSet::Ascii;
 }
 
 void TFTBox::FTEbcBtnClick()
 {
     // EBCDIC records are shown through this table before any translation is chosen.
     AppState& s = appState();
-    s.RecType = "EBCDIC";
+    s.RecType = CharacterSet::Ebcdic;
     if (!LoadCodeTable("ebctoans.con", s.EbcToAnsTable)) {
         ui().messageBox("Conversion_Table nicht gefunden! ", "ERROR", platform::MsgIcon::Stop);
-        s.RecType = "ANSI";
+        s.RecType = CharacterSet::Ansi;
         FTAnsiBtn->setChecked(true);
     }
 }
 
 void TFTBox::FTFixBtnClick()
 {
-    appState().RecForm = "FIX";
+    appState().RecForm = RecordForm::Fix;
 }
 
 void TFTBox::FTVarBtnClick()
 {
     AppState& s = appState();
-    s.RecForm = "VARIABLE";
+    s.RecForm = RecordForm::Variable;
     if (s.DbfOpen == 1) {
         ui().messageBox("dbase-files sind fix!", "Error", platform::MsgIcon::Stop);
-        s.RecForm = "FIX";
+        s.RecForm = RecordForm::Fix;
         FTFixBtn->setChecked(true);
         return;
     }
     ui().beep(platform::beep::Default);
-    s.DelimKind = "RECORD";
+    s.DelimKind = DelimiterKind::Record;
     s.DelimPrompt = "Wählen Sie hier den Satzbegrenzer:";
-    s.RecEnd = "NO";
+    s.RecEnd = RecordEnd::No;
     new TDeliForm(this);  // owned by this dialog, kept in appState().DeliForm
 
     if (s.DataOpen == 1) {
@@ -173,13 +173,13 @@ void TFTBox::FTVarBtnClick()
 
 void TFTBox::CRYesBtnClick()
 {
-    appState().RecEnd = "YES";
+    appState().RecEnd = RecordEnd::Yes;
     ui().beep(platform::beep::Default);
 }
 
 void TFTBox::CRNoBtnClick()
 {
-    appState().RecEnd = "NO";
+    appState().RecEnd = RecordEnd::No;
     ui().beep(platform::beep::Default);
 }
 

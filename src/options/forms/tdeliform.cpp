@@ -161,15 +161,15 @@ TDeliForm::~TDeliForm()
 void TDeliForm::FormCreate()
 {
     AppState& s = appState();
-    if (s.DelimKind == "RECORD") {
+    if (s.DelimKind == DelimiterKind::Record) {
         s.RecDelimText = "x0Dx0A";
-        s.RecEnd = "YES";
+        s.RecEnd = RecordEnd::Yes;
         s.RecDelim = singleByte(LineFeed);
-    } else if (s.DelimKind == "FIELD") {
+    } else if (s.DelimKind == DelimiterKind::Field) {
         s.FieldDelimText = "x20";
         toolkit::uncheck(CRLFBtn);
         s.FieldDelim.clear();
-    } else if (s.DelimKind == "TEXT") {
+    } else if (s.DelimKind == DelimiterKind::Text) {
         s.TextDelimText = "x20";
         toolkit::uncheck(CRLFBtn);
         s.TextDelim.clear();
@@ -182,15 +182,15 @@ void TDeliForm::FormCreate()
 void TDeliForm::DelimBtnClick(unsigned char byte, std::string_view displayText)
 {
     AppState& s = appState();
-    if (s.DelimKind == "RECORD") {
+    if (s.DelimKind == DelimiterKind::Record) {
         s.RecDelim = singleByte(byte);
         s.RecDelimText = displayText;
-        s.RecEnd = "NO";
-    } else if (s.DelimKind == "FIELD") {
+        s.RecEnd = RecordEnd::No;
+    } else if (s.DelimKind == DelimiterKind::Field) {
         s.FieldDelim = singleByte(byte);
         s.FieldDelimText = displayText;
         s.FieldDelimOn = 1;
-    } else if (s.DelimKind == "TEXT") {
+    } else if (s.DelimKind == DelimiterKind::Text) {
         s.TextDelim = singleByte(byte);
         s.TextDelimText = displayText;
     }
@@ -200,15 +200,15 @@ void TDeliForm::CRLFBtnClick()
 {
     // LF is the byte searched for; for records the CR before it is part of the end.
     AppState& s = appState();
-    if (s.DelimKind == "RECORD") {
+    if (s.DelimKind == DelimiterKind::Record) {
         s.RecDelim = singleByte(LineFeed);
         s.RecDelimText = "x0Dx0A";
-        s.RecEnd = "YES";
-    } else if (s.DelimKind == "FIELD") {
+        s.RecEnd = RecordEnd::Yes;
+    } else if (s.DelimKind == DelimiterKind::Field) {
         s.FieldDelim = singleByte(LineFeed);
         s.FieldDelimText = "x0A";
         s.FieldDelimOn = 2;
-    } else if (s.DelimKind == "TEXT") {
+    } else if (s.DelimKind == DelimiterKind::Text) {
         s.TextDelim = singleByte(LineFeed);
         s.TextDelimText = "x0A";
     }
@@ -219,20 +219,20 @@ void TDeliForm::DMemo1Change()
     // The typed character is the delimiter byte itself, in the program's character set.
     const std::string typed = toolkit::toAnsi(DMemo1->text().left(1));
     AppState& s = appState();
-    if (s.DelimKind == "RECORD") {
+    if (s.DelimKind == DelimiterKind::Record) {
         s.RecDelim.clear();
         toolkit::uncheck(CRLFBtn);
-        s.RecEnd = "NO";
+        s.RecEnd = RecordEnd::No;
         s.RecDelim = typed;
         s.RecDelimText = typed;
-    } else if (s.DelimKind == "FIELD") {
+    } else if (s.DelimKind == DelimiterKind::Field) {
         s.FieldDelim.clear();
         toolkit::uncheck(CRLFBtn);
         s.FieldDelim = typed;
         s.FieldDelimText = typed;
         if (!s.FieldDelim.empty())
             s.FieldDelimOn = 1;
-    } else if (s.DelimKind == "TEXT") {
+    } else if (s.DelimKind == DelimiterKind::Text) {
         s.TextDelim.clear();
         toolkit::uncheck(CRLFBtn);
         s.TextDelim = typed;

@@ -323,7 +323,7 @@ void TOptionForm::FixBoxClick()
         ResetOption(FixBox, s.MakeFix, "No!");
         return;
     }
-    if (s.RecForm == "FIX") {
+    if (s.RecForm == RecordForm::Fix) {
         ui().beep(beep::CriticalStop);
         ui().messageDialog("Zuerst Datei mit var. Satzlänge öffnen!", MsgDlgType::Error, MsgButtons::Ok);
         ResetOption(FixBox, s.MakeFix, "No!");
@@ -334,8 +334,8 @@ void TOptionForm::FixBoxClick()
     if (!askYesNo("Feldbegrenzer vorhanden?"))
         return;  // fixed records without fields: nothing for the structure scan
     ui().beep(beep::Default4);
-    s.DelimKind = "FIELD";
-    s.RecForm = "VARIABLE";
+    s.DelimKind = DelimiterKind::Field;
+    s.RecForm = RecordForm::Variable;
     s.DelimPrompt = "Wählen Sie hier den Feldbegrenzer:";
     new TDeliForm(this);  // owned by this dialog, kept in appState().DeliForm
 }
@@ -391,7 +391,7 @@ void TOptionForm::LogBoxClick()
     s.ErrLogOn = 1;
     ui().beep(beep::Default);
     setOptionText("Error.Log während Dateiprüfung!");
-    if (s.RecForm == "FIX") {
+    if (s.RecForm == RecordForm::Fix) {
         ui().beep(beep::CriticalStop);
         ui().messageBox("Zuerst Datei mit var. Satzlänge öffnen!!", "Error", MsgIcon::Stop);
         LogBox->setChecked(false);
@@ -409,18 +409,18 @@ void TOptionForm::TRBoxClick()
     s.TransRead = 0;
     if (!TRBox->isChecked()) {
         // Without the box nothing is translated while reading, nor afterwards by its token.
-        if (s.TransName == "TRANREAD")
-            s.TransName = "NONE";
+        if (s.TransName == Translation::TranRead)
+            s.TransName = Translation::None;
         return;
     }
     if (LoadCodeTable("tranread.con", s.TranReadTable)) {
-        s.TransName = "TRANREAD";
+        s.TransName = Translation::TranRead;
         s.TransRead = 1;
         setOptionText("Übersetzen während Lesen_Datei!");
         return;
     }
     ui().messageBox("Conversion_Table nicht gefunden! ", "ERROR", MsgIcon::Stop);
-    s.TransName = "NONE";
+    s.TransName = Translation::None;
     TRBox->setChecked(false);
     s.OptionText = "No";
     s.TransRead = 0;
@@ -428,15 +428,15 @@ void TOptionForm::TRBoxClick()
 
 void TOptionForm::InsPrefiBoxClick()
 {
-    InsBoxClick(InsPrefiBox, "PREFIX", "Einfügen Präfix!: ", InsSuffiBox);
+    InsBoxClick(InsPrefiBox, InsertMode::Prefix, "Einfügen Präfix!: ", InsSuffiBox);
 }
 
 void TOptionForm::InsSuffiBoxClick()
 {
-    InsBoxClick(InsSuffiBox, "SUFFIX", "Einfügen Suffix!: ", InsPrefiBox);
+    InsBoxClick(InsSuffiBox, InsertMode::Suffix, "Einfügen Suffix!: ", InsPrefiBox);
 }
 
-void TOptionForm::InsBoxClick(QCheckBox* box, const char* mode, const char* description, QCheckBox* other)
+void TOptionForm::InsBoxClick(QCheckBox* box, InsertMode mode, const char* description, QCheckBox* other)
 {
     AppState& s = appState();
     ui().beep(beep::Default4);
@@ -455,7 +455,7 @@ void TOptionForm::InsBoxClick(QCheckBox* box, const char* mode, const char* desc
     if (!fits) {
         // Too long for the record buffers: no text is inserted at all.
         s.InsOn = 0;
-        s.InsMode = "NONE";
+        s.InsMode = InsertMode::None;
         const QSignalBlocker quietBox(box);
         box->setChecked(false);
         s.OptionText = "No";
@@ -470,6 +470,6 @@ void TOptionForm::OptOKBtnClick()
     accept();
     ui().beep(beep::Default);
     // Fields to fit: the scan finds their widths before the conversion runs.
-    if (s.RecForm == "VARIABLE" && !s.FieldDelim.empty() && s.MakeFix == 1)
+    if (s.RecForm == RecordForm::Variable && !s.FieldDelim.empty() && s.MakeFix == 1)
         CreateStrucSForm();
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "state/tokens.h"
 #include "toolkit/form.h"
 
 class QCheckBox;
@@ -54,7 +55,7 @@ private:
     void InsPrefiBoxClick();
     void InsSuffiBoxClick();
     // The prefix and suffix boxes differ only in their token, text and partner.
-    void InsBoxClick(QCheckBox* box, const char* mode, const char* description, QCheckBox* other);
+    void InsBoxClick(QCheckBox* box, InsertMode mode, const char* description, QCheckBox* other);
     void OptOKBtnClick();
 
     // Switches a radio option off again: its box, its flag, NoBox, then text.

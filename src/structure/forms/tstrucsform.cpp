@@ -251,8 +251,8 @@ void TStrucSForm::YesBtnClick()
 {
     ui().beep(platform::beep::Default4);
     AppState& s = appState();
-    s.DelimKind = "TEXT";
-    s.RecForm = "VARIABLE";
+    s.DelimKind = DelimiterKind::Text;
+    s.RecForm = RecordForm::Variable;
     s.DelimPrompt = "Wählen Sie hier den Text-Begrenzer:";
     new TDeliForm(this);  // owned by this dialog; stores itself in DeliForm and shows itself
 }

@@ -23,7 +23,7 @@ constexpr int ClientHeight = 243;
 // The record length without the CR/LF of fixed records that end with one.
 std::int32_t shownRecordLength(const AppState& s)
 {
-    return s.RecEnd == "YES" && s.RecForm == "FIX" ? s.RecLen - 2 : s.RecLen;
+    return s.RecEnd == RecordEnd::Yes && s.RecForm == RecordForm::Fix ? s.RecLen - 2 : s.RecLen;
 }
 
 } // namespace
