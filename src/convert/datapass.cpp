@@ -6,6 +6,7 @@
 #include "convert/bytetranslate.h"
 #include "convert/controlcodes.h"
 #include "convert/convertrun.h"
+#include "platform/errors.h"
 #include "convert/outputfile.h"
 #include "convert/selection.h"
 #include "convert/shaping.h"
@@ -62,7 +63,7 @@ const CodeTable* tableOf(const AppState& s)
     return nullptr;
 }
 
-PassSettings passSettings(std::int32_t widthCount)
+PassSettings passSettings(std::int32_t widthCount, const DataPassInput& input)
 {
     const AppState& s = appState();
     PassSettings p;
@@ -92,7 +93,7 @@ PassSettings passSettings(std::int32_t widthCount)
     p.runNumbers = s.RunNoOn == 1;
     p.selectAll = s.PartOn == 0 && s.AvOn == 0;
     const bool toEbcdic = s.TransName == Translation::AscToEbc || s.TransName == Translation::AnsToEbc || s.RecType == CharacterSet::Ebcdic;
-    p.plain = !p.variable && !p.insert && !p.runNumbers && p.selectAll;
+    p.plain = !p.variable && !p.insert && !p.runNumbers && p.selectAll && !input.records && input.keep.empty();
     p.ebcdicDigits = toEbcdic && s.TransName != Translation::EbcToAsc && s.TransName != Translation::EbcToAns;
     return p;
 }
@@ -117,8 +118,9 @@ void reportOutputError(const platform::IoError& error)
 // One pass over the records of the open data file into output files.
 class DataPass {
 public:
-    DataPass(RunDisplay& display, std::int32_t widthCount)
-        : m_state(appState()), m_display(display), m_settings(passSettings(widthCount)), m_pacer(display)
+    DataPass(RunDisplay& display, std::int32_t widthCount, const DataPassInput& input)
+        : m_state(appState()), m_display(display), m_settings(passSettings(widthCount, input)), m_pacer(display),
+          m_source(input.records), m_keep(input.keep)
     {
         // Room for the longest record after shaping, insertion, number and line end.
         m_recordCapacity = m_settings.recLen + ShapeMargin + InsTextCapacity + RunNoLength + 4;
@@ -143,6 +145,9 @@ private:
     // prefix's room); its length, or 0 when the output file ends.
     [[nodiscard]] std::size_t readFixed(std::size_t offset);
     [[nodiscard]] std::size_t readVariable(std::size_t offset);
+    [[nodiscard]] std::optional<std::size_t> readFromSource(std::size_t offset);
+    // Puts the kept bytes of source back over their translation at target.
+    void keepBytes(unsigned char* target, const unsigned char* source, std::size_t length);
     [[nodiscard]] std::size_t insert(std::size_t length, bool lineEnd);
     void write(std::size_t length, bool lineEnd, std::int32_t runNo);
     void checkControlCodes(std::size_t length, bool lineEnd);
@@ -151,6 +156,8 @@ private:
     RunDisplay& m_display;
     PassSettings m_settings;
     RunPacer m_pacer;
+    RecordSource* m_source = nullptr;
+    std::vector<KeepRange> m_keep;
     OutputFile m_output;
     // Each record is built where it goes, at the end of the output's buffer;
     // a record that is not written is simply not counted there.
@@ -266,6 +273,11 @@ FileEnd DataPass::recordLoop(std::int32_t count)
 void DataPass::skipRecords(std::int32_t count)
 {
     AppState& s = m_state;
+    if (m_source) {
+        for (std::int32_t k = 0; k < count && m_source->next(); ++k) {
+        }
+        return;
+    }
     if (!m_settings.variable) {
         const std::int64_t end = s.DataFile.position() + std::int64_t{count} * static_cast<std::int64_t>(m_settings.recLen);
         s.FilePos = std::min(end, s.FileSize);
@@ -305,11 +317,20 @@ bool DataPass::record(std::int32_t i)
 
     m_record = m_output.reserve(m_recordCapacity);
     const std::size_t offset = m_settings.insert && m_settings.prefix ? m_settings.insText.size() : 0;
-    const std::size_t read = m_settings.variable ? readVariable(offset) : readFixed(offset);
-    if (read == 0)
-        return false;
+    std::size_t read = 0;
+    if (m_source) {
+        // A record from a source may be empty: only its absence ends the file.
+        const auto got = readFromSource(offset);
+        if (!got)
+            return false;
+        read = *got;
+    } else {
+        read = m_settings.variable ? readVariable(offset) : readFixed(offset);
+        if (read == 0)
+            return false;
+    }
     // A shaped record always ends in CR LF.
-    const bool lineEnd = m_settings.variable || m_settings.fixedLineEnd;
+    const bool lineEnd = !m_source && (m_settings.variable || m_settings.fixedLineEnd);
     const std::size_t length = insert(read, lineEnd);
     const std::int32_t runNo = m_state.RunNoStart;
     ++m_state.RunNoStart;  // the record counter step
@@ -403,7 +424,35 @@ std::size_t DataPass::readFixed(std::size_t offset)
         m_mayHaveControl = translator.translate(target, source.data(), source.size()) ||
                            (source.size() < length && table[0] < 0x20);
     }
+    const std::size_t data = m_settings.fixedLineEnd && source.size() == length ? length - 2 : source.size();
+    keepBytes(target, source.data(), data);
     return length;
+}
+
+std::optional<std::size_t> DataPass::readFromSource(std::size_t offset)
+{
+    const auto record = m_source->next();
+    if (!record)
+        return std::nullopt;
+    if (record->size() > m_settings.recLen)
+        throw platform::IoError(m_state.DataFile.name(), "Satzlänge > 2010 gefunden!");
+    unsigned char* target = m_record + offset;
+    m_settings.translator.translate(target, record->data(), record->size());
+    keepBytes(target, record->data(), record->size());
+    m_mayHaveControl = true;
+    return record->size();
+}
+
+void DataPass::keepBytes(unsigned char* target, const unsigned char* source, std::size_t length)
+{
+    for (const KeepRange& range : m_keep) {
+        if (range.first >= length)
+            continue;
+        const std::size_t end = std::min(range.last + 1, length);
+        std::memcpy(target + range.first, source + range.first, end - range.first);
+    }
+    if (!m_keep.empty())
+        m_mayHaveControl = true;
 }
 
 std::size_t DataPass::readVariable(std::size_t offset)
@@ -495,12 +544,12 @@ void DataPass::checkControlCodes(std::size_t length, bool lineEnd)
 
 } // namespace
 
-void RunDataPass(RunDisplay& display, const std::vector<std::string>* widthLines)
+void RunDataPass(RunDisplay& display, const std::vector<std::string>* widthLines, const DataPassInput& input)
 {
     AppState& s = appState();
     std::int32_t widthCount = 0;
     if (s.RecForm == RecordForm::Variable && !isNoDelimiter(s.FieldDelim) && widthLines)
         widthCount = LoadFieldWidths(*widthLines);
-    DataPass pass(display, widthCount);
+    DataPass pass(display, widthCount, input);
     pass.run();
 }
