@@ -162,7 +162,11 @@ bool InputConversion::prepareState()
     s.RecEnd = m_options.crlf;
     if (m_options.layout == InputLayout::Variable) {
         s.RecForm = RecordForm::Variable;
-        s.RecEnd = RecordEnd::No;
+        // The delimiter dialog's CR/LF button makes the line end the record end; a delimiter byte does not.
+        s.RecEnd = m_options.crlfDelimiter ? RecordEnd::Yes : RecordEnd::No;
+        // Without a line end the scan asks for a length, which the walk over
+        // the records only ever raises: the smallest one leaves it to the walk.
+        m_screen.answer("Satz_Länge:", "1");
         s.RecDelim = std::string(1, static_cast<char>(m_options.recordDelimiter));
         s.RecDelimText = m_options.crlfDelimiter ? std::string("x0Dx0A") : s.RecDelim.str();
     }
@@ -170,8 +174,10 @@ bool InputConversion::prepareState()
         m_descriptors = DescriptorFormat::Records;
     if (m_options.layout == InputLayout::BlockWords)
         m_descriptors = DescriptorFormat::Blocks;
-    if (m_options.fixedLength)
+    if (m_options.fixedLength) {
         m_screen.answer("Satz_Länge:", std::to_string(*m_options.fixedLength));
+        m_screen.expect("Kein CR/LF ($0D$0A) oder Satzlänge>2010!");
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/terminal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -14,6 +15,8 @@ void TerminalScreen::say(const std::string& text) const
 
 void TerminalScreen::messageBox(const std::string& text, const std::string&, platform::MsgIcon icon)
 {
+    if (std::find(m_expected.begin(), m_expected.end(), text) != m_expected.end())
+        return;
     // The program's stop boxes refuse or end what was asked; the others tell.
     if (icon == platform::MsgIcon::Stop)
         m_failed = true;

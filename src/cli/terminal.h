@@ -23,6 +23,9 @@ public:
 
     // The answer to the input box with this prompt.
     void answer(const std::string& prompt, const std::string& text) { m_answers[prompt] = text; }
+    // A message the command line has answered already (the length given for
+    // records without line end): shown in the window, here neither said nor a failure.
+    void expect(const std::string& text) { m_expected.push_back(text); }
     // A message of the converter's own, said as the window's are.
     void say(const std::string& text) const;
 
@@ -54,6 +57,7 @@ private:
     std::string m_inputName;
     bool m_overwrite = false;
     std::map<std::string, std::string> m_answers;
+    std::vector<std::string> m_expected;
     bool m_failed = false;
     bool m_finished = false;
 };
