@@ -223,6 +223,9 @@ std::optional<UsageError> Parser::valueOption(const std::string& name, const std
     } else if (name == "--prefix" || name == "--suffix") {
         if (text.empty())
             return bad(name + ": leerer Text");
+        // What the window's input box keeps; a longer text would be cut unseen.
+        if (text.size() > 255)
+            return bad(name + ": Text länger als 255 Zeichen");
         (name == "--prefix" ? o.prefix : o.suffix) = text;
     } else if (name == "--fields" || name == "--text-delim") {
         const auto delimiter = ParseDelimiter(text);
