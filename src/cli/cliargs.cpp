@@ -271,8 +271,8 @@ std::optional<UsageError> Parser::finish()
         return bad("Standardeingabe (-) nur einmal");
     if (!o.output.empty() && o.inputs.size() > 1)
         return bad("--output nur mit einer Eingabedatei");
-    if (o.output == "-" && o.split)
-        return bad("--split schreibt mehrere Dateien, nicht auf die Standardausgabe");
+    if (!o.output.empty() && o.split)
+        return bad("--split benennt seine Dateien wie das Fenster, ohne --output");
     if (o.output == "-" && !o.hexLog.empty() && o.hexLog == "-")
         return bad("--hexlog und --output können nicht beide die Standardausgabe sein");
     return std::nullopt;

@@ -93,11 +93,18 @@ std::string absolute(const std::string& name, const std::string& base)
     return (fs::path(base) / name).lexically_normal().string();
 }
 
+// One progress line on a terminal: inputs converted at the same time would draw over each other's.
+bool showsProgress(const CliOptions& options)
+{
+    const bool alone = options.inputs.size() == 1 || options.jobs == 1;
+    return !options.quiet && alone && ::isatty(STDERR_FILENO);
+}
+
 class InputConversion {
 public:
     InputConversion(const CliOptions& options, const std::string& input, const CliPlaces& places)
         : m_options(options), m_input(input), m_places(places), m_screen(input, options.force),
-          m_display(input, !options.quiet && ::isatty(STDERR_FILENO), {})
+          m_display(input, showsProgress(options), {})
     {
         m_screen.beforeMessage = [this] { m_display.clearLine(); };
     }

@@ -253,6 +253,8 @@ TEST(CliBadInput, MessageAndNothingWritten)
          "--prefix: Text länger als 255 Zeichen"},
         {"overlapping keep", {"--keep", "1-5,3-4", "--rdw", "VB.DAT"}, 2, "Bereiche 1-5 und 3-4 überlappen"},
         {"reversed keep", {"--keep", "5-1", "--rdw", "VB.DAT"}, 2, "ist umgekehrt"},
+        {"split with an output name", {"--split", "1", "-o", "X.dat", "K.DAT"}, 2,
+         "--split benennt seine Dateien wie das Fenster, ohne --output"},
         {"output = input", {"--number", "--force", "-o", "K.DAT", "K.DAT"}, 1, "Ausgabedatei = Eingabedatei"},
     };
     const auto before = FilesIn(dir.path());
