@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
+#include <climits>
+#include <tuple>
 #include <map>
 
 namespace {

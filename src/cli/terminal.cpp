@@ -1,6 +1,7 @@
 #include "cli/terminal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 
@@ -88,11 +89,11 @@ TerminalDisplay::~TerminalDisplay()
 void TerminalDisplay::drawCounter(const std::string& recNoText)
 {
     // The counter is the number of the next record, right-aligned.
-    try {
-        m_records = std::max<std::int64_t>(std::stoll(recNoText) - 1, 0);
-    } catch (const std::exception&) {
-        m_records = 0;
-    }
+    const std::size_t first = recNoText.find_first_not_of(' ');
+    std::int64_t next = 0;
+    if (first != std::string::npos)
+        std::from_chars(recNoText.data() + first, recNoText.data() + recNoText.size(), next);
+    m_records = std::max<std::int64_t>(next - 1, 0);
 }
 
 void TerminalDisplay::refresh()
