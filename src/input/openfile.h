@@ -17,6 +17,14 @@ inline constexpr const char* OpenFilter =
 // dBase table as KUNDEN.DBF is.
 [[nodiscard]] std::string KindOf(std::string_view fileTitle);
 
+// The file title shortened for naming outputs: without its second character
+// when it is longer than 11 characters, and without its extension (the dot
+// and at most three characters after it) when it has one and is longer than 4.
+// A name without extension keeps its end, so DATA01 and DATA02 name different
+// outputs. Characters are counted as UTF-8 characters, so a name with umlauts
+// is never cut inside one.
+[[nodiscard]] std::string OutputBaseName(std::string_view fileTitle);
+
 // Takes the name chosen in the open dialog (empty when cancelled): ".DAT" is
 // added to a name without extension that does not exist as it is; a name
 // longer than InFileName holds is refused with a message. A taken name

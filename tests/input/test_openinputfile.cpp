@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "state/appstate.h"
 #include "app/forms/tmainform.h"
 #include "input/forms/openinputfile.h"
+#include "input/openfile.h"
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
@@ -338,6 +340,113 @@ TEST_F(OpenInputFileTest, BadInputIsRefusedWithoutHarm)
         }
         CloseRecordViewer();
     }
+}
+
+TEST(OutputBaseName, RemovesOnlyAnExtensionThatIsThere)
+{
+    struct Case {
+        const char* title;
+        const char* base;
+    };
+    const Case cases[] = {
+        {"TEST.DAT", "TEST"},
+        {"ABCDEFGH.DAT", "ACDEFGH"},      // 12 characters lose the second
+        {"ABCDEFG.DAT", "ABCDEFG"},       // 11 keep all
+        {"DATA01", "DATA01"},
+        {"DATA02", "DATA02"},
+        {"README", "README"},
+        {"ABCDEFGHIJKL", "ACDEFGHIJKL"},  // no extension, still 12 characters
+        {"data.gz", "data"},
+        {"x.json", "x.json"},             // an extension of four is no three-letter one
+        {"Müller.dat", "Müller"},
+        {"Müllerstraße.dat", "Mllerstraße"},
+        {"A.BCD", "A"},
+        {"ABC", "ABC"},
+        {".abc", ".abc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OutputBaseName(c.title), c.base) << c.title;
+}
+
+// Titles from a small alphabet with dots and a two-byte character: the rule
+// never cuts a character, never takes more than the second character and an
+// extension of one to three characters, and names without a dot keep their end.
+TEST(OutputBaseName, PropertiesOverRandomTitles)
+{
+    const unsigned seed = 20261224;
+    std::mt19937 random(seed);
+    const std::vector<std::string> alphabet = {"A", "b", "7", ".", "ü", "_"};
+    auto characters = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t n = (static_cast<unsigned char>(text[i]) & 0x80) ? 2 : 1;
+            out.push_back(text.substr(i, n));
+            i += n;
+        }
+        return out;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string title;
+        const int length = static_cast<int>(random() % 16);
+        for (int i = 0; i < length; ++i)
+            title += alphabet[random() % alphabet.size()];
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", title " + title);
+        const std::string base = OutputBaseName(title);
+        std::vector<std::string> chars = characters(title);
+        if (chars.size() > 11)
+            chars.erase(chars.begin() + 1);
+        std::string shortened;
+        for (const std::string& c : chars)
+            shortened += c;
+        ASSERT_TRUE(shortened.starts_with(base));
+        const std::string removed = shortened.substr(base.size());
+        if (!removed.empty()) {
+            ASSERT_EQ(removed.front(), '.');
+            ASSERT_LE(characters(removed).size(), 4u);
+            ASSERT_EQ(removed.find('.', 1), std::string::npos);
+            ASSERT_FALSE(base.empty());
+        }
+        if (title.find('.') == std::string::npos) {
+            ASSERT_EQ(base, shortened);
+        }
+        ASSERT_EQ(characters(base).size() + characters(removed).size(), chars.size());
+    }
+}
+
+TEST_F(OpenInputFileTest, NamesWithoutExtensionGiveOutputsOfTheirOwn)
+{
+    for (const char* name : {"DATA01", "DATA02"}) {
+        SCOPED_TRACE(name);
+        open(dir.write(name, records(20)));
+        const AppState& s = appState();
+        EXPECT_EQ(s.OutFileName, std::string(name) + "c.dat");
+        EXPECT_EQ(s.StructFileName, std::string(name) + ".std");
+        EXPECT_EQ(s.SampleFileName, std::string(name) + ".exp");
+    }
+}
+
+TEST_F(OpenInputFileTest, ATitleLongerThan79CharactersIsKeptWhole)
+{
+    platform::setCurrentDir(dir.path());
+    const std::string logName = std::string(81, 'L') + ".log";
+    dir.write(logName, "lange Zeile\r\n");
+    appState().LogForm->hide();
+    open(logName);
+    EXPECT_EQ(appState().FileTitle, logName);
+    EXPECT_EQ(logLines().mid(logLines().size() - 2),
+              (QStringList{"Öffne_LOG_Datei", QString::fromStdString(logName)}));
+    EXPECT_TRUE(appState().LogForm->isVisible()) << "a log file goes to the log window";
+    EXPECT_EQ(viewers(), 0);
+
+    const std::string dataName = std::string(81, 'B') + ".DAT";
+    dir.write(dataName, records(20));
+    open(dataName);
+    EXPECT_EQ(appState().FileTitle, dataName);
+    EXPECT_EQ(logLines().mid(logLines().size() - 2),
+              (QStringList{"Öffne_DAT_Datei", QString::fromStdString(dataName)}));
+    EXPECT_EQ(appState().OutFileName, std::string(80, 'B') + "c.dat");
+    EXPECT_EQ(appState().StructFileName, std::string(80, 'B') + ".std");
+    EXPECT_EQ(viewers(), 1);
 }
 
 } // namespace
