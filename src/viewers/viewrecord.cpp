@@ -16,7 +16,7 @@ constexpr unsigned char RecordEndMarker = 0xAB;
 constexpr unsigned char AnsiBlank = 0x20;
 constexpr unsigned char EbcdicBlank = 0x40;
 constexpr std::size_t ChunkSize = 255;
-constexpr std::int32_t ScrollBarLength = 60;
+constexpr std::size_t ScrollBarLength = 60;
 
 bool isVariable(const AppState& s)
 {
@@ -83,7 +83,7 @@ bool moveToLastPage(AppState& s)
         return false;
     // More lines than records (never after a scan) still starts at the first record.
     const std::int64_t lastPageStart = std::max<std::int64_t>(0, beforeLastPage);
-    s.FilePos = lastPageStart * s.RecLen;
+    s.FilePos = lastPageStart * static_cast<std::int64_t>(ViewRecordLength());
     s.RecNo = static_cast<std::int32_t>(lastPageStart + 1);
     ui().beep(platform::beep::Default);
     showError("Letzter Satz!");
@@ -114,7 +114,7 @@ LastRecord formRecords(AppState& s, std::vector<std::string>& lines)
 ViewPage showPage(AppState& s)
 {
     ViewPage page;
-    page.scrollBars = s.RecLen >= ScrollBarLength;
+    page.scrollBars = ViewRecordLength() >= ScrollBarLength;
     s.DataFile.seek(s.FilePos);
     const LastRecord last = formRecords(s, page.lines);
     if (last.start >= 0) {
@@ -136,6 +136,14 @@ ViewPage forwardPage(const char* estimateWarning)
 
 } // namespace
 
+std::size_t ViewRecordLength()
+{
+    const AppState& s = appState();
+    if (isDelimited(s) && s.ReadWindow > 0)
+        return static_cast<std::size_t>(std::min<std::int32_t>(s.ReadWindow, RecBufSize));
+    return bufferedRecordLength(s);
+}
+
 void ViewNextRecord()
 {
     AppState& s = appState();
@@ -144,7 +152,7 @@ void ViewNextRecord()
 
     // The record is what was read: at the end of the file fewer bytes, and
     // nothing of the previous record stays behind them.
-    const std::size_t length = bufferedRecordLength(s);
+    const std::size_t length = ViewRecordLength();
     const std::int64_t start = s.DataFile.position();
     const std::size_t got = s.DataFile.read(s.RecBuf.data(), length);
     std::fill(s.RecBuf.begin() + static_cast<std::ptrdiff_t>(got),
@@ -183,7 +191,7 @@ void ViewNextRecord()
 
     s.DataFile.seek(s.FilePos);
     ++s.RecNo;
-    if (s.RecLen > static_cast<std::int32_t>(ChunkSize))
+    if (length > ChunkSize)
         s.ViewChunkCount = static_cast<std::int16_t>(length / ChunkSize + 1);
     for (int k = 1; k <= s.ViewChunkCount; ++k)
         s.ViewChunks[k].clear();
@@ -213,7 +221,7 @@ ViewPage ViewPreviousPage()
 {
     AppState& s = appState();
     s.ViewChunkCount = 1;
-    const std::int64_t pageBytes = std::int64_t{s.ViewLines} * s.RecLen;
+    const std::int64_t pageBytes = std::int64_t{s.ViewLines} * static_cast<std::int64_t>(ViewRecordLength());
     s.FilePos -= 2 * pageBytes;
     s.RecNo -= 2 * s.ViewLines;
     // Positions of delimited records are not known backwards: they start over.
