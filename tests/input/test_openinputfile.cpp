@@ -4,10 +4,13 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <memory>
@@ -42,6 +45,17 @@ const char* const Title = "Zandor v1.5d";
 const std::string EmptyTable = std::string("\x03\x60\x0C\x16\0\0\0\0\x21\0\x01\0", 12) + std::string(20, '\0') + "\x0D";
 const std::string NoLineEnd = "Kein CR/LF ($0D$0A) oder Satzlänge>2010!";
 const std::string BadLength = "Satzlänge muss zwischen 1 und 2010 liegen!";
+
+// What pdftotext reads from a printed file.
+std::string printedText(const std::string& pdf)
+{
+    std::string text;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext '" + pdf + "' -").c_str(), "r"), pclose);
+    char chunk[4096];
+    while (pipe && fgets(chunk, sizeof chunk, pipe.get()))
+        text += chunk;
+    return text;
+}
 
 std::string records(int count)
 {
@@ -447,6 +461,41 @@ TEST_F(OpenInputFileTest, ATitleLongerThan79CharactersIsKeptWhole)
     EXPECT_EQ(appState().OutFileName, std::string(80, 'B') + "c.dat");
     EXPECT_EQ(appState().StructFileName, std::string(80, 'B') + ".std");
     EXPECT_EQ(viewers(), 1);
+}
+
+// The log window stays shown while the next log file is opened: it shows
+// that file at once, follows lines another program appends to it, and
+// prints what it shows, all without being activated or painted.
+TEST_F(OpenInputFileTest, TheShownLogWindowFollowsTheLogFileJustOpened)
+{
+    open(dir.write("A.log", "Zeile aus A\r\n"));
+    TLogForm* log = appState().LogForm;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(log->Lines(), std::vector<std::string>{"Zeile aus A"});
+
+    const std::string second = dir.write("B.log", "Zeile aus B\r\n");
+    open(second);
+    EXPECT_EQ(status(), QString::fromStdString(second));
+    EXPECT_EQ(log->Lines(), std::vector<std::string>{"Zeile aus B"});
+    EXPECT_EQ(log->findChild<QPlainTextEdit*>("LMemo1")->toPlainText(), "Zeile aus B");
+
+    {
+        std::ofstream out(second, std::ios::binary | std::ios::app);
+        out << "angeh\xE4ngt\r\n";  // Windows-1252, as the program writes its logs
+    }
+    const std::vector<std::string> both = {"Zeile aus B", "angeh\xE4ngt"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log->Lines() == both; }, 10000)) << "the appended line never came";
+    EXPECT_EQ(log->findChild<QPlainTextEdit*>("LMemo1")->toPlainText(), QString::fromUtf8("Zeile aus B\nangehängt"));
+
+    const std::string pdf = dir.file("log.pdf");
+    dialogs.expectPrint(pdf);
+    toolkit::dispatch([log] { log->findChild<QPushButton*>("LPrintBtn")->click(); });
+    dialogs.verify();
+    const std::string printed = printedText(pdf);
+    EXPECT_NE(printed.find("Zeile aus B"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("angehängt"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Zeile aus A"), std::string::npos) << printed;
 }
 
 } // namespace

@@ -245,4 +245,36 @@ TEST_F(InfoLogTest, UnreadableLogFileIsReportedOnce)
     dialogs.verify();
 }
 
+// Error.log and HEX.LOG name the data file with the file system's bytes
+// among their own Windows-1252 lines; the log window shows both as they are meant.
+TEST_F(InfoLogTest, LogFilesShowTheFileNameAsTheFileSystemSpellsIt)
+{
+    const std::string folder = data.file("J\xC3\xB6rg");
+    std::filesystem::create_directories(folder);
+    const std::string dataName = folder + "/DATA.DAT";
+    struct Case {
+        const char* log;
+        std::string bytes;
+        QStringList shown;
+    };
+    const QString name = QString::fromStdString(dataName);
+    const Case cases[] = {
+        {"Error.log", "Datei Name        :  " + dataName + "\r\nSatz 2: Feldl\xE4nge\r\n",
+         {"Datei Name        :  " + name, QString::fromUtf8("Satz 2: Feldlänge")}},
+        {"HEX.LOG", dataName + "\r\nKontrollzeichen \xFC" "ber 1F\r\n",
+         {name, QString::fromUtf8("Kontrollzeichen über 1F")}},
+        {"ANDERS.LOG", "Pfad: /kein/utf8/M\xFCller\r\n", {QString::fromUtf8("Pfad: /kein/utf8/Müller")}},
+    };
+    TLogForm log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        AppState& s = appState();
+        s.InFileName = data.write(c.log, c.bytes);
+        log.ShowLogFile();
+        EXPECT_EQ(log.ShownLines(), c.shown);
+        EXPECT_EQ(log.findChild<QPlainTextEdit*>("LMemo1")->toPlainText(), c.shown.join('\n'));
+    }
+    EXPECT_TRUE(log.ShownLines().front().contains(QString::fromUtf8("Müller")));
+}
+
 } // namespace
