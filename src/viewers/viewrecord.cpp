@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "state/appstate.h"
-#include "codetables/codetables.h"
 #include "platform/charsets.h"
 #include "platform/numbers.h"
 
@@ -176,8 +175,11 @@ void ViewNextRecord()
         shown = hit ? static_cast<std::size_t>(hit - s.RecBuf.data()) : got;
         s.ViewDelimPos = static_cast<std::int16_t>(shown);
         s.FilePos = start + static_cast<std::int64_t>(shown) + (hit ? 1 : 0);
+        // Translated as far as it was read: the read window, which may reach
+        // beyond RecLen.
         if (s.TransRead == 1)
-            TranslateOnRead(s.RecBuf);
+            std::transform(s.RecBuf.begin(), s.RecBuf.begin() + static_cast<std::ptrdiff_t>(got), s.RecBuf.begin(),
+                           [&s](unsigned char b) { return s.TranReadTable[b]; });
         s.RecBuf2.fill(0);
         std::copy_n(s.RecBuf.begin(), shown, s.RecBuf2.begin());
     }
