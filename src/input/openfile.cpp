@@ -5,27 +5,15 @@
 #include <vector>
 
 #include "platform/charsets.h"
+#include "platform/filekind.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 
 namespace {
 
-constexpr std::size_t KindLength = 3;
 // The dot and a three-letter extension.
 constexpr std::size_t ExtensionCharacters = 4;
 constexpr std::size_t LongTitle = 11;
-
-// The last count characters of a UTF-8 text, never cut inside a character.
-std::string_view lastCharacters(std::string_view text, std::size_t count)
-{
-    std::size_t start = text.size();
-    while (count > 0 && start > 0) {
-        --start;
-        if (platform::startsUtf8Character(text[start]))
-            --count;
-    }
-    return text.substr(start);
-}
 
 // Byte offsets at which the characters of text start.
 std::vector<std::size_t> characterStarts(std::string_view text)
@@ -78,15 +66,6 @@ void logChoice(const std::string& kind)
 
 } // namespace
 
-std::string KindOf(std::string_view fileTitle)
-{
-    std::string kind(lastCharacters(fileTitle, KindLength));
-    for (char& c : kind)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return kind;
-}
-
 std::string OutputBaseName(std::string_view fileTitle)
 {
     std::string base(fileTitle);
@@ -120,9 +99,9 @@ std::optional<std::string> TakeChosenFile(std::string chosenName)
         s.InFileName = chosenName;
         s.FileTitle = platform::fileNamePart(s.InFileName.str());
         ui().beep(platform::beep::Default);
-        logChoice(KindOf(s.FileTitle.view()));
+        logChoice(platform::KindOf(s.FileTitle.view()));
         if (!s.InFileName.empty())
-            kind = KindOf(s.FileTitle.view());
+            kind = platform::KindOf(s.FileTitle.view());
     }
     s.DiskFree = platform::diskFree();
     return kind;

@@ -16,7 +16,7 @@
 #include "toolkit/printing.h"
 #include "toolkit/reporttext.h"
 #include "toolkit/texts.h"
-#include "viewers/forms/recordtext.h"
+#include "toolkit/recordtext.h"
 #include "viewers/hexlogtemplate.h"
 
 namespace {
