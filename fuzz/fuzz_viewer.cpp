@@ -97,9 +97,10 @@ void checkOutputName(const std::string& title)
 {
     const std::string base = OutputBaseName(title);
     check(base.size() <= title.size());
-    std::size_t characters = 0;
-    for (char c : title)
-        characters += startsCharacter(c) ? 1 : 0;
+    // A title need not be valid UTF-8: its first byte always starts a character.
+    std::size_t characters = title.empty() ? 0 : 1;
+    for (std::size_t i = 1; i < title.size(); ++i)
+        characters += startsCharacter(title[i]) ? 1 : 0;
     std::string shortened = title;
     if (characters > 11) {
         std::size_t second = 1;
