@@ -142,13 +142,21 @@ void checkRecord(const std::vector<unsigned char>& file, std::int64_t start, boo
         check(s.FilePos == start + got);
         return;
     }
+    // Zero bytes are blanks before the delimiter is looked for, so a zero
+    // delimiter never ends a record.
+    const unsigned char blank = s.RecType == CharacterSet::Ebcdic ? 0x40 : 0x20;
+    auto readByte = [&](std::int64_t j) {
+        const unsigned char b = file[static_cast<std::size_t>(start + j)];
+        return b == 0 ? blank : b;
+    };
     const std::int64_t delimPos = s.ViewDelimPos;
     check(delimPos >= 0 && delimPos <= got);
-    const bool found = delimPos < got && file[static_cast<std::size_t>(start + delimPos)] == s.RecDelim.firstByte();
+    const bool found = delimPos < got && readByte(delimPos) == s.RecDelim.firstByte();
     check(s.FilePos == start + delimPos + (found ? 1 : 0));
+    check(found || delimPos == got);
     // The delimiter is the first one in the record.
     for (std::int64_t j = 0; j < delimPos; ++j)
-        check(file[static_cast<std::size_t>(start + j)] != s.RecDelim.firstByte());
+        check(readByte(j) != s.RecDelim.firstByte());
     // The viewer keeps the record, and nothing after it, in RecBuf2.
     for (std::size_t j = static_cast<std::size_t>(delimPos); j < s.RecBuf2.size(); ++j)
         check(s.RecBuf2[j] == 0);
