@@ -63,6 +63,15 @@ protected:
         dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
         RunDataPass(display, widthLines);
     }
+    // The same for a run that does not finish: no "DATDATEI FERTIG!", the
+    // dialog closes all the same.
+    PassEnd runUnfinished(const std::vector<std::string>* widthLines = nullptr)
+    {
+        PrepareDataRun();
+        const PassEnd end = RunDataPass(display, widthLines);
+        EXPECT_EQ(display.stops, 1);
+        return end;
+    }
     [[nodiscard]] std::string output(const std::string& name = "KUNDENc.dat") const { return dir.read(name); }
     // Everything in the directory but the input: no file left half-written.
     [[nodiscard]] std::vector<std::string> otherFiles() const
@@ -184,6 +193,7 @@ TEST_F(DataPassTest, InsertedTextIsTranslatedWithTheWholeRecord)
     EXPECT_EQ(output("SUFFIXc.dat"), "\xC2\x41\xC4\xE8\xE9\r\n");
 }
 
+// A stopped split file is dropped, and the next one takes its own records.
 TEST_F(DataPassTest, SplitRunWithAStopInTheSecondFile)
 {
     // Escape is seen at the fifth record: the second record of file 2.
@@ -201,14 +211,12 @@ TEST_F(DataPassTest, SplitRunWithAStopInTheSecondFile)
     {
         EscapeAtFifth escape;
         escape.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::Yes);
-        PrepareDataRun();
-        escape.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
-        RunDataPass(display, nullptr);
+        EXPECT_EQ(runUnfinished(), PassEnd::Stopped);
     }
     EXPECT_EQ(output("KDEN01c1.dat"), "aa\r\nbb\r\ncc\r\n");
-    EXPECT_EQ(output("KDEN01c2.dat"), "dd\r\n");
-    EXPECT_EQ(output("KDEN01c3.dat"), "ee\r\nff\r\ngg\r\n");  // file 3 goes on where file 2 stopped
-    EXPECT_EQ(output("KDEN01c4.dat"), "hh\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/KDEN01c2.dat"));
+    EXPECT_EQ(output("KDEN01c3.dat"), "gg\r\nhh\r\nii\r\n");
+    EXPECT_EQ(output("KDEN01c4.dat"), "jj\r\n");
     EXPECT_EQ(display.pens, (std::vector<PenColor>{PenColor::Blue, PenColor::Red, PenColor::Blue, PenColor::Red}));
     EXPECT_EQ(display.stops, 1);
 }
@@ -223,7 +231,7 @@ TEST_F(DataPassTest, DeclinedSplitFileKeepsItsOldFileAndTheNextTakesTheRecordsAf
     appState().OutFileName = "KNDEN01c.dat";
     appState().SplitCount = 3;
     dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::No);
-    run();
+    EXPECT_EQ(runUnfinished(), PassEnd::Declined);
     EXPECT_EQ(output("KDEN01c1.dat"), "a \r\nb \r\nc \r\n");
     EXPECT_EQ(output("KDEN01c2.dat"), "old");
     EXPECT_EQ(output("KDEN01c3.dat"), "g \r\nh \r\ni \r\n");
@@ -282,7 +290,7 @@ TEST_F(DataPassTest, FailedPartCheckWritesNothing)
     appState().PartStop = 3;
     dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
     dialogs.expectMessageBox("Start_Satz OR Stop_Satz > SatzZahl!", "Part_Of_File");
-    run();
+    EXPECT_EQ(runUnfinished(), PassEnd::Failed);
     EXPECT_EQ(display.resets, 1);
     EXPECT_EQ(output(), "old");
 }
@@ -304,14 +312,20 @@ TEST_F(DataPassTest, VariableFieldsFitTheWidthList)
     EXPECT_EQ(output(), "ab cde f   \r\nx  y   z   \r\n");
 }
 
-TEST_F(DataPassTest, FieldLongerThanItsWidthEndsTheFileKeepingTheRecordsBefore)
+// A run that ends with an error message replaces no file: the older one stays.
+TEST_F(DataPassTest, FieldLongerThanItsWidthKeepsTheOlderOutput)
 {
+    dir.write("KUNDENc.dat", "old");
     openVariable("ab;c\r\nabcd;e\r\nx;y\r\n", 9, 3);
     appState().FieldDelim = ";";
+    appState().HexLogOn = 1;
     const std::vector<std::string> widths{"3", "4"};
+    dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
     dialogs.expectMessageBox("Feld 1 länger als spezifiziert!", "ERROR");
-    run(&widths);
-    EXPECT_EQ(output(), "ab c     \r\n");
+    EXPECT_EQ(runUnfinished(&widths), PassEnd::Failed);
+    EXPECT_EQ(output(), "old");
+    EXPECT_EQ(otherFiles(), std::vector<std::string>{"KUNDENc.dat"});
+    EXPECT_EQ(display.log.size(), 35u);  // no date line for a file that did not end
 }
 
 TEST_F(DataPassTest, WidthLineThatIsNotANumberStopsBeforeAnyFileIsWritten)
@@ -410,7 +424,7 @@ TEST_F(DataPassTest, DeclinedOverwriteLeavesTheOldFile)
     open("abcdef", 3, "NO");
     appState().TransName = Translation::AnsToAsc;
     dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::No);
-    run();
+    EXPECT_EQ(runUnfinished(), PassEnd::Declined);
     EXPECT_EQ(output(), "old\r\nfile");
     EXPECT_EQ(otherFiles(), std::vector<std::string>{"KUNDENc.dat"});
 }
