@@ -40,7 +40,7 @@ std::int32_t fitFields(unsigned char* record, std::size_t dataEnd, const ShapeSe
         // first byte or the blank tail does.
         if (!put(q, delimiter ? settings.blank : record[p]))
             return field;
-        if (placed && !delimiter)
+        if (placed && !delimiter && q < width)
             (*placed)[p] = static_cast<std::int32_t>(q);
         if (delimiter) {
             const std::int64_t fieldWidth = settings.widths[static_cast<std::size_t>(field - 1)];
