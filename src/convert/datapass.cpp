@@ -46,6 +46,9 @@ struct PassRules {
     // The blank for a zero byte and the translation in one look-up.
     CodeTable cleanAndTranslate{};
     ByteTranslator translator;
+    // Variable records are cleaned before they are shaped; a zero byte that
+    // the translation on read made is data by then, and only translated.
+    ByteTranslator shapedTranslator;
     bool runNumbers = false;
     bool ebcdicDigits = false;
     bool selectAll = false;  // neither part nor cross-section: every record is written
@@ -90,6 +93,8 @@ PassRules passRules(const ConversionSettings& c)
         p.cleanAndTranslate[b] = c.table[cleaned];
     }
     p.translator = ByteTranslator(p.cleanAndTranslate);
+    if (p.variable)
+        p.shapedTranslator = ByteTranslator(c.table);
     p.insertion = c.insertion;
     if (p.insertion.text.size() > InsTextCapacity)
         p.insertion.text.resize(InsTextCapacity);
@@ -514,9 +519,7 @@ std::size_t DataPass::readVariable(std::size_t offset)
     }
     m_input.seek(windowStart + static_cast<std::int64_t>(shaped.consumed));
     const std::size_t length = shaped.length;
-    m_rules.translator.translate(bytes, bytes, length - LineEndLength);
-    translateLineEnd(bytes + length - LineEndLength, bytes + length - LineEndLength, LineEndLength,
-                     m_rules.cleanAndTranslate);
+    m_rules.shapedTranslator.translate(bytes, bytes, length - LineEndLength);
     for (const ByteRange& range : m_rules.keep) {
         for (std::size_t p = range.first; p < std::min(range.end, shaped.dataEnd); ++p) {
             if (m_placed[p] >= 0)

@@ -126,7 +126,8 @@ RecordBounds FindRecord(unsigned char* record, std::size_t readCount, const Shap
     RecordBounds bounds;
     bounds.consumed = found ? delimPos + 1 : readCount;
     bounds.dataEnd = delimPos;
-    if (delimPos > 0) {
+    // Only a record that ends in its delimiter has a line end whose CR goes.
+    if (found && delimPos > 0) {
         const unsigned char before = record[delimPos - 1];
         if (before == CR || (settings.crBlankedOnRead && before == settings.blank))
             --bounds.dataEnd;

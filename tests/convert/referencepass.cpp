@@ -5,7 +5,6 @@
 namespace {
 
 constexpr char CR = '\r';
-constexpr char LF = '\n';
 constexpr int BufferSize = 2010;
 
 unsigned char byteAt(const std::string& text, std::size_t i)
