@@ -535,8 +535,6 @@ std::size_t DataPass::insert(std::size_t length)
     const Insertion& insertion = m_rules.insertion;
     if (!insertion.on())
         return length;
-    AppState& s = appState();
-    s.InsLen = static_cast<std::int16_t>(insertion.text.size());
     if (m_rules.lineEnd == 1 && insertion.mode == InsertMode::Suffix) {
         // A record that is its own line end (one byte): the text goes before it.
         const unsigned char end = m_record[length - 1];
@@ -595,5 +593,7 @@ PassEnd RunDataPass(RunDisplay& display, const std::vector<std::string>* widthLi
     if (settings.recForm == RecordForm::Variable)
         s.RecEnd = RecordEnd::Yes;
     s.FilePos = s.DataFile.position();
+    if (settings.insertion.on())
+        s.InsLen = static_cast<std::int16_t>(settings.insertion.text.size());
     return result.end;
 }
