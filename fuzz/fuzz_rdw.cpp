@@ -24,6 +24,7 @@
 
 #include <unistd.h>
 
+#include "convert/conversionsettings.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "convert/recorddescriptor.h"
@@ -148,43 +149,36 @@ void runPass(std::span<const unsigned char> file, DescriptorFormat format, const
     std::filesystem::remove(dir + "/OUT.dat");
     std::ofstream(dir + "/FUZZ.DAT", std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                              static_cast<std::streamsize>(file.size()));
-    AppState& s = appState();
     QuietScreen screen;
-    resetToStartValues(s);
-    s.UI = &screen;
-    s.RecType = CharacterSet::Ebcdic;
-    s.RecForm = RecordForm::Fix;
-    s.RecEnd = RecordEnd::No;
-    s.RecLen = static_cast<std::int32_t>(longest);
-    s.RecCount = static_cast<std::int32_t>(walk.records.size());
-    s.TransName = Translation::EbcToAns;
+    appState().UI = &screen;
+    ConversionSettings c;
+    c.inputName = "FUZZ.DAT";
+    c.recType = CharacterSet::Ebcdic;
+    c.recForm = RecordForm::Fix;
+    c.recEnd = RecordEnd::No;
+    c.recLen = static_cast<std::int32_t>(longest);
+    c.recCount = static_cast<std::int64_t>(walk.records.size());
+    c.transName = Translation::EbcToAns;
     for (int b = 0; b < 256; ++b)
-        s.EbcToAnsTable[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b ^ 0x5A);
+        c.table[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b ^ 0x5A);
     const bool suffix = settings[0] & 4;
-    s.InsOn = suffix ? 1 : 0;
-    s.InsMode = suffix ? InsertMode::Suffix : InsertMode::None;
-    s.InsText = {'S', '\0'};
-    s.RunNoOn = (settings[0] & 8) ? 1 : 0;
-    s.RunNoStart = 1;
-    s.DataFile.open(dir + "/FUZZ.DAT");
-    s.DataOpen = 1;
-    s.FileSize = s.DataFile.size();
-    s.OutFileName = "OUT.dat";
-    DataPassInput input;
+    if (suffix)
+        c.insertion = {InsertMode::Suffix, "S"};
+    c.runNoOn = (settings[0] & 8) != 0;
+    c.runNoStart = 1;
+    c.outFileName = "OUT.dat";
     const std::size_t kept = settings[1];
     if (kept != 0)
-        input.keep.push_back({kept - 1, kept - 1 + settings[2]});
-    Records records(s.DataFile, format);
-    input.records = &records;
+        c.keepRanges.push_back({static_cast<std::int64_t>(kept), static_cast<std::int64_t>(kept + settings[2])});
+    platform::ByteFile data;
+    data.open(dir + "/FUZZ.DAT");
+    Records records(data, format);
     QuietDisplay display;
-    PrepareDataRun();
-    RunDataPass(display, nullptr, input);
-    s.DataFile.close();
-    s.DataOpen = 0;
-    check(screen.finished);
+    const DataPassResult result = RunDataPass(c, data, display, {}, &records);
+    check(result.end == PassEnd::Finished && screen.finished);
     const std::string output = platform::readFile(dir + "/OUT.dat");
     std::size_t at = 0;
-    const std::size_t extra = (suffix ? 1 : 0) + (s.RunNoOn ? 7 : 0) + 2;
+    const std::size_t extra = (suffix ? 1 : 0) + (c.runNoOn ? 7 : 0) + 2;
     for (const auto& record : walk.records) {
         check(at + record.size() + extra <= output.size());
         for (std::size_t k = 0; k < record.size(); ++k) {

@@ -263,8 +263,6 @@ std::optional<UsageError> Parser::finish()
         return bad("--text-delim nur mit --fields");
     if (o.fieldDelimiter && o.layout != InputLayout::Variable)
         return bad("--fields nur mit --variable");
-    if (!o.keep.empty() && o.layout == InputLayout::Variable)
-        return bad("--keep nur mit --fixed, --rdw oder --bdw");
     if (o.fixedLength && o.layout != InputLayout::Fixed)
         return bad("--fixed N nur für feste Sätze");
     const auto stdinInputs = std::count(o.inputs.begin(), o.inputs.end(), "-");
@@ -308,15 +306,15 @@ std::variant<std::vector<KeepRange>, UsageError> ParseKeepRanges(const std::stri
             return UsageError{"Bereich '" + piece + "' liegt nicht zwischen 1 und 65535"};
         if (first > last)
             return UsageError{"Bereich '" + piece + "' ist umgekehrt"};
-        ranges.push_back({static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - 1)});
+        ranges.push_back({first, last});
         start = comma + 1;
     }
     std::sort(ranges.begin(), ranges.end(), [](const KeepRange& a, const KeepRange& b) { return a.first < b.first; });
     for (std::size_t k = 1; k < ranges.size(); ++k)
         if (ranges[k].first <= ranges[k - 1].last)
-            return UsageError{"Bereiche " + std::to_string(ranges[k - 1].first + 1) + "-" +
-                              std::to_string(ranges[k - 1].last + 1) + " und " + std::to_string(ranges[k].first + 1) +
-                              "-" + std::to_string(ranges[k].last + 1) + " überlappen"};
+            return UsageError{"Bereiche " + std::to_string(ranges[k - 1].first) + "-" +
+                              std::to_string(ranges[k - 1].last) + " und " + std::to_string(ranges[k].first) + "-" +
+                              std::to_string(ranges[k].last) + " überlappen"};
     return ranges;
 }
 

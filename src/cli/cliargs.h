@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "convert/datapass.h"
+#include "convert/conversionsettings.h"
 #include "state/tokens.h"
 
 enum class InputLayout { Fixed, Variable, RecordWords, BlockWords };
@@ -57,7 +57,7 @@ struct UsageError {
 
 [[nodiscard]] std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& arguments);
 
-// "1-5,9" as ranges from 0: 1-based, first <= last, in order without overlap.
+// "1-5,9" as ranges from 1, each first <= last, none overlapping another; sorted.
 [[nodiscard]] std::variant<std::vector<KeepRange>, UsageError> ParseKeepRanges(const std::string& text);
 
 // The record delimiter: lf, cr, crlf, xNN, or one printable character.

@@ -10,10 +10,13 @@
 
 #include "cli/terminal.h"
 #include "codetables/codetables.h"
+#include "convert/conversionsettings.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "convert/dbasepass.h"
 #include "convert/recorddescriptor.h"
+#include "convert/runstate.h"
+#include "convert/shaping.h"
 #include "dbase/dbasenames.h"
 #include "dbase/dbasereader.h"
 #include "input/openfile.h"
@@ -422,15 +425,18 @@ bool InputConversion::convert()
     PrepareDataRun();
     if (m_screen.failed())
         return false;
+    // The settings the run dialog would take from the state, and the kept bytes.
+    const std::vector<std::string>* widths = m_widths ? &*m_widths : nullptr;
+    ConversionSettings settings = SettingsFromState(s, widths);
+    settings.keepRanges = m_options.keep;
+    if (!settings.fieldWidths.empty())
+        LoadFieldWidths(*widths);
     std::optional<DescriptorRecords> records;
-    DataPassInput input;
-    input.keep = m_options.keep;
-    if (m_descriptors) {
+    if (m_descriptors)
         records.emplace(s.DataFile, *m_descriptors);
-        input.records = &*records;
-    }
-    RunDataPass(m_display, m_widths ? &*m_widths : nullptr, input);
-    return true;
+    const DataPassResult result =
+        RunDataPass(settings, s.DataFile, m_display, RunStateFromState(s), records ? &*records : nullptr);
+    return result.end == PassEnd::Finished;
 }
 
 bool InputConversion::copyToStandardOutput()

@@ -1,40 +1,46 @@
 #pragma once
-// The data file conversion pass: the open data file becomes the output file
-// OutFileName, or a series of split files, record by record.
+// The data file conversion pass: the open data file becomes the output file,
+// or a series of split files, record by record.
 
-#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "convert/conversionsettings.h"
+#include "convert/passrules.h"
 #include "convert/rundisplay.h"
+#include "convert/runstate.h"
+#include "platform/bytefile.h"
 
-// Records the data file's own form cannot find (records after descriptor
-// words): the pass takes them one by one and writes each as a line.
+struct DataPassResult {
+    PassEnd end = PassEnd::Finished;
+    RunState run;          // the counters as the run left them
+    std::string lastName;  // the output file written last (a split file's name)
+};
+
+// Records that the file's own form does not find (records after descriptor
+// words): the pass takes them one by one, as fixed records of their own
+// length, each written as a line.
 class RecordSource {
 public:
     virtual ~RecordSource() = default;
     // The next record's bytes, valid until the next call; nothing at the end.
-    // A record that cannot be read throws platform::IoError: the run ends and
-    // its unfinished output is dropped.
+    // A record that cannot be read throws platform::IoError: the run ends
+    // there and its unfinished output is dropped.
     virtual std::optional<std::span<const unsigned char>> next() = 0;
 };
 
-// Bytes of each record that pass as they are, neither translated nor blanked
-// (packed decimals, binary counters): offsets from the record's start, first
-// to last inclusive, clipped to the record.
-struct KeepRange {
-    std::size_t first = 0;
-    std::size_t last = 0;
-};
+// Runs the pass over input, from its start, as settings say; the questions and
+// messages go through ui(). start carries what the run dialog counted before
+// (the control bytes found since it became active). records, when given, are
+// the records of input (at most settings.recLen bytes each).
+DataPassResult RunDataPass(const ConversionSettings& settings, platform::ByteFile& input, RunDisplay& display,
+                           RunState start = {}, RecordSource* records = nullptr);
 
-struct DataPassInput {
-    RecordSource* records = nullptr;  // null: the data file's fixed or variable records
-    std::vector<KeepRange> keep;      // fixed records and records from a source only
-};
-
-// Runs the pass. widthLines is the width list of the structure scan dialog
-// (one decimal field width per line), or null when there is none; a line that
-// is not a whole number throws the conversion error before any file is written.
-void RunDataPass(RunDisplay& display, const std::vector<std::string>* widthLines, const DataPassInput& input = {});
+// The run dialog's pass over the open data file: the settings come from the
+// shared state, and the figures the windows show go back to it. widthLines is
+// the width list of the structure scan dialog (one decimal field width per
+// line), or null when there is none; a line that is not a whole number throws
+// the conversion error before any file is written.
+PassEnd RunDataPass(RunDisplay& display, const std::vector<std::string>* widthLines);

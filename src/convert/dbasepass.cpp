@@ -7,6 +7,7 @@
 
 #include "convert/controlcodes.h"
 #include "convert/outputfile.h"
+#include "convert/passrules.h"
 #include "convert/selection.h"
 #include "dbase/dbasereader.h"
 #include "platform/charsets.h"
@@ -16,8 +17,6 @@
 namespace {
 
 constexpr std::size_t InsTextCapacity = 256;
-constexpr std::size_t RunNoLength = 7;
-constexpr std::size_t LineEndLength = 2;
 
 enum class DbfTranslation { None, AnsiToOem, OemToAnsi, Table, Ebcdic };
 
@@ -78,7 +77,8 @@ bool mayOverwrite(const std::string& name)
 
 class DbasePass {
 public:
-    explicit DbasePass(RunDisplay& display) : m_display(display), m_pacer(display)
+    explicit DbasePass(RunDisplay& display)
+        : m_display(display), m_run(RunStateFromState(appState())), m_pacer(display, m_run)
     {
         // The data part, an inserted text, the running number and the line end.
         m_line.assign(RecBufSize + InsTextCapacity + RunNoLength + LineEndLength, 0);
@@ -96,6 +96,8 @@ private:
     void endSteps(bool success);
 
     RunDisplay& m_display;
+    RunState m_run;
+    SelectionOptions m_selection;
     RunPacer m_pacer;
     OutputFile m_output;
     std::vector<unsigned char> m_line;
@@ -109,12 +111,13 @@ private:
 void DbasePass::run()
 {
     AppState& s = appState();
-    s.RecSelected = 0;
-    s.AvStep = 0;
-    s.AvTaken = 0;
-    s.RunNoStart = 1;
-    StartProgress(s.DbfTable.RecordCount);
-    ResetCodeCounts();
+    m_run.recSelected = false;
+    m_run.avStep = 0;
+    m_run.avTaken = 0;
+    m_run.runNo = 1;
+    StartProgress(s.DbfTable.RecordCount, m_run);
+    ResetCodeCounts(m_run);
+    m_selection = SelectionFromState(s);
     refuseDataFileOptions();
     m_display.setCtrlText("    0");
     m_insert = s.InsOn == 1 && (s.InsMode == InsertMode::Prefix || s.InsMode == InsertMode::Suffix);
@@ -134,7 +137,7 @@ void DbasePass::run()
         return;
     }
     m_output.create(name);
-    if (!CheckBeforeLoop(s.DbfRecCount, PassKind::Dbase, m_display)) {
+    if (!CheckBeforeLoop(s.DbfRecCount, m_selection, PassKind::Dbase, m_run, m_display)) {
         m_output.discard();
         endSteps(true);
         return;
@@ -143,7 +146,7 @@ void DbasePass::run()
     const LoopEnd end = recordLoop(part ? s.PartStart : 1, part ? s.PartStop : s.DbfRecCount);
     m_output.commit();
     if (end == LoopEnd::Complete) {
-        AppendDateLine(m_display);
+        AppendDateLine(s.HexLogOn == 1, m_display);
         reportDeleted();
     }
     endSteps(end != LoopEnd::Failed);
@@ -162,7 +165,7 @@ LoopEnd DbasePass::recordLoop(std::int32_t first, std::int32_t last)
 LoopEnd DbasePass::record(std::int32_t i)
 {
     AppState& s = appState();
-    if (m_pacer.recordTop() || !SelectRecord(i, PassKind::Dbase))
+    if (m_pacer.recordTop() || !SelectRecord(i, m_selection, PassKind::Dbase, m_run))
         return LoopEnd::Stopped;
     DbaseReadRecord(s.DbfTable, i);
     if (!s.DbfOk) {
@@ -181,14 +184,14 @@ LoopEnd DbasePass::record(std::int32_t i)
     const bool deleted = s.RecBuf[0] == dbase::DeletedFlag;
     if (deleted && s.KeepDeleted == 0)
         ++m_delSkipped;
-    else if (s.RecSelected == 1)
+    else if (m_run.recSelected)
         write(length);
     if (deleted && s.KeepDeleted == 1)
         ++m_delKept;
-    CounterStep();
-    ProgressAdvance(i, m_display);
+    ++m_run.runNo;
+    ProgressAdvance(i, m_run, m_display);
     CheckControlCodes(std::span<const unsigned char>(s.RecBuf.data(), recLen + 1), s.RecLen - 1, s.RecLen,
-                      s.RecLen, s.RunNoStart, m_display);
+                      s.RecLen, m_run.runNo, s.HexLogOn == 1, m_run, m_display);
     return LoopEnd::Complete;
 }
 
@@ -241,7 +244,7 @@ void DbasePass::write(std::size_t length)
     unsigned char* bytes = m_line.data();
     if (s.RunNoOn == 1) {
         const bool ebcdic = s.TransName == Translation::AscToEbc || s.TransName == Translation::AnsToEbc;
-        const std::string number = RunNoText(s.RunNoStart, ebcdic);
+        const std::string number = RunNoText(m_run.runNo, ebcdic);
         std::memcpy(bytes + length, number.data(), number.size());
         length += number.size();
     }
@@ -261,8 +264,9 @@ void DbasePass::reportDeleted() const
 void DbasePass::endSteps(bool success)
 {
     AppState& s = appState();
-    s.RunNoStart = 1;
-    s.RecSelected = 0;
+    m_run.runNo = 1;
+    m_run.recSelected = false;
+    CopyRunFigures(m_run, s);
     m_delKept = 0;
     m_delSkipped = 0;
     m_display.stopTimer();
