@@ -124,6 +124,20 @@ TEST(CliKeep, RangesBeyondTheRecordAreClippedAndOthersTranslated)
     EXPECT_EQ(dir.read("VBc.dat"), std::string("X\xC1" "B\r\nX\xC1" "B\x12?*\xC3\r\n", 14));
 }
 
+TEST(CliKeep, DelimitedRecordsKeepTheirRangesToo)
+{
+    TempDir dir;
+    dir.write("VAR.DAT", std::string("\xC1\x00\x12\xC2\x25\xC3\x25", 7));
+    const CliResult result =
+        RunCli(dir.path(), {"-t", "ebcdic", "-v", "x25", "-T", "ebctoans", "--keep", "2-3", "VAR.DAT"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string output = dir.read("VARc.dat");
+    ASSERT_EQ(output.size(), 12u);
+    EXPECT_EQ(output.substr(0, 4), std::string("A\x00\x12" "B", 4));
+    EXPECT_EQ(output.substr(4, 2), "\r\n");
+    EXPECT_EQ(output.substr(6, 1), "C");
+}
+
 TEST(CliStandardStreams, StandardInputToStandardOutput)
 {
     TempDir dir;
