@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/forms/tmainform.h"
 #include "options/forms/tdeliform.h"
@@ -442,6 +443,82 @@ TEST_F(OptionFormTest, PartOfTheFileChecksBothEnds)
     EXPECT_EQ(s.PartStart, 2);
     EXPECT_EQ(s.PartStop, 2);
     EXPECT_EQ(optionText(), "Teil_vom_File; Schreibe von 2 bis 2!");
+}
+
+// A pass counts records from 1: a part from record 0 is refused, not taken
+// as starting at record 1.
+TEST_F(OptionFormTest, PartOfTheFileStartsAtRecordOne)
+{
+    AppState& s = appState();
+    openVariableFile(10);
+    struct Case {
+        const char* start;
+        const char* stop;
+        std::vector<const char*> refusals;
+    };
+    const Case cases[] = {
+        {"0", "2", {"Start_Satz < 1!"}},
+        {"-1", "-1", {"Start_Satz < 1!"}},
+        {"0", "11", {"Start_Satz < 1!", "Start_Satz oder Stop_Satz > SatzZahl!"}},
+        {"1", "10", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " to " + c.stop);
+        willShow([](TOptionForm& f) { f.PartBox->click(); })
+            .expectMessageDialog("Erzeuge Teil vom File?", MsgDlgType::Information, MsgResult::Yes)
+            .expectInputBox("InputBox", "Start bei Satz_No.:", c.start)
+            .expectInputBox("InputBox", "Stop  bei Satz_No.:", c.stop);
+        for (const char* refusal : c.refusals)
+            m_dialogs.expectMessageBox(refusal, "ERROR");
+        showNow();
+        EXPECT_EQ(s.PartOn, c.refusals.empty() ? 1 : 0);
+        EXPECT_EQ(m_form.NoBox->isChecked(), !c.refusals.empty());
+    }
+}
+
+// Every record gets a number of its own in the 7 digits, or the start is refused.
+TEST_F(OptionFormTest, ARunningNumberStartThatCannotNumberEveryRecordIsRefused)
+{
+    AppState& s = appState();
+    struct Case {
+        int records;
+        const char* start;
+        const char* refusal;  // null: accepted
+    };
+    const Case cases[] = {
+        {10, "9999990", nullptr},
+        {10, "9999991", "Startnummer zu groß!"},
+        {10, "2147483647", "Startnummer zu groß!"},
+        {10, "-4", "Startnummer < 0!"},
+        {0, "9999999", nullptr},
+        {0, "10000000", "Startnummer zu groß!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        openVariableFile(c.records);
+        willShow([](TOptionForm& f) { f.RuNoBox->click(); })
+            .expectMessageDialog("Start LaufNummer bei 1?", MsgDlgType::Information, MsgResult::No)
+            .expectInputBox("InputBox", "Start bei SatzNo.:", c.start);
+        if (c.refusal)
+            m_dialogs.expectMessageBox(c.refusal, "ERROR");
+        showNow();
+        EXPECT_EQ(s.RunNoOn, c.refusal ? 0 : 1);
+        EXPECT_EQ(m_form.RuNoBox->isChecked(), c.refusal == nullptr);
+        if (c.refusal) {
+            EXPECT_EQ(s.RunNoStart, 1);
+            EXPECT_EQ(optionText(), "= No !");
+        }
+    }
+
+    // A dBase table is numbered from 1 whatever the start: its own count decides.
+    s.DataOpen = 0;
+    s.DbfOpen = 1;
+    s.DbfRecCount = 10'000'000;
+    willShow([](TOptionForm& f) { f.RuNoBox->click(); })
+        .expectMessageDialog("Start LaufNummer bei 1?", MsgDlgType::Information, MsgResult::Yes)
+        .expectMessageBox("Startnummer zu groß!", "ERROR");
+    showNow();
+    EXPECT_EQ(s.RunNoOn, 0);
 }
 
 TEST_F(OptionFormTest, FixedRecordsOnlyFromAVariableFile)

@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,7 +61,8 @@ std::int32_t askNumber(const char* prompt)
     return platform::strToInt(askText(prompt));
 }
 
-// The record counts of the open sources: the data file's and the dBase table's.
+// The record counts of the open sources (the data file's, the dBase
+// table's); with none open no count limits a choice.
 std::vector<std::int64_t> openRecordCounts()
 {
     const AppState& s = appState();
@@ -68,7 +71,16 @@ std::vector<std::int64_t> openRecordCounts()
         counts.push_back(s.RecCount);
     if (s.DbfOpen == 1)
         counts.push_back(s.DbfRecCount);
+    if (counts.empty())
+        counts.push_back(std::numeric_limits<std::int64_t>::max());
     return counts;
+}
+
+// Collects the refusals of several checks, each message once.
+void addRefusal(std::vector<std::string>& messages, const std::optional<std::string>& message)
+{
+    if (message && std::find(messages.begin(), messages.end(), *message) == messages.end())
+        messages.push_back(*message);
 }
 
 // The dBase pass numbers its records from 1 whatever the start; the data pass
@@ -231,11 +243,12 @@ void TOptionForm::AvBoxClick()
     const std::string answer = askText("Wieviel Sätze? :");
     s.AvCount = platform::strToInt(answer);
     setOptionText("Querschnitt_of_File; schreibe " + answer + " Sätze!");
-    for (const std::int64_t records : openRecordCounts()) {
-        if (const auto message = CrossSectionCheck(s.AvCount, records)) {
-            refuse(message->c_str(), "ERROR");
-            ResetOption(AvBox, s.AvOn, "No");
-        }
+    std::vector<std::string> refusals;
+    for (const std::int64_t records : openRecordCounts())
+        addRefusal(refusals, CrossSectionCheck(s.AvCount, records));
+    for (const std::string& message : refusals) {
+        refuse(message.c_str(), "ERROR");
+        ResetOption(AvBox, s.AvOn, "No");
     }
     if (s.AvCount == 0 || s.AvOn == 0)
         ResetOption(AvBox, s.AvOn, "No");  // an answer of 0 switches it off without a word
@@ -263,12 +276,10 @@ void TOptionForm::PartBoxClick()
                   std::to_string(s.PartStop) + "!");
     // Each failed check says so in its own box.
     std::vector<std::string> messages;
-    for (auto message : {PartStartCheck(s.PartStart), PartOrderCheck(s.PartStart, s.PartStop)})
-        if (message)
-            messages.push_back(*message);
+    addRefusal(messages, PartStartCheck(s.PartStart));
+    addRefusal(messages, PartOrderCheck(s.PartStart, s.PartStop));
     for (const std::int64_t records : openRecordCounts())
-        if (const auto message = PartRangeCheck(s.PartStart, s.PartStop, records))
-            messages.push_back(*message);
+        addRefusal(messages, PartRangeCheck(s.PartStart, s.PartStop, records));
     for (const std::string& message : messages) {
         refuse(message.c_str(), "ERROR");
         ResetOption(PartBox, s.PartOn, "No");
