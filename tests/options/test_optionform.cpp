@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QMessageBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +21,7 @@
 #include "state/appstate.h"
 #include "structure/forms/tstrucsform.h"
 #include "support/captions.h"
+#include "support/onscreen.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "support/tokens.h"
@@ -661,6 +663,89 @@ TEST_F(OptionFormTest, ActivationAfterAModalBoxKeepsTheChoices)
     ASSERT_TRUE(focus(m_form));
     EXPECT_EQ(s.SplitCount, 0);
     m_form.hide();
+}
+
+// Chooses "Erzeuge &Fixe Satzlg" on screen and answers Ja to
+// "Feldbegrenzer vorhanden?"; then a window manager hands the keyboard back to
+// the options dialog, the owner of the box that just closed. Returns the
+// delimiter dialog, which must have the keyboard again, nothing reset.
+QWidget* chooseFieldsUnderAWindowManager(TOptionForm& form)
+{
+    {
+        BoxAnswerer yes(QMessageBox::Yes);
+        form.FixBox->click();
+        EXPECT_EQ(yes.answered(), 1);
+    }
+    QWidget* delimiters = appState().DeliForm;
+    if (!delimiters)
+        return nullptr;
+    EXPECT_TRUE(becomesActive(*delimiters));
+    bool handedBack = false;
+    const auto watch = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [&](QWindow* now) {
+        handedBack = handedBack || now == form.windowHandle();
+    });
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handedBack && QApplication::activeWindow() == delimiters; }, 2000));
+    QObject::disconnect(watch);
+    return delimiters;
+}
+
+TEST_F(OptionFormTest, TheDelimiterDialogKeepsTheKeyboardAWindowManagerHandsBack)
+{
+    AppState& s = appState();
+    openVariableFile(10);
+    OnScreen screen(m_dialogs);
+    m_form.show();
+    ASSERT_TRUE(giveKeyboard(m_form));
+    QWidget* delimiters = chooseFieldsUnderAWindowManager(m_form);
+    ASSERT_NE(delimiters, nullptr);
+    EXPECT_EQ(s.MakeFix, 1);
+    EXPECT_TRUE(m_form.FixBox->isChecked());
+
+    // TAB, then OK: back in the options dialog every choice stays, and its OK
+    // starts the structure scan.
+    QTest::mouseClick(delimiters->findChild<QRadioButton*>("O9Btn"), Qt::LeftButton);
+    QTest::mouseClick(delimiters->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+    ASSERT_TRUE(becomesActive(m_form));
+    EXPECT_EQ(s.FieldDelimOn, 1);
+    EXPECT_EQ(s.MakeFix, 1);
+    EXPECT_TRUE(m_form.FixBox->isChecked());
+    m_form.OptOKBtn->click();
+    ASSERT_NE(s.StrucSForm, nullptr);
+    delete s.StrucSForm;
+}
+
+// Without a field delimiter chosen, the person's way back to the options
+// dialog resets it, whichever way it is.
+TEST_F(OptionFormTest, ComingBackFromTheDelimiterDialogWithoutAChoiceResets)
+{
+    AppState& s = appState();
+    openVariableFile(10);
+    OnScreen screen(m_dialogs);
+    const std::function<void(QWidget&)> waysBack[] = {
+        [](QWidget& delimiters) { QTest::mouseClick(delimiters.findChild<QPushButton*>("OKBtn"), Qt::LeftButton); },
+        [this](QWidget& delimiters) {
+            QTest::mouseClick(&delimiters, Qt::LeftButton);  // the person has been there
+            m_form.activateWindow();                         // and clicks the options dialog
+        },
+    };
+    OtherProgram elsewhere;  // where the keyboard is between the two tries
+    elsewhere.show();
+    for (const auto& back : waysBack) {
+        ASSERT_TRUE(giveKeyboard(elsewhere));
+        m_form.show();
+        ASSERT_TRUE(giveKeyboard(m_form));
+        QWidget* delimiters = chooseFieldsUnderAWindowManager(m_form);
+        ASSERT_NE(delimiters, nullptr);
+        ASSERT_EQ(s.MakeFix, 1);
+        back(*delimiters);
+        ASSERT_TRUE(becomesActive(m_form));
+        EXPECT_EQ(s.MakeFix, 0);
+        EXPECT_TRUE(m_form.NoBox->isChecked());
+        EXPECT_FALSE(m_form.FixBox->isChecked());
+        m_form.hide();
+        delimiters->hide();
+    }
 }
 
 // The main window with the options dialog, as start-up creates them.
