@@ -29,10 +29,10 @@ bool Form::event(QEvent* event)
 void Form::activated()
 {
     if (Form* claimant = claimingForm()) {
-        // A window manager gives the keyboard back to the owner of a question
-        // box that just closed, over the form shown after it: the new form
-        // keeps the keyboard, once, and nothing here has been returned to.
-        claimant->m_claimsKeyboard = false;
+        // A window manager (or the box itself) gives the keyboard back to the
+        // owner of a question box that just closed, over the form shown after
+        // it: the new form keeps the keyboard until the person takes up one
+        // of the two, and nothing here has been returned to.
         claimant->activateWindow();
         return;
     }
@@ -45,6 +45,18 @@ void Form::activated()
     raise();
     if (run)
         runActivation();
+}
+
+void Form::personActed()
+{
+    m_claimsKeyboard = false;
+    const Form* claimant = claimingForm();
+    if (!claimant)
+        return;
+    for (Form* form : findChildren<Form*>(Qt::FindDirectChildrenOnly))
+        form->m_claimsKeyboard = false;
+    if (!isActiveWindow())
+        activateWindow();  // the person clicked here after all
 }
 
 Form* Form::claimingForm() const

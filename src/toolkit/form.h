@@ -21,8 +21,9 @@ public:
     // Runs the activation handler (inside the dispatch boundary).
     void runActivation();
 
-    // The person pressed a key or a mouse button in this form.
-    void personActed() { m_claimsKeyboard = false; }
+    // The person pressed a key or a mouse button in this form: it is taken
+    // up, and no form of its own holds the keyboard against it any more.
+    void personActed();
 
 protected:
     // The activation handler.
