@@ -1,5 +1,7 @@
 // The run dialog and the main window's Convert command on real files.
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include "presentation/forms/soundplayer.h"
 #include "state/appstate.h"
 #include "structure/forms/tstrucsform.h"
+#include "support/onscreen.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "viewers/forms/tlogform.h"
@@ -354,6 +357,43 @@ TEST_F(ConvertCommandTest, TypicalConversionThroughTheMainWindow)
     EXPECT_EQ(appState().DataOpen, 0);
     EXPECT_EQ(appState().RecType, CharacterSet::Ebcdic);
     EXPECT_EQ(appState().TransName, Translation::None);
+}
+
+} // namespace
+
+namespace {
+
+// On screen with the real dialogs: 5 records split by 10. The run dialog says
+// "SatzZahl < Split_Zahl!" once when it opens (each box closing gives it the
+// keyboard back), then Start writes one file with every record.
+TEST_F(ConvertCommandTest, OnScreenTheSplitMessageComesOnceThenStartWritesEveryRecord)
+{
+    openFixed("aabbccddee", 2);
+    appState().SplitCount = 10;
+    OnScreen screen(dialogs);
+    std::vector<std::string> said;
+    BoxAnswerer person(QMessageBox::Ok, [&](QMessageBox& box) { said.push_back(box.text().toStdString()); });
+    auto* dialog = appState().ConvForm;
+    bool started = false;
+    QTimer starter;
+    starter.setInterval(10);
+    QObject::connect(&starter, &QTimer::timeout, [&] {
+        if (said.size() > 5) {
+            dialog->reject();  // the box keeps coming back: give up
+            return;
+        }
+        const bool waiting = QApplication::activeWindow() == dialog && QApplication::activeModalWidget() == dialog;
+        if (started || !waiting || said.empty())
+            return;
+        started = true;
+        start(*dialog);
+    });
+    starter.start();
+    convert();
+    EXPECT_TRUE(started);
+    EXPECT_EQ(said, (std::vector<std::string>{"SatzZahl < Split_Zahl!", "DATDATEI FERTIG!"}));
+    EXPECT_EQ(work.read("KUNDENc.dat"), "aa\r\nbb\r\ncc\r\ndd\r\nee\r\n");
+    EXPECT_EQ(form.LogLines().last(), "Ini Alles!");
 }
 
 } // namespace
