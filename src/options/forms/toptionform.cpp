@@ -362,7 +362,7 @@ void TOptionForm::RuNoBoxClick()
     setOptionText("Anhängen_LaufNo/ Start bei " + std::to_string(s.RunNoStart) + "!");
     if (const auto message = runningNumberRefused(s)) {
         refuse(message->c_str(), "ERROR");
-        s.RunNoStart = 1;        // the record counter starts from it even without numbers
+        s.RunNoStart = 1;  // the record counter starts from it even without numbers
         RuNoBox->setChecked(false);  // its handler switches the option off
     }
 }
