@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 // The file-open dialog's caption and filter list.
 inline constexpr const char* OpenTitle = "Zandor v1.5d";
