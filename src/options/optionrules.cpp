@@ -2,10 +2,10 @@
 
 std::optional<std::string> PartStartCheck(std::int64_t start)
 {
-    // A pass counts its records from 1; a start of 0 would be taken as 1 and
-    // the part would silently hold a record more than the person asked for.
-    if (start < 1)
-        return "Start_Satz < 1!";
+    // A start of 0 is taken as record 1 by both passes (people count either
+    // way); a negative start names no record at all.
+    if (start < 0)
+        return "Start_Satz < 0!";
     return std::nullopt;
 }
 

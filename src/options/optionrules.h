@@ -11,7 +11,7 @@
 // The highest running number that fits its field of 7 digits.
 inline constexpr std::int64_t MaxRunningNumber = 9'999'999;
 
-// Part of the file: the first record is record 1.
+// Part of the file: records count from 1, and a start of 0 means record 1.
 [[nodiscard]] std::optional<std::string> PartStartCheck(std::int64_t start);
 // Part of the file: the start record may not lie after the stop record.
 [[nodiscard]] std::optional<std::string> PartOrderCheck(std::int64_t start, std::int64_t stop);

@@ -447,9 +447,9 @@ TEST_F(OptionFormTest, PartOfTheFileChecksBothEnds)
     EXPECT_EQ(optionText(), "Teil_vom_File; Schreibe von 2 bis 2!");
 }
 
-// A pass counts records from 1: a part from record 0 is refused, not taken
-// as starting at record 1.
-TEST_F(OptionFormTest, PartOfTheFileStartsAtRecordOne)
+// A part from record 0 stands (the passes take it as record 1); a negative
+// start is refused.
+TEST_F(OptionFormTest, PartOfTheFileFromRecordZeroStandsANegativeStartDoesNot)
 {
     AppState& s = appState();
     openVariableFile(10);
@@ -459,9 +459,9 @@ TEST_F(OptionFormTest, PartOfTheFileStartsAtRecordOne)
         std::vector<const char*> refusals;
     };
     const Case cases[] = {
-        {"0", "2", {"Start_Satz < 1!"}},
-        {"-1", "-1", {"Start_Satz < 1!"}},
-        {"0", "11", {"Start_Satz < 1!", "Start_Satz oder Stop_Satz > SatzZahl!"}},
+        {"0", "2", {}},
+        {"-1", "-1", {"Start_Satz < 0!"}},
+        {"0", "11", {"Start_Satz oder Stop_Satz > SatzZahl!"}},
         {"1", "10", {}},
     };
     for (const Case& c : cases) {

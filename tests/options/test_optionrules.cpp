@@ -35,15 +35,15 @@ TEST(OptionRules, PartOfTheFile)
         {1, 1, 1, "", "", ""},
         {2, 2, 10, "", "", ""},
         {1, 10, 10, "", "", ""},
-        {0, 2, 10, "Start_Satz < 1!", "", ""},
-        {-3, 2, 10, "Start_Satz < 1!", "", ""},
+        {0, 2, 10, "", "", ""},
+        {-3, 2, 10, "Start_Satz < 0!", "", ""},
         {5, 3, 10, "", "Start_Satz > Stop_Satz!", ""},
         {5, 3, 2, "", "Start_Satz > Stop_Satz!", "Start_Satz oder Stop_Satz > SatzZahl!"},
         {1, 11, 10, "", "", "Start_Satz oder Stop_Satz > SatzZahl!"},
         {Int32Max, Int32Max, Int32Max, "", "", ""},
         {Int32Max + 1, Int32Max + 2, Int32Max + 2, "", "", ""},
         {1, Int64Max, Int64Max - 1, "", "", "Start_Satz oder Stop_Satz > SatzZahl!"},
-        {Int64Min, Int64Max, Int64Max, "Start_Satz < 1!", "", ""},
+        {Int64Min, Int64Max, Int64Max, "Start_Satz < 0!", "", ""},
     };
     for (const PartCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.stop) + " of " + std::to_string(c.records));
@@ -128,7 +128,7 @@ TEST(OptionRules, RandomFiguresPassExactlyWhenTheyCanBeDone)
                      std::to_string(b) + ", " + std::to_string(n));
 
         const bool partPasses = !PartStartCheck(a) && !PartOrderCheck(a, b) && !PartRangeCheck(a, b, n);
-        ASSERT_EQ(partPasses, 1 <= a && a <= b && b <= n);
+        ASSERT_EQ(partPasses, 0 <= a && a <= b && b <= n);
 
         ASSERT_EQ(!CrossSectionCheck(a, n), 0 <= a && a <= n);
         ASSERT_EQ(!SplitCheck(a), a >= 0);
