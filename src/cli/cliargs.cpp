@@ -6,6 +6,8 @@
 #include <tuple>
 #include <map>
 
+#include "options/optionrules.h"
+
 namespace {
 
 using Result = std::variant<ParsedCommandLine, UsageError>;
@@ -208,11 +210,15 @@ std::optional<UsageError> Parser::valueOption(const std::string& name, const std
         o.keep = std::get<std::vector<KeepRange>>(ranges);
     } else if (name == "--part") {
         const auto pair = numberPair(text);
-        if (!pair || pair->first < 1 || pair->second > INT32_MAX - 1)
+        if (!pair || pair->second > INT32_MAX - 1)
             return bad(what + "erwartet Start-Stop, z. B. 10-20");
-        if (pair->first > pair->second)
-            return bad(what + "Start_Satz > Stop_Satz!");
-        o.part = std::pair{static_cast<std::int32_t>(pair->first), static_cast<std::int32_t>(pair->second)};
+        // The options dialog's own checks; a start of 0 is record 1.
+        if (auto refused = PartStartCheck(pair->first))
+            return bad(what + *refused);
+        if (auto refused = PartOrderCheck(pair->first, pair->second))
+            return bad(what + *refused);
+        o.part = std::pair{static_cast<std::int32_t>(std::max<std::int64_t>(pair->first, 1)),
+                           static_cast<std::int32_t>(pair->second)};
     } else if (name == "--cross") {
         o.cross = count(text, 1);
         if (!o.cross)

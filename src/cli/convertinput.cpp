@@ -22,6 +22,7 @@
 #include "input/openfile.h"
 #include "input/scandatafile.h"
 #include "options/inserttext.h"
+#include "options/optionrules.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
@@ -329,16 +330,17 @@ bool InputConversion::setOptions()
 {
     AppState& s = appState();
     const std::int32_t records = m_dbase ? s.DbfRecCount : s.RecCount;
+    // The options dialog's checks against the open file's records.
     if (const auto& part = m_options.part) {
-        if (part->first > records || part->second > records)
-            return refuse("Start_Satz oder Stop_Satz > SatzZahl!");
+        if (auto refused = PartRangeCheck(part->first, part->second, records))
+            return refuse(*refused);
         s.PartOn = 1;
         s.PartStart = part->first;
         s.PartStop = part->second;
     }
     if (const auto& cross = m_options.cross) {
-        if (*cross > records)
-            return refuse("Querschnitt_Zahl > Satzanzahl!");
+        if (auto refused = CrossSectionCheck(*cross, records))
+            return refuse(*refused);
         s.AvOn = 1;
         s.AvCount = *cross;
     }
@@ -348,6 +350,8 @@ bool InputConversion::setOptions()
         s.SplitCount = *split;
     }
     if (m_options.number) {
+        if (auto refused = RunningNumberCheck(*m_options.number, records))
+            return refuse(*refused);
         s.RunNoOn = 1;
         s.RunNoStart = *m_options.number;
     }

@@ -260,6 +260,7 @@ TEST(CliBadInput, MessageAndNothingWritten)
         {"split 0", {"--split", "0", "K.DAT"}, 2, "--split 0: Split_Zahl muss größer als 0 sein"},
         {"unknown table", {"-T", "ebctoxyz", "K.DAT"}, 2, "-T ebctoxyz: unbekannte Codetabelle"},
         {"part beyond the records", {"--part", "1-3", "K.DAT"}, 1, "K.DAT: Start_Satz oder Stop_Satz > SatzZahl!"},
+        {"running number beyond 7 digits", {"--number=9999999", "K.DAT"}, 1, "K.DAT: Startnummer zu groß!"},
         {"cross beyond the records", {"--cross", "3", "K.DAT"}, 1, "K.DAT: Querschnitt_Zahl > Satzanzahl!"},
         {"prefix too long for the record", {"--prefix", std::string(20, 'p'), "LONG.DAT"}, 1,
          "LONG.DAT: Einfügetext zu lang! Satzlänge 2002 + Text 20 + 3 > 2010 Bytes."},
