@@ -10,6 +10,7 @@
 
 #include "cli/cliargs.h"
 #include "cli/convertinput.h"
+#include "cli/terminal.h"
 #include "platform/filesys.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +104,7 @@ int main(int argc, char** argv)
         std::cout << "zandor-convert " << ZANDOR_VERSION << '\n';
         return 0;
     }
+    WatchInterruptions();
     const CliPlaces places{dataDir(), platform::currentDir()};
     if (line.options.inputs.size() == 1)
         return ConvertInput(line.options, line.options.inputs.front(), places);

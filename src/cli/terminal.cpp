@@ -1,11 +1,40 @@
 #include "cli/terminal.h"
 
+#include <csignal>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 
 #include "state/appstate.h"
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void noteInterruption(int)
+{
+    interrupted = 1;
+}
+
+} // namespace
+
+void WatchInterruptions()
+{
+    struct sigaction action {};
+    action.sa_handler = noteInterruption;
+    sigemptyset(&action.sa_mask);
+    // No restart: a read of standard input that waits ends at once.
+    action.sa_flags = 0;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+bool Interrupted()
+{
+    return interrupted != 0;
+}
 
 void TerminalScreen::say(const std::string& text) const
 {
@@ -36,6 +65,10 @@ platform::MsgResult TerminalScreen::messageDialog(const std::string& text, platf
             return platform::MsgResult::Yes;
         fail("Datei existent! Nicht überschrieben (--force ersetzt sie).");
         return platform::MsgResult::No;
+    }
+    if (text == "STOP KONVERTIERUNG?" && Interrupted()) {
+        fail("Abgebrochen, nichts geschrieben.");
+        return platform::MsgResult::Yes;
     }
     if (buttons == platform::MsgButtons::YesNo) {
         // No question of a run is left to the terminal; none is answered Yes blindly.

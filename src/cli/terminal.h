@@ -14,6 +14,11 @@
 #include "platform/ui.h"
 #include "state/shell.h"
 
+// Ctrl-C and a request to terminate stop a run as Escape stops it in the
+// window: the unfinished output is dropped and the input fails.
+void WatchInterruptions();
+[[nodiscard]] bool Interrupted();
+
 class TerminalScreen : public platform::UserInterface, public MainShell {
 public:
     explicit TerminalScreen(std::string inputName, bool overwrite)
@@ -47,7 +52,7 @@ public:
     std::string inputBox(const std::string& caption, const std::string& prompt,
                          const std::string& defaultValue) override;
     void beep(int) override {}
-    bool escapeDown() override { return false; }
+    bool escapeDown() override { return Interrupted(); }
 
     void addLogLine(const std::string&) override {}
     void setStatusLine(const std::string&) override {}

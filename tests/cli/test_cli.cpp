@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -306,6 +308,28 @@ TEST(CliBadInput, LastBlockCutShortWritesNothing)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "VB.DAT: BDW bei Byte 10: Länge 30 reicht über das Dateiende hinaus!\n");
     EXPECT_EQ(FilesIn(dir.path()).size(), 1u);
+}
+
+// Ctrl-C is the window's Escape with the stop question answered Yes: the
+// pass drops what it wrote and the input fails (in a process of its own, for
+// the signal's handler).
+TEST(CliInterruption, CtrlCStopsTheRunAsEscapeDoes)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        TerminalScreen screen("K.DAT", false);
+        bool sound = !screen.escapeDown();
+        WatchInterruptions();
+        ::raise(SIGINT);
+        sound = sound && screen.escapeDown() &&
+                screen.messageDialog("STOP KONVERTIERUNG?", platform::MsgDlgType::Warning,
+                                     platform::MsgButtons::YesNo) == platform::MsgResult::Yes &&
+                screen.failed();
+        ::_exit(sound ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(CliProgress, OneLineWithRecordsPercentSpeedAndTimeLeft)
