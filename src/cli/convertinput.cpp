@@ -115,7 +115,7 @@ public:
     int run();
 
 private:
-    bool prepareState();
+    void prepareState();
     bool openInput();
     bool openData();
     bool openDescribed();
@@ -149,7 +149,8 @@ private:
 int InputConversion::run()
 {
     try {
-        if (!prepareState() || !openInput() || !setTranslation() || !setOptions() || !setOutput() || !convert())
+        prepareState();
+        if (!openInput() || !setTranslation() || !setOptions() || !setOutput() || !convert())
             return 1;
         if (!m_screen.finished() || m_screen.failed())
             return 1;
@@ -161,7 +162,7 @@ int InputConversion::run()
     }
 }
 
-bool InputConversion::prepareState()
+void InputConversion::prepareState()
 {
     AppState& s = appState();
     resetToStartValues(s);
@@ -189,7 +190,6 @@ bool InputConversion::prepareState()
         m_screen.answer("Satz_Länge:", std::to_string(*m_options.fixedLength));
         m_screen.expect("Kein CR/LF ($0D$0A) oder Satzlänge>2010!");
     }
-    return true;
 }
 
 bool InputConversion::openInput()
