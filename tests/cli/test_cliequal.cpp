@@ -193,11 +193,11 @@ INSTANTIATE_TEST_SUITE_P(EveryOption, CliEqualsWindow, ::testing::ValuesIn(cases
 TEST(CliEqualsWindowDbase, TableWithDeletedRecordsLeftOut)
 {
     const std::vector<DbfFieldSpec> fields{{"NAME", 'C', 6}, {"NR", 'N', 3}};
-    DbfSpec spec;
-    spec.fields = fields;
-    spec.records = {DbfRecord(fields, {"Meier", "1"}), DbfRecord(fields, {"Weg", "2"}, '*'),
+    DbfSpec table;
+    table.fields = fields;
+    table.records = {DbfRecord(fields, {"Meier", "1"}), DbfRecord(fields, {"Weg", "2"}, '*'),
                     DbfRecord(fields, {"Müller", "3"})};
-    const std::string bytes = BuildDbf(spec);
+    const std::string bytes = BuildDbf(table);
     for (const bool drop : {false, true}) {
         TempDir window;
         TempDir cli;
