@@ -16,6 +16,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -106,7 +107,6 @@ void checkSplit()
     const AppState& s = appState();
     check(s.DbfRowCount >= 0 && s.DbfRowCount <= DbfRowCapacity);
     check(s.DbfRowCount <= s.DbfTable.FieldCount);
-    check(s.RecLen >= 0 && s.RecLen < RecBufSize);
 }
 
 // A split that fails ends the program; here it ends the browsing.
@@ -127,18 +127,18 @@ bool browse(Step step)
 void readEveryRecord()
 {
     AppState& s = appState();
+    DbaseRecord record;
     const std::int32_t last = std::min(s.DbfTable.RecordCount, MaxRecordsRead);
     for (std::int32_t n = 1; n <= last; ++n) {
-        DbaseReadRecord(s.DbfTable, n);
-        check(s.RecLen == s.DbfTable.RecordLength - 1);
-        if (!s.DbfOk)
+        const int code = DbaseReadRecord(s.DbfTable, n, record);
+        if (code != 0)
             break;
+        check(std::cmp_equal(record.Bytes.size(), s.DbfTable.RecordLength));
+        check(std::cmp_equal(record.Data().size(), s.DbfTable.DataLength()));
     }
-    DbaseReadRecord(s.DbfTable, s.DbfTable.RecordCount);
-    if (s.DbfTable.RecordCount < std::numeric_limits<std::int32_t>::max()) {
-        DbaseReadRecord(s.DbfTable, s.DbfTable.RecordCount + 1);
-        check(s.DbfIoResult == dbase::RecordBeyondCount);
-    }
+    (void)DbaseReadRecord(s.DbfTable, s.DbfTable.RecordCount, record);
+    if (s.DbfTable.RecordCount < std::numeric_limits<std::int32_t>::max())
+        check(DbaseReadRecord(s.DbfTable, s.DbfTable.RecordCount + 1, record) == dbase::RecordBeyondCount);
 }
 
 void browseTable(std::int8_t goTo)
@@ -194,7 +194,6 @@ void convertTable(const std::uint8_t* settings)
     AppState& s = appState();
     setOptions(settings);
     s.OutFileName = work().file("OUT.dat");
-    s.DbfRecCount = s.DbfTable.RecordCount;
     FuzzDisplay display;
     RunDbasePass(display);
     check(s.RunNoStart == 1);

@@ -22,10 +22,17 @@ constexpr std::size_t LineEndLength = 2;
 enum class DbfTranslation { None, AnsiToOem, OemToAnsi, Table, Ebcdic };
 
 enum class LoopEnd {
-    Complete,  // all records: the reports of deleted records follow
-    Stopped,   // a stop request, the end of a cross-section
-    Failed,    // a record could not be read; its message has been shown
+    Complete,      // all records: the reports of deleted records follow
+    CrossSection,  // the cross-section is complete
+    Stopped,       // a stop request answered Yes
+    Failed,        // a record could not be read; its message has been shown
 };
+
+// Only an output with every record it was to hold replaces an older file.
+bool keepsOutput(LoopEnd end)
+{
+    return end == LoopEnd::Complete || end == LoopEnd::CrossSection;
+}
 
 DbfTranslation translationOf(const AppState& s, const CodeTable*& table)
 {
@@ -89,6 +96,7 @@ public:
 private:
     LoopEnd recordLoop(std::int32_t first, std::int32_t last);
     LoopEnd record(std::int32_t i);
+    void readFailed(std::int32_t i, int code) const;
     [[nodiscard]] std::size_t insert(std::size_t length);
     void translate(std::size_t length);
     void write(std::size_t length);
@@ -98,6 +106,7 @@ private:
     RunDisplay& m_display;
     RunPacer m_pacer;
     OutputFile m_output;
+    DbaseRecord m_record;
     std::vector<unsigned char> m_line;
     std::string m_insText;
     bool m_insert = false;
@@ -113,7 +122,8 @@ void DbasePass::run()
     s.AvStep = 0;
     s.AvTaken = 0;
     s.RunNoStart = 1;
-    StartProgress(s.DbfTable.RecordCount);
+    const std::int32_t count = s.DbfTable.RecordCount;
+    StartProgress(count);
     ResetCodeCounts();
     refuseDataFileOptions();
     m_display.setCtrlText("    0");
@@ -134,19 +144,23 @@ void DbasePass::run()
         return;
     }
     m_output.create(name);
-    if (!CheckBeforeLoop(s.DbfRecCount, PassKind::Dbase, m_display)) {
+    if (!CheckBeforeLoop(count, PassKind::Dbase, m_display)) {
         m_output.discard();
         endSteps(true);
         return;
     }
+    // A part from record 0 starts with the first record: there is no record 0.
     const bool part = s.PartOn == 1;
-    const LoopEnd end = recordLoop(part ? s.PartStart : 1, part ? s.PartStop : s.DbfRecCount);
-    m_output.commit();
+    const LoopEnd end = recordLoop(part ? std::max(s.PartStart, 1) : 1, part ? s.PartStop : count);
+    if (keepsOutput(end))
+        m_output.commit();
+    else
+        m_output.discard();
     if (end == LoopEnd::Complete) {
         AppendDateLine(m_display);
         reportDeleted();
     }
-    endSteps(end != LoopEnd::Failed);
+    endSteps(keepsOutput(end));
 }
 
 LoopEnd DbasePass::recordLoop(std::int32_t first, std::int32_t last)
@@ -162,23 +176,21 @@ LoopEnd DbasePass::recordLoop(std::int32_t first, std::int32_t last)
 LoopEnd DbasePass::record(std::int32_t i)
 {
     AppState& s = appState();
-    if (m_pacer.recordTop() || !SelectRecord(i, PassKind::Dbase))
+    if (m_pacer.recordTop())
         return LoopEnd::Stopped;
-    DbaseReadRecord(s.DbfTable, i);
-    if (!s.DbfOk) {
-        // The buffers would hold the previous record: it is not written again
-        // under this record's number.
-        ui().beep(platform::beep::CriticalStop);
-        ui().messageBox("Satz " + std::to_string(i) + ": " + dbase::ErrorText(s.DbfIoResult) +
-                            "! Konvertierung abgebrochen.",
-                        "ERROR", platform::MsgIcon::Stop);
+    if (!SelectRecord(i, PassKind::Dbase))
+        return LoopEnd::CrossSection;
+    // The record would hold the previous one: it is not written again under
+    // this record's number.
+    if (const int code = DbaseReadRecord(s.DbfTable, i, m_record); code != 0) {
+        readFailed(i, code);
         return LoopEnd::Failed;
     }
-    const auto recLen = static_cast<std::size_t>(s.RecLen);
-    std::copy_n(s.RecBuf2.begin(), recLen, m_line.begin());
-    const std::size_t length = insert(recLen);
+    const std::span<const unsigned char> data = m_record.Data();
+    std::copy(data.begin(), data.end(), m_line.begin());
+    const std::size_t length = insert(data.size());
     translate(length);
-    const bool deleted = s.RecBuf[0] == dbase::DeletedFlag;
+    const bool deleted = m_record.Deleted();
     if (deleted && s.KeepDeleted == 0)
         ++m_delSkipped;
     else if (s.RecSelected == 1)
@@ -187,9 +199,16 @@ LoopEnd DbasePass::record(std::int32_t i)
         ++m_delKept;
     CounterStep();
     ProgressAdvance(i, m_display);
-    CheckControlCodes(std::span<const unsigned char>(s.RecBuf.data(), recLen + 1), s.RecLen - 1, s.RecLen,
-                      s.RecLen, s.RunNoStart, m_display);
+    const auto recLen = static_cast<std::int32_t>(data.size());
+    CheckControlCodes(m_record.Bytes, recLen - 1, recLen, recLen, s.RunNoStart, m_display);
     return LoopEnd::Complete;
+}
+
+void DbasePass::readFailed(std::int32_t i, int code) const
+{
+    ui().beep(platform::beep::CriticalStop);
+    ui().messageBox("Satz " + std::to_string(i) + ": " + dbase::ErrorText(code) + "! Konvertierung abgebrochen.",
+                    "ERROR", platform::MsgIcon::Stop);
 }
 
 std::size_t DbasePass::insert(std::size_t length)
