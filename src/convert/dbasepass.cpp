@@ -139,14 +139,15 @@ void DbasePass::run()
         endSteps(false);
         return;
     }
+    // Nothing written is nothing finished: the run says so only for an output.
     if (!mayOverwrite(name)) {
-        endSteps(true);
+        endSteps(false);
         return;
     }
     m_output.create(name);
     if (!CheckBeforeLoop(count, PassKind::Dbase, m_display)) {
         m_output.discard();
-        endSteps(true);
+        endSteps(false);
         return;
     }
     // A part from record 0 starts with the first record: there is no record 0.

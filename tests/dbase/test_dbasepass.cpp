@@ -198,13 +198,13 @@ TEST_F(DbasePassTest, DeclinedOverwriteAndFailedCheckKeepTheOldFile)
     open(numberedTable(3));
     dir.write("TAB.dat", "alt\r\n");
     dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::No);
-    run();
+    run(false);
     EXPECT_EQ(dir.read("TAB.dat"), "alt\r\n");
 
     appState().PartStop = 4;  // the check looks at it even with the part option off
     dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
     dialogs.expectMessageBox("Start_Satz oder Stop_Satz > SatzZahl!", "Part_Of_File");
-    run();
+    run(false);
     EXPECT_EQ(dir.read("TAB.dat"), "alt\r\n");
     EXPECT_EQ(display.resets, 1);
 }
