@@ -18,17 +18,6 @@ void translate(const unsigned char* source, std::size_t count, const CodeTable& 
         target[i] = table[source[i]];
 }
 
-// The table a record is converted through for a TransName token, or none.
-const CodeTable* dataTable(const AppState& s)
-{
-    if (s.TransName == Translation::EbcToAsc) return &s.EbcToAscTable;
-    if (s.TransName == Translation::EbcToAns) return &s.EbcToAnsTable;
-    if (s.TransName == Translation::AscToEbc) return &s.AscToEbcTable;
-    if (s.TransName == Translation::AnsToEbc) return &s.AnsToEbcTable;
-    if (s.TransName == Translation::Customer) return &s.CustomerTable;
-    return nullptr;
-}
-
 // A dBase record only goes from the PC sets to EBCDIC or through the customer table.
 const CodeTable* dbaseTable(const AppState& s)
 {
@@ -38,17 +27,24 @@ const CodeTable* dbaseTable(const AppState& s)
     return nullptr;
 }
 
-bool isNoDelimiter(const Text<1>& delimiter)
-{
-    return delimiter.empty() || delimiter == " ";
-}
-
 void returnToWorkDir()
 {
     platform::setCurrentDir(appState().WorkDir);
 }
 
 } // namespace
+
+const CodeTable* TableFor(Translation name, const AppState& s)
+{
+    switch (name) {
+    case Translation::EbcToAsc: return &s.EbcToAscTable;
+    case Translation::EbcToAns: return &s.EbcToAnsTable;
+    case Translation::AscToEbc: return &s.AscToEbcTable;
+    case Translation::AnsToEbc: return &s.AnsToEbcTable;
+    case Translation::Customer: return &s.CustomerTable;
+    default: return nullptr;
+    }
+}
 
 void CloseTableFile()
 {
@@ -101,7 +97,7 @@ void TranslateRecord(const RecordBuffer& source)
     if (s.DataOpen == 1) {
         if (s.RecType == CharacterSet::Ebcdic)
             translate(record.data(), count, s.EbcToAnsTable, s.RecBuf2.data());
-        if (const CodeTable* table = dataTable(s))
+        if (const CodeTable* table = TableFor(s.TransName, s))
             translate(record.data(), count, *table, s.RecBuf.data());
     }
     if (s.DbfOpen == 1) {

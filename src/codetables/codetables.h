@@ -12,6 +12,10 @@
 // Returns false, with the table unchanged, when the file is missing.
 [[nodiscard]] bool LoadCodeTable(const std::string& fileName, CodeTable& table);
 
+// The code table a record is converted through for a TransName, or none (no
+// translation, or one the system's character sets do).
+[[nodiscard]] const CodeTable* TableFor(Translation name, const AppState& state);
+
 // Closes the table file when one is open (TableLoaded back to 0).
 void CloseTableFile();
 

@@ -6,8 +6,6 @@
 
 #include "convert/selection.h"
 #include "platform/numbers.h"
-#include "platform/shortdate.h"
-#include "state/appstate.h"
 
 namespace {
 
@@ -16,6 +14,7 @@ constexpr std::size_t LogLineMax = 70;
 constexpr std::size_t ContextMax = 200;
 constexpr std::size_t CountWidth = 7;
 constexpr std::size_t FirstCodeLine = 3;
+constexpr std::size_t CtrlTextMax = 20;
 
 // Whether any byte is a control byte, eight bytes at a time: a byte below
 // 0x20 is the only one whose high bit the subtraction sets while its own high
@@ -56,29 +55,31 @@ std::string contextOf(std::span<const unsigned char> record, std::int32_t i, std
 }
 
 void enterFind(std::span<const unsigned char> record, std::int32_t i, std::int32_t recLen, std::int32_t endClip,
-               const std::string& recNoText, RunDisplay& display)
+               const std::string& recNoText, bool hexLogOn, RunState& run, RunDisplay& display)
 {
-    AppState& s = appState();
-    ++s.CtrlCount;
-    s.CtrlText = platform::rightAligned(s.CtrlCount, 7) + ":" + recNoText;
-    display.setCtrlText(s.CtrlText.str());
-    if (s.HexLogOn != 1)
+    ++run.ctrlCount;
+    run.ctrlText = platform::rightAligned(run.ctrlCount, 7) + ":" + recNoText;
+    if (run.ctrlText.size() > CtrlTextMax)
+        run.ctrlText.resize(CtrlTextMax);
+    display.setCtrlText(run.ctrlText);
+    if (!hexLogOn)
         return;
     const unsigned code = record[static_cast<std::size_t>(i)];
-    const std::int32_t count = ++s.CodeCounts[code];
+    const std::int64_t count = ++run.codeCounts[code];
     display.replaceLogLine(code + FirstCodeLine,
                            HexLogLine(code, count, recNoText, contextOf(record, i, recLen, endClip)));
 }
 
 } // namespace
 
-void ResetCodeCounts()
+void ResetCodeCounts(RunState& run)
 {
-    appState().CodeCounts.fill(0);
+    run.codeCounts.fill(0);
 }
 
 void CheckControlCodes(std::span<const unsigned char> record, std::int32_t last, std::int32_t recLen,
-                       std::int32_t endClip, std::int32_t counter, RunDisplay& display)
+                       std::int32_t endClip, std::int64_t counter, bool hexLogOn, RunState& run,
+                       RunDisplay& display)
 {
     const std::int32_t count = std::min<std::int32_t>(last + 1, static_cast<std::int32_t>(record.size()));
     if (count <= 0 || !hasControlByte(record.data(), static_cast<std::size_t>(count)))
@@ -86,11 +87,11 @@ void CheckControlCodes(std::span<const unsigned char> record, std::int32_t last,
     const std::string recNoText = RecNoText(counter);
     for (std::int32_t i = 0; i < count; ++i) {
         if (record[static_cast<std::size_t>(i)] < FirstPrintable)
-            enterFind(record, i, recLen, endClip, recNoText, display);
+            enterFind(record, i, recLen, endClip, recNoText, hexLogOn, run, display);
     }
 }
 
-std::string HexLogLine(unsigned code, std::int32_t count, const std::string& recNoText, std::string_view context)
+std::string HexLogLine(unsigned code, std::int64_t count, const std::string& recNoText, std::string_view context)
 {
     char hex[3];
     std::snprintf(hex, sizeof hex, "%02X", code & 0xFFu);
@@ -102,10 +103,4 @@ std::string HexLogLine(unsigned code, std::int32_t count, const std::string& rec
     if (line.size() > LogLineMax)
         line.resize(LogLineMax);
     return line;
-}
-
-void AppendDateLine(RunDisplay& display)
-{
-    if (appState().HexLogOn == 1)
-        display.appendLogLine(platform::shortDate());
 }

@@ -9,22 +9,22 @@
 #include <string_view>
 
 #include "convert/rundisplay.h"
+#include "convert/runstate.h"
 
 // All 32 code counters back to zero, at the start of every pass.
-void ResetCodeCounts();
+void ResetCodeCounts(RunState& run);
 
 // Checks record[0] to record[last] in order. recLen and endClip bound the
 // context of a log line (its end is endClip when i + 22 passes recLen); the
 // context never reaches past the bytes of record. counter is the record's
-// counter after its counter step.
+// counter after its counter step. The finds are counted in run; with the hex
+// log on they are entered in the log too.
 void CheckControlCodes(std::span<const unsigned char> record, std::int32_t last, std::int32_t recLen,
-                       std::int32_t endClip, std::int32_t counter, RunDisplay& display);
+                       std::int32_t endClip, std::int64_t counter, bool hexLogOn, RunState& run,
+                       RunDisplay& display);
 
 // The log line of one find: 8 spaces, the code in two hex digits, "  :  ",
 // the count left-aligned in 7, ":", the record counter, " : [", the context,
 // "]", all cut to 70 characters.
-[[nodiscard]] std::string HexLogLine(unsigned code, std::int32_t count, const std::string& recNoText,
+[[nodiscard]] std::string HexLogLine(unsigned code, std::int64_t count, const std::string& recNoText,
                                      std::string_view context);
-
-// The date line at the end of an output file's record loop, when the hex log is on.
-void AppendDateLine(RunDisplay& display);

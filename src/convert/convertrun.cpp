@@ -2,6 +2,9 @@
 
 #include <cfenv>
 #include <cmath>
+#include <vector>
+
+#include "platform/charsets.h"
 
 #include "platform/text.h"
 #include "state/appstate.h"
@@ -10,6 +13,20 @@ namespace {
 
 // The size factor of the estimate, as the extended-precision value nearest to 1.15.
 constexpr long double SizeFactor = 1.15L;
+
+constexpr std::size_t SplitNameCharacters = 100;
+
+// The characters of a UTF-8 text, each with its bytes.
+std::vector<std::string> utf8Characters(const std::string& text)
+{
+    std::vector<std::string> characters;
+    for (const char byte : text) {
+        if (characters.empty() || platform::startsUtf8Character(byte))
+            characters.emplace_back();
+        characters.back().push_back(byte);
+    }
+    return characters;
+}
 
 void stopBox(const std::string& text)
 {
@@ -57,19 +74,20 @@ bool ConversionMayStart()
     return true;
 }
 
-void PrepareSplitFigures()
+SplitFigures PrepareSplitFigures(std::int64_t recCount, std::int64_t splitCount)
 {
-    AppState& s = appState();
-    if (s.SplitCount == 0)
-        return;
-    if (s.SplitCount < 0 || s.RecCount < s.SplitCount) {
-        ui().beep(platform::beep::CriticalStop);
-        s.SplitFiles = 1;
-        ui().messageDialog("SatzZahl < Split_Zahl!", platform::MsgDlgType::Error, platform::MsgButtons::Ok);
-        return;
+    SplitFigures figures;
+    if (splitCount == 0)
+        return figures;
+    if (splitCount < 0 || recCount < splitCount) {
+        figures.files = 1;
+        figures.tooFewRecords = true;
+        return figures;
     }
-    s.SplitFiles = (s.RecCount + s.SplitCount - 1) / s.SplitCount;
-    s.SplitLastCount = s.RecCount - (s.SplitFiles - 1) * s.SplitCount;
+    // Whole-number ceiling without recCount + splitCount - 1, which could overflow.
+    figures.files = recCount / splitCount + (recCount % splitCount != 0 ? 1 : 0);
+    figures.lastCount = recCount - (figures.files - 1) * splitCount;
+    return figures;
 }
 
 void PrepareDataRun()
@@ -90,7 +108,16 @@ void PrepareDataRun()
                            platform::MsgButtons::Ok);
         s.TransRead = 0;
     }
-    PrepareSplitFigures();
+    if (s.SplitCount == 0)
+        return;
+    const SplitFigures figures = PrepareSplitFigures(s.RecCount, s.SplitCount);
+    s.SplitFiles = static_cast<std::int32_t>(figures.files);
+    if (figures.tooFewRecords) {
+        ui().beep(platform::beep::CriticalStop);
+        ui().messageDialog("SatzZahl < Split_Zahl!", platform::MsgDlgType::Error, platform::MsgButtons::Ok);
+        return;
+    }
+    s.SplitLastCount = static_cast<std::int32_t>(figures.lastCount);
 }
 
 void ResetRunOptions()
@@ -100,13 +127,18 @@ void ResetRunOptions()
     s.AvStep = 0;
 }
 
-std::string SplitFileName(const std::string& savedOutName, std::int32_t splitNo)
+std::string SplitFileName(const std::string& savedOutName, std::int64_t splitNo)
 {
-    std::string name = platform::Text<100>(savedOutName).str();
-    const std::size_t length = name.size();
+    std::vector<std::string> characters = utf8Characters(savedOutName);
+    if (characters.size() > SplitNameCharacters)
+        characters.resize(SplitNameCharacters);
+    const std::size_t length = characters.size();
     if (length > 10)
-        name.erase(1, 1);
+        characters.erase(characters.begin() + 1);
     if (length > 4)
-        name.resize(name.size() - 4);
+        characters.resize(characters.size() - 4);
+    std::string name;
+    for (const std::string& character : characters)
+        name += character;
     return name + std::to_string(splitNo) + ".dat";
 }

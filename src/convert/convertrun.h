@@ -18,13 +18,20 @@
 // for variable records, and the split figures.
 void PrepareDataRun();
 
-// The split figures for RecCount records by SplitCount: SplitFiles and
-// SplitLastCount, or the message "SatzZahl < Split_Zahl!" and one file.
-void PrepareSplitFigures();
+// The split figures of recCount records by splitCount: how many files and how
+// many records the last one holds. With fewer records than one split file
+// takes, one file and tooFewRecords: the message "SatzZahl < Split_Zahl!" is due.
+struct SplitFigures {
+    std::int64_t files = 0;
+    std::int64_t lastCount = 0;
+    bool tooFewRecords = false;
+};
+[[nodiscard]] SplitFigures PrepareSplitFigures(std::int64_t recCount, std::int64_t splitCount);
 
 // The state part of the reset after a run (the window closes the record viewer first).
 void ResetRunOptions();
 
 // The name of split file number splitNo: KNDEN01c.dat gives KDEN01c1.dat,
-// Ac.dat gives Ac1.dat.
-[[nodiscard]] std::string SplitFileName(const std::string& savedOutName, std::int32_t splitNo);
+// Ac.dat gives Ac1.dat. It counts characters, not bytes (Müllerc.dat gives
+// Mllerc1.dat), and never cuts one.
+[[nodiscard]] std::string SplitFileName(const std::string& savedOutName, std::int64_t splitNo);

@@ -9,8 +9,6 @@
 #include "convert/outputfile.h"
 #include "convert/selection.h"
 #include "convert/shaping.h"
-#include "platform/charsets.h"
-#include "platform/filesys.h"
 #include "state/appstate.h"
 
 namespace {
@@ -18,138 +16,149 @@ namespace {
 constexpr unsigned char CR = 0x0D;
 constexpr unsigned char LF = 0x0A;
 constexpr std::size_t InsTextCapacity = 256;
-constexpr std::size_t RunNoLength = 7;
+constexpr std::size_t PeekSize = std::size_t{1} << 20;
 
-enum class FileEnd {
-    Done,         // the end steps follow: the next split file or the end of the pass
-    CheckFailed,  // a check before the loop failed; the reset has run
-    Aborted,      // nothing more can be written; the message has been shown
+// How the record loop of one output file ended, and at which record.
+struct LoopEnd {
+    FileEnd end = FileEnd::LoopDone;
+    std::int64_t record = 0;  // the record that was not done (Stopped, SectionDone, Failed)
 };
 
-bool isNoDelimiter(const Text<1>& delimiter)
-{
-    return delimiter.empty() || delimiter == " ";
-}
+// A byte range of every record, from 0, end excluded.
+struct ByteRange {
+    std::size_t first = 0;
+    std::size_t end = 0;
+};
 
 // Everything about the records that stays the same for the whole pass.
-struct PassSettings {
-    std::size_t recLen = 0;
+struct PassRules {
     bool variable = false;
-    bool fixedLineEnd = false;  // fixed records end in their own CR LF
+    // Fixed records: their length. Variable records: the window a record is
+    // read through, long enough for the longest one with its delimiter.
+    std::size_t recLen = 0;
+    // Bytes of the record's own line end: CR LF of a shaped record, the last
+    // two (or the one) bytes of a fixed record with RecEnd YES, or none.
+    std::size_t lineEnd = 0;
     unsigned char blank = ' ';
     bool crToBlank = false;
     ShapeSettings shape;
-    bool insert = false;
-    bool prefix = false;
-    std::string insText;  // already translated, like the record it goes into
-    // The blank for a zero byte and the translation by TransName in one look-up.
+    Insertion insertion;  // already translated, like the record it goes into
+    // The blank for a zero byte and the translation in one look-up.
     CodeTable cleanAndTranslate{};
     ByteTranslator translator;
     bool runNumbers = false;
     bool ebcdicDigits = false;
     bool selectAll = false;  // neither part nor cross-section: every record is written
+    std::vector<ByteRange> keep;
     // Fixed records that need nothing but the table (and CR LF): many at a time.
     bool plain = false;
 };
 
-const CodeTable* tableOf(const AppState& s)
+std::vector<ByteRange> keepRangesOf(const ConversionSettings& c)
 {
-    if (s.TransName == Translation::EbcToAsc) return &s.EbcToAscTable;
-    if (s.TransName == Translation::EbcToAns) return &s.EbcToAnsTable;
-    if (s.TransName == Translation::AscToEbc) return &s.AscToEbcTable;
-    if (s.TransName == Translation::AnsToEbc) return &s.AnsToEbcTable;
-    if (s.TransName == Translation::Customer) return &s.CustomerTable;
-    return nullptr;
+    std::vector<ByteRange> ranges;
+    for (const KeepRange& range : c.keepRanges) {
+        const std::int64_t first = std::max<std::int64_t>(range.first, 1);
+        const std::int64_t last = std::min<std::int64_t>(range.last, RecBufSize);
+        if (first <= last)
+            ranges.push_back({static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last)});
+    }
+    return ranges;
 }
 
-PassSettings passSettings(std::int32_t widthCount)
+bool toEbcdicDigits(const ConversionSettings& c)
 {
-    const AppState& s = appState();
-    PassSettings p;
-    p.recLen = bufferedRecordLength(s);
-    p.variable = s.RecForm == RecordForm::Variable;
-    p.fixedLineEnd = s.RecEnd == RecordEnd::Yes && p.recLen >= 2;
-    p.blank = s.RecType == CharacterSet::Ebcdic ? 0x40 : 0x20;
-    p.crToBlank = p.variable && s.FieldDelimOn == 2;
-    p.shape = CurrentShapeSettings(widthCount);
-    p.insert = s.InsOn == 1 && (s.InsMode == InsertMode::Prefix || s.InsMode == InsertMode::Suffix);
-    p.prefix = s.InsMode == InsertMode::Prefix;
-    p.insText.assign(s.InsText.data(), ::strnlen(s.InsText.data(), InsTextCapacity));
-    const CodeTable* table = tableOf(s);
-    if (s.TransName == Translation::AnsToAsc)
-        table = &platform::ansiToOemMap();
-    else if (s.TransName == Translation::AscToAns)
-        table = &platform::oemToAnsiMap();
-    for (int b = 0; b < 256; ++b) {
+    const bool toEbcdic =
+        c.transName == Translation::AscToEbc || c.transName == Translation::AnsToEbc || c.recType == CharacterSet::Ebcdic;
+    return toEbcdic && c.transName != Translation::EbcToAsc && c.transName != Translation::EbcToAns;
+}
+
+PassRules passRules(const ConversionSettings& c)
+{
+    PassRules p;
+    p.variable = c.recForm == RecordForm::Variable;
+    const std::int32_t window = c.readWindow > 0 && p.variable ? c.readWindow : c.recLen;
+    p.recLen = static_cast<std::size_t>(std::clamp(window, 0, RecBufSize));
+    if (p.variable)
+        p.lineEnd = 2;
+    else if (c.recEnd == RecordEnd::Yes)
+        p.lineEnd = std::min<std::size_t>(2, p.recLen);
+    p.blank = c.recType == CharacterSet::Ebcdic ? 0x40 : 0x20;
+    p.crToBlank = p.variable && c.fieldDelimOn == 2;
+    for (std::size_t b = 0; b < 256; ++b) {
         const unsigned char cleaned = b == 0 ? p.blank : static_cast<unsigned char>(b);
-        p.cleanAndTranslate[static_cast<std::size_t>(b)] = table ? (*table)[cleaned] : cleaned;
+        p.cleanAndTranslate[b] = c.table[cleaned];
     }
     p.translator = ByteTranslator(p.cleanAndTranslate);
+    p.insertion = c.insertion;
+    if (p.insertion.text.size() > InsTextCapacity)
+        p.insertion.text.resize(InsTextCapacity);
     // Translating byte by byte, the text may as well be translated once, before
     // it goes into each record: the record is then translated as a whole.
-    for (char& c : p.insText)
-        c = static_cast<char>(p.cleanAndTranslate[static_cast<unsigned char>(c)]);
-    p.runNumbers = s.RunNoOn == 1;
-    p.selectAll = s.PartOn == 0 && s.AvOn == 0;
-    const bool toEbcdic = s.TransName == Translation::AscToEbc || s.TransName == Translation::AnsToEbc || s.RecType == CharacterSet::Ebcdic;
-    p.plain = !p.variable && !p.insert && !p.runNumbers && p.selectAll;
-    p.ebcdicDigits = toEbcdic && s.TransName != Translation::EbcToAsc && s.TransName != Translation::EbcToAns;
+    for (char& ch : p.insertion.text)
+        ch = static_cast<char>(p.cleanAndTranslate[static_cast<unsigned char>(ch)]);
+    p.runNumbers = c.runNoOn;
+    p.ebcdicDigits = toEbcdicDigits(c);
+    p.selectAll = !c.selection.partOn && !c.selection.avOn;
+    p.keep = keepRangesOf(c);
+    p.plain = !p.variable && !p.insertion.on() && !p.runNumbers && p.selectAll && p.keep.empty();
     return p;
 }
 
-bool mayOverwrite(const std::string& name)
+// The line end of a record is the program's CR LF, not data: it keeps its bytes.
+void translateLineEnd(unsigned char* end, const unsigned char* source, std::size_t count, const CodeTable& table)
 {
-    if (!platform::fileExists(name))
-        return true;
-    ui().beep(platform::beep::Default4);
-    return ui().messageDialog("Datei existent! Überschreiben?", platform::MsgDlgType::Warning,
-                              platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+    for (std::size_t k = 0; k < count; ++k)
+        end[k] = source[k] == CR || source[k] == LF ? source[k] : table[source[k]];
 }
 
-void reportOutputError(const platform::IoError& error)
-{
-    ui().beep(platform::beep::CriticalStop);
-    ui().messageBox("Schreiben von `" + error.fileName() + "´ gescheitert: " + error.cause() +
-                        "! Konvertierung abgebrochen.",
-                    "ERROR", platform::MsgIcon::Stop);
-}
-
-// One pass over the records of the open data file into output files.
+// One pass over the records of the input into output files.
 class DataPass {
 public:
-    DataPass(RunDisplay& display, std::int32_t widthCount)
-        : m_state(appState()), m_display(display), m_settings(passSettings(widthCount)), m_pacer(display)
+    DataPass(const ConversionSettings& settings, platform::ByteFile& input, RunDisplay& display, RunState start)
+        : m_settings(settings),
+          m_rules(passRules(settings)),
+          m_input(input),
+          m_display(display),
+          m_run(std::move(start)),
+          m_pacer(display, m_run)
     {
-        // Room for the longest record after shaping, insertion, number and line end.
-        m_recordCapacity = m_settings.recLen + ShapeMargin + InsTextCapacity + RunNoLength + 4;
     }
 
-    void run();
+    DataPassResult run();
 
 private:
+    [[nodiscard]] bool recordsCanBeRead();
+    void prepareShaping();
+    [[nodiscard]] std::size_t longestShapedRecord();
     FileEnd outputFile();
-    FileEnd recordLoop(std::int32_t count);
+    LoopEnd recordLoop(std::int64_t count);
     // Moves the input past count records without converting them.
-    void skipRecords(std::int32_t count);
+    void skipRecords(std::int64_t count);
     // Plain records, up to limit, straight from the file's buffer into the
     // output's; how many, 0 when the next one takes the full way.
-    std::int32_t plainRecords(std::int32_t limit);
+    std::int64_t plainRecords(std::int64_t limit);
     // The file's bytes from position on, at least length of them where the
     // file has them.
     std::span<const unsigned char> windowAt(std::int64_t position, std::size_t length);
-    // One record; false when the output file ends with it.
-    bool record(std::int32_t i);
+    // One record; what ends the loop with it, or LoopDone to go on.
+    FileEnd record(std::int64_t i);
     // The next record, translated, at the record buffer's start (after a
-    // prefix's room); its length, or 0 when the output file ends.
+    // prefix's room); its length, or 0 when a field does not fit.
     [[nodiscard]] std::size_t readFixed(std::size_t offset);
     [[nodiscard]] std::size_t readVariable(std::size_t offset);
-    [[nodiscard]] std::size_t insert(std::size_t length, bool lineEnd);
-    void write(std::size_t length, bool lineEnd, std::int32_t runNo);
-    void checkControlCodes(std::size_t length, bool lineEnd);
+    // One variable record from the input's position into bytes: read, cleaned
+    // and bounded.
+    [[nodiscard]] std::size_t readWindow(unsigned char* bytes);
+    [[nodiscard]] std::size_t insert(std::size_t length);
+    void write(std::size_t length, std::int64_t runNo);
+    void checkControlCodes(std::size_t length);
 
-    AppState& m_state;
+    const ConversionSettings& m_settings;
+    PassRules m_rules;
+    platform::ByteFile& m_input;
     RunDisplay& m_display;
-    PassSettings m_settings;
+    RunState m_run;
     RunPacer m_pacer;
     OutputFile m_output;
     // Each record is built where it goes, at the end of the output's buffer;
@@ -160,177 +169,249 @@ private:
     std::span<const unsigned char> m_window;
     std::int64_t m_windowStart = 0;
     std::vector<unsigned char> m_work;
-    std::string m_savedOutName;
+    std::vector<unsigned char> m_raw;
+    std::vector<std::int32_t> m_placed;
     bool m_timerStopped = false;
+    bool m_fatal = false;  // the whole pass ends with this output file
     // False when the fixed record just read holds no byte below 0x20.
     bool m_mayHaveControl = true;
-    std::int32_t m_progressCountdown = 0;  // records until the next progress step
+    std::int64_t m_progressCountdown = 0;  // records until the next progress step
+    std::string m_lastName;
 };
 
-void DataPass::run()
+bool DataPass::recordsCanBeRead()
 {
-    AppState& s = m_state;
-    m_savedOutName = s.OutFileName.str();
-    ResetCodeCounts();
+    if (m_rules.recLen > 0)
+        return true;
+    ui().beep(platform::beep::CriticalStop);
+    ui().messageBox("Satzlänge 0: keine Sätze zu lesen! Nichts geschrieben.", "ERROR", platform::MsgIcon::Stop);
+    return false;
+}
+
+void DataPass::prepareShaping()
+{
+    std::int32_t width = m_settings.fixedWidth;
+    const bool fit = m_settings.fieldDelim.has_value() && !m_settings.fieldWidths.empty();
+    m_rules.shape = ShapeSettingsFor(m_settings, static_cast<std::int32_t>(m_rules.recLen));
+    if (m_rules.variable && !fit && width <= 0)
+        width = static_cast<std::int32_t>(longestShapedRecord());
+    if (width > 0)
+        m_rules.shape.width = std::max(width, 2);
+    const std::size_t shaped = std::max<std::size_t>(
+        {m_rules.recLen, static_cast<std::size_t>(m_rules.shape.width),
+         static_cast<std::size_t>(m_rules.shape.fitWidth) + 2});
+    // Room for the longest record after shaping, insertion, number and line end.
+    m_recordCapacity = shaped + ShapeMargin + InsTextCapacity + RunNoLength + 2 * LineEndLength;
+}
+
+// Every variable record made fixed takes one length: the window, or more for
+// the longest record's data and CR LF (an LF file's longest line has no room
+// for the CR in it).
+std::size_t DataPass::longestShapedRecord()
+{
+    const std::int64_t start = m_input.position();
+    m_input.seek(0);
+    std::vector<unsigned char> bytes(m_rules.recLen + ShapeMargin);
+    std::size_t longest = 0;
+    for (std::int64_t k = 0; k < m_settings.recCount; ++k) {
+        const std::int64_t position = m_input.position();
+        const std::size_t consumed = readWindow(bytes.data());
+        if (consumed == 0)
+            break;
+        longest = std::max(longest, m_work.size());
+        m_input.seek(position + static_cast<std::int64_t>(consumed));
+    }
+    m_input.seek(start);
+    return std::max(m_rules.recLen, longest + LineEndLength);
+}
+
+std::size_t DataPass::readWindow(unsigned char* bytes)
+{
+    const std::size_t count = m_input.read(bytes, m_rules.recLen);
+    const unsigned char blank = m_rules.blank;
+    if (m_rules.crToBlank) {
+        for (std::size_t p = 0; p < count; ++p)
+            bytes[p] = bytes[p] == CR ? blank : bytes[p];
+    }
+    for (std::size_t p = 0; p < count; ++p)
+        bytes[p] = bytes[p] == 0 ? blank : bytes[p];
+    const RecordBounds bounds = FindRecord(bytes, count, m_rules.shape);
+    // The data's length, for the measurement; the bytes stay as read and cleaned.
+    m_work.resize(bounds.dataEnd);
+    return bounds.consumed;
+}
+
+DataPassResult DataPass::run()
+{
+    DataPassResult result;
+    ResetCodeCounts(m_run);
+    if (!recordsCanBeRead()) {
+        result.end = PassEnd::Failed;
+        AnnounceEnd(result.end, PassKind::Data, m_display);
+        result.run = m_run;
+        return result;
+    }
+    m_input.seek(0);
+    prepareShaping();
+    const SplitFigures figures = PrepareSplitFigures(m_settings.recCount, m_settings.splitCount);
+    m_run.splitFiles = figures.files;
+    m_run.splitLastCount = figures.lastCount;
+    m_run.splitNo = 1;
+    m_run.lastSplit = false;
+    m_run.runNo = m_settings.runNoStart;
     for (;;) {
         const FileEnd end = outputFile();
-        s.RunNoStart = 1;
-        s.RecSelected = 0;
-        if (end == FileEnd::Aborted) {
-            m_display.pressStop();
-            return;
-        }
-        if (s.SplitCount != 0 && s.SplitFiles > 1 && s.LastSplit == 0)
+        m_run.runNo = 1;
+        m_run.recSelected = false;
+        result.end = Worse(result.end, PassEndOf(end));
+        if (m_fatal)
+            break;
+        if (m_settings.splitCount != 0 && m_run.splitFiles > 1 && !m_run.lastSplit)
             continue;
-        ui().beep(platform::beep::Exclamation);
-        ui().messageDialog("DATDATEI FERTIG!", platform::MsgDlgType::Information, platform::MsgButtons::Ok);
-        m_display.pressStop();
-        ui().beep(platform::beep::CriticalStop);
-        return;
+        break;
     }
+    AnnounceEnd(result.end, PassKind::Data, m_display);
+    result.run = m_run;
+    result.lastName = m_lastName;
+    return result;
 }
 
 FileEnd DataPass::outputFile()
 {
-    AppState& s = m_state;
-    const bool splitName = s.SplitCount != 0 && s.SplitFiles > 1;
-    if (splitName) {
-        s.RecCount = s.SplitCount;
-        s.OutFileName = SplitFileName(m_savedOutName, s.SplitNo);
-        StartProgress(s.RecCount);
-        m_display.setPenColor(s.SplitNo % 2 == 0 ? PenColor::Red : PenColor::Blue);
-        m_display.setOutputName(s.OutFileName.str());
-        if (s.SplitNo == s.SplitFiles) {
-            s.LastSplit = 1;
-            s.RecCount = s.SplitLastCount;
+    RunState& run = m_run;
+    const bool split = m_settings.splitCount != 0 && run.splitFiles > 1;
+    std::string name = m_settings.outFileName;
+    run.recCount = m_settings.recCount;
+    if (split) {
+        run.recCount = m_settings.splitCount;
+        name = SplitFileName(m_settings.outFileName, run.splitNo);
+        StartProgress(run.recCount, run);
+        m_display.setPenColor(run.splitNo % 2 == 0 ? PenColor::Red : PenColor::Blue);
+        m_display.setOutputName(name);
+        if (run.splitNo == run.splitFiles) {
+            run.lastSplit = true;
+            run.recCount = run.splitLastCount;
         }
-        ++s.SplitNo;
+        ++run.splitNo;
     }
-    StartProgress(s.RecCount);
-    const std::string name = s.OutFileName.str();
-    if (SameFile(name, s.DataFile.name())) {
-        ui().beep(platform::beep::CriticalStop);
-        ui().messageBox("Ausgabedatei = Eingabedatei `" + name + "´! Nichts geschrieben.", "ERROR",
-                        platform::MsgIcon::Stop);
-        return FileEnd::Aborted;
+    m_lastName = name;
+    StartProgress(run.recCount, run);
+    const std::int64_t loopCount = m_settings.selection.partOn ? m_settings.selection.partStop : run.recCount;
+    if (RefuseSameFile(name, m_settings.inputName)) {
+        m_fatal = true;
+        return FileEnd::Refused;
     }
     // A split run asks for every split file; so does a run whose split count
     // gave one file, which would otherwise replace a file without asking.
-    if (!mayOverwrite(name)) {
+    if (!MayOverwrite(name)) {
         // The next split file takes the records after this one's, not these.
-        if (splitName)
-            skipRecords(s.RecCount);
-        return FileEnd::Done;
+        if (split)
+            skipRecords(loopCount);
+        return FileEnd::Declined;
     }
     try {
         m_output.create(name);
         m_window = {};
         m_display.setOutputName(name);
         m_display.setCtrlText("0");
-        if (!CheckBeforeLoop(s.RecCount, PassKind::Data, m_display)) {
+        if (!CheckBeforeLoop(run.recCount, m_settings.selection, PassKind::Data, run, m_display)) {
             m_output.discard();
-            return FileEnd::CheckFailed;
+            m_fatal = true;
+            return FileEnd::Failed;
         }
-        if (s.PartOn == 1)
-            s.RecCount = s.PartStop;
-        m_progressCountdown = s.ProgressStep;
-        const FileEnd end = recordLoop(s.RecCount);
-        m_output.commit();
-        return end;
+        run.recCount = loopCount;
+        m_progressCountdown = run.progressStep;
+        const LoopEnd loop = recordLoop(loopCount);
+        if (loop.end != FileEnd::LoopDone && split)
+            skipRecords(loopCount - loop.record + 1);
+        EndOutputFile(m_output, loop.end, m_settings.hexLogOn, m_display);
+        return loop.end;
     } catch (const OutputError& error) {
         m_output.discard();
-        reportOutputError(error);
-        return FileEnd::Aborted;
+        ReportOutputError(error);
+        m_fatal = true;
+        return FileEnd::Failed;
     }
 }
 
-FileEnd DataPass::recordLoop(std::int32_t count)
+LoopEnd DataPass::recordLoop(std::int64_t count)
 {
-    for (std::int32_t i = 1; i <= count;) {
-        if (m_settings.plain && m_timerStopped) {
-            const std::int32_t done =
-                plainRecords(std::min({count - i + 1, m_pacer.quietRecords(), m_progressCountdown - 1}));
+    LoopEnd loop;
+    for (std::int64_t i = 1; i <= count;) {
+        if (m_rules.plain && m_timerStopped) {
+            const std::int64_t done = plainRecords(
+                std::min({count - i + 1, static_cast<std::int64_t>(m_pacer.quietRecords()), m_progressCountdown - 1}));
             i += done;
             if (done > 0)
                 continue;
         }
-        if (!record(i))
+        const FileEnd end = record(i);
+        if (end != FileEnd::LoopDone) {
+            loop = {end, i};
             break;
+        }
         ++i;
     }
     m_pacer.finish();
-    AppendDateLine(m_display);
-    return FileEnd::Done;
+    return loop;
 }
 
-void DataPass::skipRecords(std::int32_t count)
+void DataPass::skipRecords(std::int64_t count)
 {
-    AppState& s = m_state;
-    if (!m_settings.variable) {
-        const std::int64_t end = s.DataFile.position() + std::int64_t{count} * static_cast<std::int64_t>(m_settings.recLen);
-        s.FilePos = std::min(end, s.FileSize);
-        s.DataFile.seek(s.FilePos);
+    if (count <= 0)
+        return;
+    if (!m_rules.variable) {
+        const std::int64_t end = m_input.position() + count * static_cast<std::int64_t>(m_rules.recLen);
+        m_input.seek(std::min(end, m_input.size()));
         return;
     }
-    std::vector<unsigned char> window(m_settings.recLen);
-    const unsigned char delimiter = m_settings.shape.recDelim;
-    for (std::int32_t k = 0; k < count; ++k) {
-        const std::int64_t start = s.DataFile.position();
-        const std::size_t read = s.DataFile.read(window.data(), window.size());
-        if (read == 0)
+    std::vector<unsigned char> bytes(m_rules.recLen + ShapeMargin);
+    for (std::int64_t k = 0; k < count; ++k) {
+        const std::int64_t start = m_input.position();
+        const std::size_t consumed = readWindow(bytes.data());
+        if (consumed == 0)
             break;
-        const auto* found = static_cast<const unsigned char*>(std::memchr(window.data(), delimiter, read));
-        s.FilePos = start + static_cast<std::int64_t>(found ? found - window.data() + 1 : read);
-        s.DataFile.seek(s.FilePos);
+        m_input.seek(start + static_cast<std::int64_t>(consumed));
     }
 }
 
-bool DataPass::record(std::int32_t i)
+FileEnd DataPass::record(std::int64_t i)
 {
     if (!m_timerStopped) {
         m_display.stopTimer();
         m_timerStopped = true;
     }
     if (m_pacer.recordTop())
-        return false;
-    // Every ProgressStep-th record: i counts from 1 and the step stays for the file.
+        return FileEnd::Stopped;
+    // Every progressStep-th record: i counts from 1 and the step stays for the file.
     if (--m_progressCountdown == 0) {
-        m_progressCountdown = m_state.ProgressStep;
-        ProgressAdvance(i, m_display);
+        m_progressCountdown = m_run.progressStep;
+        ProgressAdvance(i, m_run, m_display);
     }
-    if (m_settings.selectAll)
-        m_state.RecSelected = 1;
-    else if (!SelectRecord(i, PassKind::Data))
-        return false;
+    if (m_rules.selectAll)
+        m_run.recSelected = true;
+    else if (!SelectRecord(i, m_settings.selection, PassKind::Data, m_run))
+        return FileEnd::SectionDone;
 
     m_record = m_output.reserve(m_recordCapacity);
-    const std::size_t offset = m_settings.insert && m_settings.prefix ? m_settings.insText.size() : 0;
-    const std::size_t read = m_settings.variable ? readVariable(offset) : readFixed(offset);
+    const std::size_t offset = m_rules.insertion.room();
+    const std::size_t read = m_rules.variable ? readVariable(offset) : readFixed(offset);
     if (read == 0)
-        return false;
-    // A shaped record always ends in CR LF.
-    const bool lineEnd = m_settings.variable || m_settings.fixedLineEnd;
-    const std::size_t length = insert(read, lineEnd);
-    const std::int32_t runNo = m_state.RunNoStart;
-    ++m_state.RunNoStart;  // the record counter step
-    checkControlCodes(length, lineEnd);
-    if (m_state.RecSelected == 1)
-        write(length, lineEnd, runNo);
-    return true;
-}
-
-// The line end of a record is the program's CR LF, not data: it keeps its bytes.
-void translateLineEnd(unsigned char* end, const unsigned char* source, const CodeTable& table)
-{
-    for (int k = 0; k < 2; ++k)
-        end[k] = source[k] == CR || source[k] == LF ? source[k] : table[source[k]];
+        return FileEnd::Failed;
+    const std::size_t length = insert(read);
+    const std::int64_t runNo = m_run.runNo;
+    ++m_run.runNo;  // the record counter step
+    checkControlCodes(length);
+    if (m_run.recSelected)
+        write(length, runNo);
+    return FileEnd::LoopDone;
 }
 
 std::span<const unsigned char> DataPass::windowAt(std::int64_t position, std::size_t length)
 {
     const std::int64_t windowEnd = m_windowStart + static_cast<std::int64_t>(m_window.size());
     if (position < m_windowStart || position + static_cast<std::int64_t>(length) > windowEnd) {
-        m_window = m_state.DataFile.peek(std::size_t{1} << 20);
+        m_window = m_input.peek(PeekSize);
         m_windowStart = position;
     }
     return m_window.subspan(static_cast<std::size_t>(position - m_windowStart));
@@ -340,167 +421,176 @@ std::span<const unsigned char> DataPass::windowAt(std::int64_t position, std::si
 // all selected, the clock and the progress bar have nothing to do before the
 // last of them, and each ends in its own line end or the CR LF that write()
 // would add.
-std::int32_t DataPass::plainRecords(std::int32_t limit)
+std::int64_t DataPass::plainRecords(std::int64_t limit)
 {
     constexpr std::size_t MaxBytes = std::size_t{256} << 10;
-    AppState& s = m_state;
-    const std::size_t length = m_settings.recLen;
-    const bool ownLineEnd = m_settings.fixedLineEnd;
-    const std::size_t outLength = ownLineEnd ? length : length + 2;
+    const std::size_t length = m_rules.recLen;
+    const std::size_t ownEnd = m_rules.lineEnd;
+    const std::size_t outLength = ownEnd > 0 ? length : length + LineEndLength;
     if (limit <= 0)
         return 0;
-    const std::int64_t position = s.DataFile.position();
+    const std::int64_t position = m_input.position();
     const std::span<const unsigned char> window = windowAt(position, length);
     const std::size_t count =
         std::min({static_cast<std::size_t>(limit), window.size() / length, MaxBytes / outLength});
     if (count == 0)
         return 0;
     unsigned char* out = m_output.reserve(count * outLength);
-    const std::size_t translated = ownLineEnd ? length - 2 : length;
+    const std::size_t translated = length - ownEnd;
     for (std::size_t k = 0; k < count; ++k) {
         m_record = out + k * outLength;
         const unsigned char* source = window.data() + k * length;
-        m_mayHaveControl = m_settings.translator.translate(m_record, source, translated);
-        if (ownLineEnd)
-            translateLineEnd(m_record + translated, source + translated, m_settings.cleanAndTranslate);
-        ++s.RunNoStart;
-        checkControlCodes(length, ownLineEnd);
-        if (!ownLineEnd) {
-            m_record[length] = CR;
-            m_record[length + 1] = LF;
-        }
+        m_mayHaveControl = m_rules.translator.translate(m_record, source, translated);
+        translateLineEnd(m_record + translated, source + translated, ownEnd, m_rules.cleanAndTranslate);
+        ++m_run.runNo;
+        checkControlCodes(length);
+        if (ownEnd == 0)
+            PutLineEnd(m_record + length);
     }
-    s.RecSelected = 1;
+    m_run.recSelected = true;
     m_output.append(count * outLength);
-    s.FilePos = position + static_cast<std::int64_t>(count * length);
-    s.DataFile.seek(s.FilePos);
+    m_input.seek(position + static_cast<std::int64_t>(count * length));
     m_pacer.passQuietly(static_cast<int>(count));
-    m_progressCountdown -= static_cast<std::int32_t>(count);
-    return static_cast<std::int32_t>(count);
+    m_progressCountdown -= static_cast<std::int64_t>(count);
+    return static_cast<std::int64_t>(count);
 }
 
 // A fixed record is read, cleaned of zero bytes and translated in one go,
 // straight from the file's buffer.
 std::size_t DataPass::readFixed(std::size_t offset)
 {
-    AppState& s = m_state;
-    const std::size_t length = m_settings.recLen;
-    const std::int64_t position = s.DataFile.position();
+    const std::size_t length = m_rules.recLen;
+    const std::int64_t position = m_input.position();
     const std::span<const unsigned char> window = windowAt(position, length);
     const std::span<const unsigned char> source = window.first(std::min(length, window.size()));
-    s.FilePos = position + static_cast<std::int64_t>(source.size());
-    s.DataFile.seek(s.FilePos);
+    m_input.seek(position + static_cast<std::int64_t>(source.size()));
     unsigned char* target = m_record + offset;
-    const CodeTable& table = m_settings.cleanAndTranslate;
+    const CodeTable& table = m_rules.cleanAndTranslate;
     // A record cut short by the end of the file is filled up with blanks.
     std::fill(target + source.size(), target + length, table[0]);
-    const ByteTranslator& translator = m_settings.translator;
-    if (m_settings.fixedLineEnd && source.size() == length) {
+    const ByteTranslator& translator = m_rules.translator;
+    const std::size_t ownEnd = m_rules.lineEnd;
+    if (ownEnd > 0 && source.size() == length) {
         // The check does not look at the line end.
-        m_mayHaveControl = translator.translate(target, source.data(), length - 2);
-        translateLineEnd(target + length - 2, source.data() + length - 2, table);
+        m_mayHaveControl = translator.translate(target, source.data(), length - ownEnd);
+        translateLineEnd(target + length - ownEnd, source.data() + length - ownEnd, ownEnd, table);
     } else {
         m_mayHaveControl = translator.translate(target, source.data(), source.size()) ||
                            (source.size() < length && table[0] < 0x20);
     }
+    for (const ByteRange& range : m_rules.keep) {
+        for (std::size_t p = range.first; p < std::min(range.end, source.size()); ++p)
+            target[p] = source[p];
+    }
+    if (!m_rules.keep.empty())
+        m_mayHaveControl = true;
     return length;
 }
 
 std::size_t DataPass::readVariable(std::size_t offset)
 {
-    AppState& s = m_state;
     unsigned char* bytes = m_record + offset;
-    const std::int64_t windowStart = s.DataFile.position();
-    const std::size_t count = s.DataFile.read(bytes, m_settings.recLen);
-    const unsigned char blank = m_settings.blank;
-    if (m_settings.crToBlank) {
+    const std::int64_t windowStart = m_input.position();
+    const std::size_t count = m_input.read(bytes, m_rules.recLen);
+    const bool keep = !m_rules.keep.empty();
+    if (keep)
+        m_raw.assign(bytes, bytes + count);
+    const unsigned char blank = m_rules.blank;
+    if (m_rules.crToBlank) {
         for (std::size_t p = 0; p < count; ++p)
             bytes[p] = bytes[p] == CR ? blank : bytes[p];
     }
     for (std::size_t p = 0; p < count; ++p)
         bytes[p] = bytes[p] == 0 ? blank : bytes[p];
 
-    const ShapeResult shaped = ShapeRecord(bytes, count, m_settings.shape, m_work);
-    if (s.RecEnd != RecordEnd::Yes)
-        s.RecEnd = RecordEnd::Yes;
+    const ShapeResult shaped = ShapeRecord(bytes, count, m_rules.shape, m_work, keep ? &m_placed : nullptr);
     if (shaped.longField != 0) {
+        // The record stays unread: a split run skips it with the rest of its file.
+        m_input.seek(windowStart);
         ui().beep(platform::beep::CriticalStop);
         ui().messageBox("Feld " + std::to_string(shaped.longField) + " länger als spezifiziert!", "ERROR",
                         platform::MsgIcon::Stop);
         return 0;
     }
-    s.FilePos = windowStart + static_cast<std::int64_t>(shaped.consumed);
-    s.DataFile.seek(s.FilePos);
+    m_input.seek(windowStart + static_cast<std::int64_t>(shaped.consumed));
     const std::size_t length = shaped.length;
-    const CodeTable& table = m_settings.cleanAndTranslate;
-    m_settings.translator.translate(bytes, bytes, length - 2);
-    translateLineEnd(bytes + length - 2, bytes + length - 2, table);
+    m_rules.translator.translate(bytes, bytes, length - LineEndLength);
+    translateLineEnd(bytes + length - LineEndLength, bytes + length - LineEndLength, LineEndLength,
+                     m_rules.cleanAndTranslate);
+    for (const ByteRange& range : m_rules.keep) {
+        for (std::size_t p = range.first; p < std::min(range.end, shaped.dataEnd); ++p) {
+            if (m_placed[p] >= 0)
+                bytes[m_placed[p]] = m_raw[p];
+        }
+    }
     return length;
 }
 
 // The text goes in already translated; a prefix has its room before the record.
-std::size_t DataPass::insert(std::size_t length, bool lineEnd)
+std::size_t DataPass::insert(std::size_t length)
 {
-    if (!m_settings.insert)
+    const Insertion& insertion = m_rules.insertion;
+    if (!insertion.on())
         return length;
-    const std::string& text = m_settings.insText;
-    m_state.InsLen = static_cast<std::int16_t>(text.size());
-    unsigned char* bytes = m_record;
-    if (m_settings.prefix) {
-        std::memcpy(bytes, text.data(), text.size());
-    } else if (lineEnd) {
-        const unsigned char cr = bytes[length - 2];
-        const unsigned char lf = bytes[length - 1];
-        std::memcpy(bytes + length - 2, text.data(), text.size());
-        bytes[length - 2 + text.size()] = cr;
-        bytes[length - 1 + text.size()] = lf;
-    } else {
-        std::memcpy(bytes + length, text.data(), text.size());
+    AppState& s = appState();
+    s.InsLen = static_cast<std::int16_t>(insertion.text.size());
+    if (m_rules.lineEnd == 1 && insertion.mode == InsertMode::Suffix) {
+        // A record that is its own line end (one byte): the text goes before it.
+        const unsigned char end = m_record[length - 1];
+        const std::size_t inserted = Insert(m_record, length - 1, false, insertion);
+        m_record[inserted] = end;
+        return inserted + 1;
     }
-    return length + text.size();
+    return Insert(m_record, length, m_rules.lineEnd > 0, insertion);
 }
 
-void DataPass::write(std::size_t length, bool lineEnd, std::int32_t runNo)
+void DataPass::write(std::size_t length, std::int64_t runNo)
 {
-    unsigned char* bytes = m_record;
-    if (m_settings.runNumbers) {
+    if (m_rules.runNumbers) {
         // The record without its own line end, then the number and CR LF.
-        if (lineEnd)
-            length -= 2;
-        const std::string number = RunNoText(runNo, m_settings.ebcdicDigits);
-        std::memcpy(bytes + length, number.data(), number.size());
-        length += number.size();
-        lineEnd = false;
-    }
-    if (!lineEnd) {
-        bytes[length++] = CR;
-        bytes[length++] = LF;
+        length -= m_rules.lineEnd;
+        length += PutRunNoAndLineEnd(m_record + length, runNo, m_rules.ebcdicDigits);
+    } else if (m_rules.lineEnd == 0) {
+        length += PutLineEnd(m_record + length);
     }
     m_output.append(length);
 }
 
-void DataPass::checkControlCodes(std::size_t length, bool lineEnd)
+void DataPass::checkControlCodes(std::size_t length)
 {
     // The translation has looked at every byte of a fixed record already.
-    if (!m_settings.variable && !m_settings.insert && !m_mayHaveControl)
+    if (!m_rules.variable && !m_rules.insertion.on() && !m_mayHaveControl)
         return;
     const auto recordLength = static_cast<std::int32_t>(length);
+    const auto ownEnd = static_cast<std::int32_t>(m_rules.lineEnd);
+    const std::int32_t last = recordLength - 1 - ownEnd;
     const std::span<const unsigned char> bytes(m_record, length);
-    const std::int32_t counter = m_state.RunNoStart;
-    if (lineEnd)
-        CheckControlCodes(bytes, recordLength - 3, recordLength, recordLength - 3, counter, m_display);
-    else
-        CheckControlCodes(bytes, recordLength - 1, recordLength, recordLength, counter, m_display);
+    CheckControlCodes(bytes, last, recordLength, ownEnd > 0 ? last : recordLength, m_run.runNo,
+                      m_settings.hexLogOn, m_run, m_display);
 }
 
 } // namespace
 
-void RunDataPass(RunDisplay& display, const std::vector<std::string>* widthLines)
+DataPassResult RunDataPass(const ConversionSettings& settings, platform::ByteFile& input, RunDisplay& display,
+                           RunState start)
+{
+    DataPass pass(settings, input, display, std::move(start));
+    return pass.run();
+}
+
+PassEnd RunDataPass(RunDisplay& display, const std::vector<std::string>* widthLines)
 {
     AppState& s = appState();
-    std::int32_t widthCount = 0;
-    if (s.RecForm == RecordForm::Variable && !isNoDelimiter(s.FieldDelim) && widthLines)
-        widthCount = LoadFieldWidths(*widthLines);
-    DataPass pass(display, widthCount);
-    pass.run();
+    const ConversionSettings settings = SettingsFromState(s, widthLines);
+    if (!settings.fieldWidths.empty())
+        LoadFieldWidths(*widthLines);
+    const DataPassResult result = RunDataPass(settings, s.DataFile, display, RunStateFromState(s));
+    CopyRunFigures(result.run, s);
+    s.RecCount = static_cast<std::int32_t>(std::clamp<std::int64_t>(result.run.recCount, 0, INT32_MAX));
+    if (!result.lastName.empty())
+        s.OutFileName = result.lastName;
+    if (settings.recForm == RecordForm::Variable)
+        s.RecEnd = RecordEnd::Yes;
+    s.FilePos = s.DataFile.position();
+    return result.end;
 }

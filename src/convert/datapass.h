@@ -1,13 +1,31 @@
 #pragma once
-// The data file conversion pass: the open data file becomes the output file
-// OutFileName, or a series of split files, record by record.
+// The data file conversion pass: the open data file becomes the output file,
+// or a series of split files, record by record.
 
 #include <string>
 #include <vector>
 
+#include "convert/conversionsettings.h"
+#include "convert/passrules.h"
 #include "convert/rundisplay.h"
+#include "convert/runstate.h"
+#include "platform/bytefile.h"
 
-// Runs the pass. widthLines is the width list of the structure scan dialog
-// (one decimal field width per line), or null when there is none; a line that
-// is not a whole number throws the conversion error before any file is written.
-void RunDataPass(RunDisplay& display, const std::vector<std::string>* widthLines);
+struct DataPassResult {
+    PassEnd end = PassEnd::Finished;
+    RunState run;          // the counters as the run left them
+    std::string lastName;  // the output file written last (a split file's name)
+};
+
+// Runs the pass over input, from its start, as settings say; the questions and
+// messages go through ui(). start carries what the run dialog counted before
+// (the control bytes found since it became active).
+DataPassResult RunDataPass(const ConversionSettings& settings, platform::ByteFile& input, RunDisplay& display,
+                           RunState start = {});
+
+// The run dialog's pass over the open data file: the settings come from the
+// shared state, and the figures the windows show go back to it. widthLines is
+// the width list of the structure scan dialog (one decimal field width per
+// line), or null when there is none; a line that is not a whole number throws
+// the conversion error before any file is written.
+PassEnd RunDataPass(RunDisplay& display, const std::vector<std::string>* widthLines);

@@ -26,27 +26,24 @@ void reportFailedCheck(const std::string& text, const std::string& caption, RunD
     display.resetAfterRun();
 }
 
-void selectByPart(AppState& s, std::int32_t i)
+void selectByPart(const SelectionOptions& o, RunState& run, std::int64_t i)
 {
-    if (s.PartOn == 1)
-        s.RecSelected = (s.PartStart <= i && i <= s.PartStop) ? 1 : 0;
+    if (o.partOn)
+        run.recSelected = o.partStart <= i && i <= o.partStop;
 }
 
-void selectByCrossSection(AppState& s, std::int32_t i)
+void selectByCrossSection(const SelectionOptions& o, RunState& run, std::int64_t i)
 {
-    if (s.AvOn == 1) {
-        const std::int32_t step = std::max(s.AvStep, 1);
-        if (i % step == 0) {
-            s.RecSelected = 1;
-            ++s.AvTaken;
-        } else {
-            s.RecSelected = 0;
-        }
+    if (o.avOn) {
+        const std::int64_t step = std::max<std::int64_t>(run.avStep, 1);
+        run.recSelected = i % step == 0;
+        if (run.recSelected)
+            ++run.avTaken;
     }
-    if (i == 1 && s.AvOn == 1)
-        s.RecSelected = 1;
-    if (s.PartOn == 0 && s.AvOn == 0)
-        s.RecSelected = 1;
+    if (i == 1 && o.avOn)
+        run.recSelected = true;
+    if (!o.partOn && !o.avOn)
+        run.recSelected = true;
 }
 
 } // namespace
@@ -60,40 +57,49 @@ std::int64_t RoundHalfEven(std::int64_t numerator, std::int64_t denominator)
     return quotient;
 }
 
-bool CheckBeforeLoop(std::int32_t n, PassKind pass, RunDisplay& display)
+SelectionOptions SelectionFromState(const AppState& s)
 {
-    AppState& s = appState();
-    if (s.PartStart > n || s.PartStop > n) {
+    SelectionOptions o;
+    o.partOn = s.PartOn == 1;
+    o.partStart = s.PartStart;
+    o.partStop = s.PartStop;
+    o.avOn = s.AvOn == 1;
+    o.avCount = s.AvCount;
+    return o;
+}
+
+bool CheckBeforeLoop(std::int64_t n, const SelectionOptions& o, PassKind pass, RunState& run, RunDisplay& display)
+{
+    if (o.partStart > n || o.partStop > n) {
         reportFailedCheck(pass == PassKind::Data ? "Start_Satz OR Stop_Satz > SatzZahl!"
                                                  : "Start_Satz oder Stop_Satz > SatzZahl!",
                           "Part_Of_File", display);
         return false;
     }
-    if (s.AvOn == 1 && s.AvCount > n) {
+    if (o.avOn && o.avCount > n) {
         reportFailedCheck("Querschnitt_Zahl > SatzZahl!", "Average_Of_File", display);
         return false;
     }
-    if (s.AvOn == 1) {
+    if (o.avOn) {
         // The options dialog never leaves a count of 0 with the option on.
-        const std::int32_t count = std::max(s.AvCount, 1);
-        auto step = static_cast<std::int32_t>(RoundHalfEven(n, count));
-        if (static_cast<std::int64_t>(step) * count > n)
+        const std::int64_t count = std::max<std::int64_t>(o.avCount, 1);
+        std::int64_t step = RoundHalfEven(n, count);
+        if (step * count > n)
             --step;
-        s.AvStep = std::max(step, 1);
+        run.avStep = std::max<std::int64_t>(step, 1);
     }
     return true;
 }
 
-bool SelectRecord(std::int32_t i, PassKind pass)
+bool SelectRecord(std::int64_t i, const SelectionOptions& o, PassKind pass, RunState& run)
 {
-    AppState& s = appState();
     if (pass == PassKind::Data)
-        selectByPart(s, i);
-    selectByCrossSection(s, i);
-    if (s.AvOn == 1 && s.AvTaken > s.AvCount)
+        selectByPart(o, run, i);
+    selectByCrossSection(o, run, i);
+    if (o.avOn && run.avTaken > o.avCount)
         return false;
     if (pass == PassKind::Dbase)
-        selectByPart(s, i);
+        selectByPart(o, run, i);
     return true;
 }
 
@@ -106,7 +112,7 @@ bool StopRequested()
                               platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
 }
 
-std::string RunNoText(std::int32_t runNo, bool ebcdic)
+std::string RunNoText(std::int64_t runNo, bool ebcdic)
 {
     std::string text = cutTo(platform::rightAligned(runNo, CounterWidth), CounterWidth);
     for (char& c : text) {
@@ -118,44 +124,37 @@ std::string RunNoText(std::int32_t runNo, bool ebcdic)
     return text;
 }
 
-void CounterStep()
-{
-    ++appState().RunNoStart;
-}
-
-std::string RecNoText(std::int32_t counter)
+std::string RecNoText(std::int64_t counter)
 {
     return cutTo(platform::rightAligned(counter, CounterWidth), CounterWidth);
 }
 
-std::int32_t ProgressStepFor(std::int32_t n)
+std::int64_t ProgressStepFor(std::int64_t n)
 {
-    const auto step = static_cast<std::int32_t>(RoundHalfEven(std::max(n, 0), 100));
+    const std::int64_t step = RoundHalfEven(std::max<std::int64_t>(n, 0), 100);
     return step == 0 ? 1 : step;
 }
 
-void StartProgress(std::int32_t n)
+void StartProgress(std::int64_t n, RunState& run)
 {
-    AppState& s = appState();
-    s.ProgressX = 5;
-    s.ProgressStep = ProgressStepFor(n);
+    run.progressX = 5;
+    run.progressStep = ProgressStepFor(n);
 }
 
-void ProgressAdvance(std::int32_t i, RunDisplay& display)
+void ProgressAdvance(std::int64_t i, RunState& run, RunDisplay& display)
 {
-    AppState& s = appState();
-    if (i % s.ProgressStep != 0)
+    if (i % run.progressStep != 0)
         return;
-    s.ProgressX += 2;
-    display.drawProgress(s.ProgressX);
+    run.progressX += 2;
+    display.drawProgress(run.progressX);
 }
 
-RunPacer::RunPacer(RunDisplay& display)
+RunPacer::RunPacer(RunDisplay& display, const RunState& run)
     : m_display(display),
+      m_run(run),
       m_interval(std::chrono::duration_cast<std::chrono::steady_clock::duration>(display.refreshInterval()))
 {
 }
-
 bool RunPacer::timeCheck()
 {
     m_countdown = m_interval.count() <= 0 ? 1 : RecordsPerClockCheck;
@@ -171,7 +170,7 @@ bool RunPacer::timeCheck()
 
 void RunPacer::show()
 {
-    m_display.drawCounter(RecNoText(appState().RunNoStart));
+    m_display.drawCounter(RecNoText(m_run.runNo));
     m_display.refresh();
 }
 

@@ -1,15 +1,30 @@
 #pragma once
 // The per-record rules both conversion passes share: the checks before the
 // record loop, which records are written, the stop request by the Escape key,
-// the running number, the record counter and the progress bar.
+// the running number, the record counter and the progress bar. The counters
+// they move belong to the run (RunState).
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "convert/rundisplay.h"
+#include "convert/runstate.h"
+
+struct AppState;
 
 enum class PassKind { Data, Dbase };
+
+// The part and cross-section options of a run.
+struct SelectionOptions {
+    bool partOn = false;
+    std::int64_t partStart = 0;
+    std::int64_t partStop = 0;
+    bool avOn = false;
+    std::int64_t avCount = 0;
+};
+
+[[nodiscard]] SelectionOptions SelectionFromState(const AppState& state);
 
 // numerator / denominator rounded to the nearest whole number, halves to the
 // even neighbour (denominator > 0).
@@ -18,37 +33,36 @@ enum class PassKind { Data, Dbase };
 // The part check, the cross-section check and the cross-section step for a
 // loop over n records. False when a check failed: its message has been shown
 // and the reset after a run has run; the pass then goes to its end steps.
-[[nodiscard]] bool CheckBeforeLoop(std::int32_t n, PassKind pass, RunDisplay& display);
+[[nodiscard]] bool CheckBeforeLoop(std::int64_t n, const SelectionOptions& options, PassKind pass, RunState& run,
+                                   RunDisplay& display);
 
-// Decides whether record i (from 1) is written (RecSelected). False when the
-// cross-section is complete: the pass ends at once, record i is not read.
-[[nodiscard]] bool SelectRecord(std::int32_t i, PassKind pass);
+// Decides whether record i (from 1) is written (run.recSelected). False when
+// the cross-section is complete: the pass ends at once, record i is not read.
+[[nodiscard]] bool SelectRecord(std::int64_t i, const SelectionOptions& options, PassKind pass, RunState& run);
 
 // When Escape is down: the question "STOP KONVERTIERUNG?". True for Yes.
 [[nodiscard]] bool StopRequested();
 
 // The running number: 7 digits with leading zeros (4711 gives 0004711), as
 // EBCDIC digits (0xF0 to 0xF9) when ebcdic is set.
-[[nodiscard]] std::string RunNoText(std::int32_t runNo, bool ebcdic);
+[[nodiscard]] std::string RunNoText(std::int64_t runNo, bool ebcdic);
 
-// The record counter step: RunNoStart goes up by one.
-void CounterStep();
 // The record counter as the run dialog shows it: right-aligned in 7 characters.
-[[nodiscard]] std::string RecNoText(std::int32_t counter);
+[[nodiscard]] std::string RecNoText(std::int64_t counter);
 
 // Records per progress step for an output file of n records.
-[[nodiscard]] std::int32_t ProgressStepFor(std::int32_t n);
-// At the start of every output file: ProgressX 5 and ProgressStep for n records.
-void StartProgress(std::int32_t n);
-// The progress step for record i: every ProgressStep-th record moves the bar.
-void ProgressAdvance(std::int32_t i, RunDisplay& display);
+[[nodiscard]] std::int64_t ProgressStepFor(std::int64_t n);
+// At the start of every output file: progressX 5 and progressStep for n records.
+void StartProgress(std::int64_t n, RunState& run);
+// The progress step for record i: every progressStep-th record moves the bar.
+void ProgressAdvance(std::int64_t i, RunState& run, RunDisplay& display);
 
 // Lets the screen catch up and looks at the Escape key from a time check, so
 // that a pass over millions of records does not wait for the display: at most
 // once every refreshInterval(), always at the first record, and at the end.
 class RunPacer {
 public:
-    explicit RunPacer(RunDisplay& display);
+    RunPacer(RunDisplay& display, const RunState& run);
 
     // At the top of every record, before it is read. True when the person
     // asked to stop and answered Yes. Between two looks at the clock it only counts.
@@ -66,6 +80,7 @@ private:
     void show();
 
     RunDisplay& m_display;
+    const RunState& m_run;
     std::chrono::steady_clock::duration m_interval;
     std::chrono::steady_clock::time_point m_next{};
     int m_countdown = 0;

@@ -224,6 +224,12 @@ void resetAfterRun(AppState& state);
 platform::UserInterface& ui();
 MainShell& shell();
 
+// Whether a delimiter text means "none": empty or the one blank the reset leaves.
+[[nodiscard]] inline bool isNoDelimiter(const Text<1>& delimiter)
+{
+    return delimiter.empty() || delimiter == " ";
+}
+
 // RecLen as far as it fits the record buffers: it comes from measuring or
 // typing and must never let a read or a translation pass their end.
 [[nodiscard]] std::size_t bufferedRecordLength(const AppState& state);

@@ -33,11 +33,6 @@ std::string number(std::int64_t value)
     return std::to_string(value);
 }
 
-bool isNoDelimiter(const Text<1>& delimiter)
-{
-    return delimiter.empty() || delimiter == " ";
-}
-
 // A banner line of the structure file: the text centred in 66 characters.
 std::string banner(std::string_view text)
 {

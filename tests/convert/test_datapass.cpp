@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "convert/conversionsettings.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "platform/errors.h"
@@ -62,6 +63,15 @@ protected:
         PrepareDataRun();
         dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
         RunDataPass(display, widthLines);
+    }
+    // The same for a run that does not finish: no "DATDATEI FERTIG!", the
+    // dialog closes all the same.
+    PassEnd runUnfinished(const std::vector<std::string>* widthLines = nullptr)
+    {
+        PrepareDataRun();
+        const PassEnd end = RunDataPass(display, widthLines);
+        EXPECT_EQ(display.stops, 1);
+        return end;
     }
     [[nodiscard]] std::string output(const std::string& name = "KUNDENc.dat") const { return dir.read(name); }
     // Everything in the directory but the input: no file left half-written.
@@ -184,6 +194,7 @@ TEST_F(DataPassTest, InsertedTextIsTranslatedWithTheWholeRecord)
     EXPECT_EQ(output("SUFFIXc.dat"), "\xC2\x41\xC4\xE8\xE9\r\n");
 }
 
+// A stopped split file is dropped, and the next one takes its own records.
 TEST_F(DataPassTest, SplitRunWithAStopInTheSecondFile)
 {
     // Escape is seen at the fifth record: the second record of file 2.
@@ -201,14 +212,12 @@ TEST_F(DataPassTest, SplitRunWithAStopInTheSecondFile)
     {
         EscapeAtFifth escape;
         escape.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::Yes);
-        PrepareDataRun();
-        escape.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
-        RunDataPass(display, nullptr);
+        EXPECT_EQ(runUnfinished(), PassEnd::Stopped);
     }
     EXPECT_EQ(output("KDEN01c1.dat"), "aa\r\nbb\r\ncc\r\n");
-    EXPECT_EQ(output("KDEN01c2.dat"), "dd\r\n");
-    EXPECT_EQ(output("KDEN01c3.dat"), "ee\r\nff\r\ngg\r\n");  // file 3 goes on where file 2 stopped
-    EXPECT_EQ(output("KDEN01c4.dat"), "hh\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/KDEN01c2.dat"));
+    EXPECT_EQ(output("KDEN01c3.dat"), "gg\r\nhh\r\nii\r\n");
+    EXPECT_EQ(output("KDEN01c4.dat"), "jj\r\n");
     EXPECT_EQ(display.pens, (std::vector<PenColor>{PenColor::Blue, PenColor::Red, PenColor::Blue, PenColor::Red}));
     EXPECT_EQ(display.stops, 1);
 }
@@ -223,7 +232,7 @@ TEST_F(DataPassTest, DeclinedSplitFileKeepsItsOldFileAndTheNextTakesTheRecordsAf
     appState().OutFileName = "KNDEN01c.dat";
     appState().SplitCount = 3;
     dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::No);
-    run();
+    EXPECT_EQ(runUnfinished(), PassEnd::Declined);
     EXPECT_EQ(output("KDEN01c1.dat"), "a \r\nb \r\nc \r\n");
     EXPECT_EQ(output("KDEN01c2.dat"), "old");
     EXPECT_EQ(output("KDEN01c3.dat"), "g \r\nh \r\ni \r\n");
@@ -282,7 +291,7 @@ TEST_F(DataPassTest, FailedPartCheckWritesNothing)
     appState().PartStop = 3;
     dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
     dialogs.expectMessageBox("Start_Satz OR Stop_Satz > SatzZahl!", "Part_Of_File");
-    run();
+    EXPECT_EQ(runUnfinished(), PassEnd::Failed);
     EXPECT_EQ(display.resets, 1);
     EXPECT_EQ(output(), "old");
 }
@@ -304,14 +313,20 @@ TEST_F(DataPassTest, VariableFieldsFitTheWidthList)
     EXPECT_EQ(output(), "ab cde f   \r\nx  y   z   \r\n");
 }
 
-TEST_F(DataPassTest, FieldLongerThanItsWidthEndsTheFileKeepingTheRecordsBefore)
+// A run that ends with an error message replaces no file: the older one stays.
+TEST_F(DataPassTest, FieldLongerThanItsWidthKeepsTheOlderOutput)
 {
+    dir.write("KUNDENc.dat", "old");
     openVariable("ab;c\r\nabcd;e\r\nx;y\r\n", 9, 3);
     appState().FieldDelim = ";";
+    appState().HexLogOn = 1;
     const std::vector<std::string> widths{"3", "4"};
+    dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
     dialogs.expectMessageBox("Feld 1 länger als spezifiziert!", "ERROR");
-    run(&widths);
-    EXPECT_EQ(output(), "ab c     \r\n");
+    EXPECT_EQ(runUnfinished(&widths), PassEnd::Failed);
+    EXPECT_EQ(output(), "old");
+    EXPECT_EQ(otherFiles(), std::vector<std::string>{"KUNDENc.dat"});
+    EXPECT_EQ(display.log.size(), 35u);  // no date line for a file that did not end
 }
 
 TEST_F(DataPassTest, WidthLineThatIsNotANumberStopsBeforeAnyFileIsWritten)
@@ -410,7 +425,7 @@ TEST_F(DataPassTest, DeclinedOverwriteLeavesTheOldFile)
     open("abcdef", 3, "NO");
     appState().TransName = Translation::AnsToAsc;
     dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::No);
-    run();
+    EXPECT_EQ(runUnfinished(), PassEnd::Declined);
     EXPECT_EQ(output(), "old\r\nfile");
     EXPECT_EQ(otherFiles(), std::vector<std::string>{"KUNDENc.dat"});
 }
@@ -504,6 +519,225 @@ TEST_F(DataPassTest, FullDiskKeepsTheOldFile)
     EXPECT_EQ(output(), "old");
     EXPECT_EQ(otherFiles(), std::vector<std::string>{"KUNDENc.dat"});
     EXPECT_EQ(dir.read("KUNDEN.DAT"), records);
+}
+
+// A structure scan makes RecLen the fitted width; the records are still read
+// whole, through the window measured when the file was opened.
+TEST_F(DataPassTest, FittedRecordsAreReadWholeAfterAStructureScan)
+{
+    std::string records;
+    for (int k = 0; k < 3; ++k)
+        records += "AB;CD;EF\r\n";
+    openVariable(records, 9, 3);
+    AppState& s = appState();
+    s.ReadWindow = 10;
+    s.FieldDelim = ";";
+    const std::vector<std::string> widths{"3", "3", "3"};
+    run(&widths);
+    EXPECT_EQ(output(), "AB CD EF \r\nAB CD EF \r\nAB CD EF \r\n");
+}
+
+TEST_F(DataPassTest, HeaderWithTheLongestValuesKeepsEveryRecord)
+{
+    std::string records = "NAME;CITY;ZIP\r\n";
+    for (int k = 1; k < 60; ++k)
+        records += "x;y;z\r\n";
+    openVariable(records, 13, 60);
+    AppState& s = appState();
+    s.ReadWindow = 15;
+    s.FieldDelim = ";";
+    const std::vector<std::string> widths{"4", "5", "4"};
+    run(&widths);
+    // Each field takes its width's columns: NAME fills its four.
+    std::string expected = "NAMECITY ZIP \r\n";
+    for (int k = 1; k < 60; ++k)
+        expected += "x   y    z   \r\n";
+    EXPECT_EQ(output(), expected);
+}
+
+// A field that fills its width exactly leaves no delimiter behind.
+TEST_F(DataPassTest, FittedFieldsLoseTheirDelimiter)
+{
+    openVariable("abc;\r\nx;y\r\n", 8, 2);
+    appState().ReadWindow = 6;
+    appState().FieldDelim = ";";
+    const std::vector<std::string> widths{"3", "4"};
+    run(&widths);
+    EXPECT_EQ(output(), "abc     \r\nx  y    \r\n");
+}
+
+// Every record of variable records made fixed has one length, measured or not.
+TEST_F(DataPassTest, MadeFixedRecordsAllHaveOneLength)
+{
+    struct Case {
+        int recLen;
+        int readWindow;
+        int fixedWidth;
+    };
+    for (const Case c : {Case{5, 5, 6}, Case{5, 5, 0}, Case{5, 0, 0}}) {
+        openVariable("AB\nCDEF\nGH\n", c.recLen, 3);
+        AppState& s = appState();
+        s.ReadWindow = c.readWindow;
+        s.FixedWidth = c.fixedWidth;
+        s.MakeFix = 1;
+        run();
+        EXPECT_EQ(output(), "AB  \r\nCDEF\r\nGH  \r\n") << c.recLen << " " << c.readWindow << " " << c.fixedWidth;
+
+        openVariable("AB\nCDEF\nGH\n", c.recLen, 3);
+        s.ReadWindow = c.readWindow;
+        s.FixedWidth = c.fixedWidth;
+        s.InsOn = 1;
+        s.InsMode = InsertMode::Suffix;
+        s.InsText = {'#'};
+        s.OutFileName = "SUFc.dat";
+        run();
+        EXPECT_EQ(output("SUFc.dat"), "AB  #\r\nCDEF#\r\nGH  #\r\n");
+        s.InsOn = 0;
+        s.InsMode = InsertMode::None;
+        s.InsText = {};
+        s.OutFileName = "KUNDENc.dat";
+        std::filesystem::remove(dir.path() + "/KUNDENc.dat");
+        std::filesystem::remove(dir.path() + "/SUFc.dat");
+    }
+}
+
+// The hex log gets a date line for each output file whose loop ran to its end.
+TEST_F(DataPassTest, DateLineOnlyAfterACompleteLoop)
+{
+    class EscapeAt : public ScriptedDialogs {
+    public:
+        explicit EscapeAt(int poll) : m_poll(poll) {}
+        bool escapeDown() override { return ++polls == m_poll; }
+        int polls = 0;
+
+    private:
+        int m_poll;
+    };
+    struct Case {
+        const char* what;
+        int avCount;
+        int split;
+        int escapeAt;  // poll at which Escape is down (0: never)
+        std::size_t dateLines;
+    };
+    for (const Case c : {Case{"whole file", 0, 0, 0, 1}, Case{"cross-section ended early", 4, 0, 0, 0},
+                         Case{"stopped", 0, 0, 3, 0}, Case{"split, second file stopped", 0, 4, 6, 2}}) {
+        std::string records;
+        for (char ch = 'a'; ch < 'a' + 10; ++ch)
+            records += std::string(2, ch);
+        open(records, 2, "NO");
+        display = RecordingDisplay{};
+        AppState& s = appState();
+        s.HexLogOn = 1;
+        s.AvOn = c.avCount > 0 ? 1 : 0;
+        s.AvCount = c.avCount;
+        s.SplitCount = c.split;
+        const bool finished = c.escapeAt == 0;
+        {
+            EscapeAt escape(c.escapeAt);
+            if (!finished)
+                escape.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::Yes);
+            PrepareDataRun();
+            if (finished)
+                escape.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
+            RunDataPass(display, nullptr);
+        }
+        EXPECT_EQ(display.log.size(), 35u + c.dateLines) << c.what;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().filename() != "KUNDEN.DAT")
+                std::filesystem::remove(entry.path());
+    }
+}
+
+// A fixed file whose first line is empty has records of one byte, its LF.
+TEST_F(DataPassTest, OneByteRecordsWithLineEndAreWrittenAsTheyAre)
+{
+    open("\n\n\n", 1, "YES");
+    appState().TransName = Translation::AnsToAsc;
+    run();
+    EXPECT_EQ(output(), "\n\n\n");
+
+    appState().OutFileName = "NUMc.dat";
+    open("\n\n", 1, "YES");
+    appState().OutFileName = "NUMc.dat";
+    appState().RunNoOn = 1;
+    appState().RunNoStart = 1;
+    run();
+    EXPECT_EQ(output("NUMc.dat"), "0000001\r\n0000002\r\n");
+}
+
+TEST_F(DataPassTest, RunningNumberPastTheLargest32BitNumber)
+{
+    open("aabb", 2, "NO");
+    appState().RunNoOn = 1;
+    appState().RunNoStart = 2147483647;
+    run();
+    EXPECT_EQ(output(), "aa2147483\r\nbb2147483\r\n");
+}
+
+TEST_F(DataPassTest, StoppedRunKeepsTheOlderOutput)
+{
+    class EscapeAtSecond : public ScriptedDialogs {
+    public:
+        bool escapeDown() override { return ++polls == 2; }
+        int polls = 0;
+    };
+    dir.write("KUNDENc.dat", "old");
+    open("aabbcc", 2, "NO");
+    appState().TransName = Translation::AnsToAsc;
+    {
+        EscapeAtSecond escape;
+        escape.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
+        escape.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::Yes);
+        EXPECT_EQ(runUnfinished(), PassEnd::Stopped);
+    }
+    EXPECT_EQ(output(), "old");
+    EXPECT_EQ(otherFiles(), std::vector<std::string>{"KUNDENc.dat"});
+}
+
+// The pass needs nothing but its settings, its input and a display: a front
+// without windows fills them itself.
+TEST_F(DataPassTest, SettingsAloneDriveThePass)
+{
+    dir.write("IN.DAT", std::string("a\0bc\r\nd\0ef\r\n", 12));
+    resetToStartValues(appState());
+    ConversionSettings settings;
+    settings.inputName = dir.path() + "/IN.DAT";
+    settings.recForm = RecordForm::Fix;
+    settings.recEnd = RecordEnd::Yes;
+    settings.recLen = 6;
+    settings.recCount = 2;
+    settings.transName = Translation::Customer;
+    settings.table = plusOne();
+    settings.keepRanges = {{2, 3}, {6, 40}};
+    settings.outFileName = dir.path() + "/OUT.DAT";
+    platform::ByteFile input;
+    input.open(settings.inputName);
+    dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
+    const DataPassResult result = RunDataPass(settings, input, display);
+    EXPECT_EQ(result.end, PassEnd::Finished);
+    // Bytes 2 and 3 pass as read, zero byte and all; the line end is kept anyway.
+    EXPECT_EQ(dir.read("OUT.DAT"), std::string("b\0bd\r\ne\0eg\r\n", 12));
+    EXPECT_EQ(result.run.recCount, 2);
+}
+
+TEST_F(DataPassTest, KeptBytesOfVariableRecordsFollowTheirField)
+{
+    openVariable(std::string("a;b\0c\r\nxy;z\r\n", 13), 7, 2);
+    appState().ReadWindow = 7;
+    appState().FieldDelim = ";";
+    appState().TransName = Translation::Customer;
+    appState().CustomerTable = plusOne();
+    ConversionSettings settings = SettingsFromState(appState(), nullptr);
+    settings.fieldWidths = {3, 5};
+    settings.recLen = 8;
+    settings.keepRanges = {{3, 4}};
+    dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
+    const DataPassResult result = RunDataPass(settings, appState().DataFile, display);
+    EXPECT_EQ(result.end, PassEnd::Finished);
+    // a;b<0>c: field 2 starts at column 4; b and the zero byte stay as read.
+    // In xy;z the kept bytes are the delimiter, which fitting removes, and z.
+    EXPECT_EQ(output(), std::string("b!!b\0d!!\r\nyz!z!!!!\r\n", 20));
 }
 
 } // namespace

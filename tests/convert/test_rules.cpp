@@ -26,11 +26,11 @@ protected:
     std::vector<int> selected(int n)
     {
         std::vector<int> written;
-        EXPECT_TRUE(CheckBeforeLoop(n, PassKind::Data, display));
+        EXPECT_TRUE(CheckBeforeLoop(n, options, PassKind::Data, run, display));
         for (int i = 1; i <= n; ++i) {
-            if (!SelectRecord(i, PassKind::Data))
+            if (!SelectRecord(i, options, PassKind::Data, run))
                 break;
-            if (appState().RecSelected == 1)
+            if (run.recSelected)
                 written.push_back(i);
         }
         return written;
@@ -38,6 +38,8 @@ protected:
 
     ScriptedDialogs dialogs;
     RecordingDisplay display;
+    SelectionOptions options;
+    RunState run;
 };
 
 TEST_F(RulesTest, ProgressStepRoundsHalvesToEven)
@@ -52,82 +54,76 @@ TEST_F(RulesTest, ProgressStepRoundsHalvesToEven)
 
 TEST_F(RulesTest, ProgressBarMovesTwoPixelsEveryStep)
 {
-    StartProgress(350);
+    StartProgress(350, run);
     for (int i = 1; i <= 12; ++i)
-        ProgressAdvance(i, display);
+        ProgressAdvance(i, run, display);
     EXPECT_EQ(display.progress, (std::vector<int>{7, 9, 11}));
 }
 
 TEST_F(RulesTest, CrossSectionOfThousandByThree)
 {
-    AppState& s = appState();
-    s.AvOn = 1;
-    s.AvCount = 3;
+    options.avOn = true;
+    options.avCount = 3;
     EXPECT_EQ(selected(1000), (std::vector<int>{1, 333, 666, 999}));
-    EXPECT_EQ(s.AvStep, 333);
+    EXPECT_EQ(run.avStep, 333);
 }
 
 TEST_F(RulesTest, CrossSectionStepExamples)
 {
-    AppState& s = appState();
-    s.AvOn = 1;
+    options.avOn = true;
     struct Case {
         int n;
         int count;
         int step;
     };
     for (const Case c : {Case{100, 10, 10}, Case{95, 10, 9}, Case{7, 7, 1}}) {
-        s.AvCount = c.count;
-        ASSERT_TRUE(CheckBeforeLoop(c.n, PassKind::Data, display));
-        EXPECT_EQ(s.AvStep, c.step) << c.n << " / " << c.count;
+        options.avCount = c.count;
+        ASSERT_TRUE(CheckBeforeLoop(c.n, options, PassKind::Data, run, display));
+        EXPECT_EQ(run.avStep, c.step) << c.n << " / " << c.count;
     }
-    s.AvCount = 7;
-    s.AvTaken = 0;
+    options.avCount = 7;
+    run.avTaken = 0;
     EXPECT_EQ(selected(7), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
 }
 
 TEST_F(RulesTest, PartSelectsItsRecords)
 {
-    AppState& s = appState();
-    s.PartOn = 1;
-    s.PartStart = 3;
-    s.PartStop = 5;
+    options.partOn = true;
+    options.partStart = 3;
+    options.partStop = 5;
     EXPECT_EQ(selected(8), (std::vector<int>{3, 4, 5}));
 }
 
 TEST_F(RulesTest, DbasePassLetsThePartRuleDecideLast)
 {
-    AppState& s = appState();
-    s.PartOn = 1;
-    s.PartStart = 2;
-    s.PartStop = 3;
-    s.AvOn = 1;
-    s.AvStep = 2;
-    s.AvCount = 5;
-    ASSERT_TRUE(SelectRecord(1, PassKind::Dbase));
-    EXPECT_EQ(s.RecSelected, 0);  // the first record of the cross-section lies outside the part
-    ASSERT_TRUE(SelectRecord(3, PassKind::Dbase));
-    EXPECT_EQ(s.RecSelected, 1);  // not a multiple of the step, but inside the part
+    options.partOn = true;
+    options.partStart = 2;
+    options.partStop = 3;
+    options.avOn = true;
+    run.avStep = 2;
+    options.avCount = 5;
+    ASSERT_TRUE(SelectRecord(1, options, PassKind::Dbase, run));
+    EXPECT_FALSE(run.recSelected);  // the first record of the cross-section lies outside the part
+    ASSERT_TRUE(SelectRecord(3, options, PassKind::Dbase, run));
+    EXPECT_TRUE(run.recSelected);  // not a multiple of the step, but inside the part
 }
 
 TEST_F(RulesTest, PartStopBeyondTheRecordsFailsEvenWithThePartOff)
 {
-    AppState& s = appState();
-    s.PartStop = 11;
+    options.partStop = 11;
     dialogs.expectMessageBox("Start_Satz OR Stop_Satz > SatzZahl!", "Part_Of_File");
-    EXPECT_FALSE(CheckBeforeLoop(10, PassKind::Data, display));
+    EXPECT_FALSE(CheckBeforeLoop(10, options, PassKind::Data, run, display));
     dialogs.expectMessageBox("Start_Satz oder Stop_Satz > SatzZahl!", "Part_Of_File");
-    EXPECT_FALSE(CheckBeforeLoop(10, PassKind::Dbase, display));
+    EXPECT_FALSE(CheckBeforeLoop(10, options, PassKind::Dbase, run, display));
     EXPECT_EQ(display.resets, 2);
 }
 
 TEST_F(RulesTest, CrossSectionLargerThanTheFileFails)
 {
-    AppState& s = appState();
-    s.AvOn = 1;
-    s.AvCount = 11;
+    options.avOn = true;
+    options.avCount = 11;
     dialogs.expectMessageBox("Querschnitt_Zahl > SatzZahl!", "Average_Of_File");
-    EXPECT_FALSE(CheckBeforeLoop(10, PassKind::Data, display));
+    EXPECT_FALSE(CheckBeforeLoop(10, options, PassKind::Data, run, display));
     EXPECT_EQ(display.resets, 1);
     EXPECT_EQ(dialogs.beeps, (std::vector<int>{0x10}));
 }
@@ -139,13 +135,8 @@ TEST_F(RulesTest, RunningNumbers)
     EXPECT_EQ(RunNoText(4711, true), "\xF0\xF0\xF0\xF4\xF7\xF1\xF1");
     EXPECT_EQ(RunNoText(123456789, false), "1234567");
     EXPECT_EQ(RecNoText(12), "     12");
-}
-
-TEST_F(RulesTest, CounterStepCountsUp)
-{
-    appState().RunNoStart = 41;
-    CounterStep();
-    EXPECT_EQ(appState().RunNoStart, 42);
+    // Past the 32-bit range the number keeps its first seven digits.
+    EXPECT_EQ(RunNoText(std::int64_t{2147483647} + 1, false), "2147483");
 }
 
 TEST_F(RulesTest, StopQuestionOnlyWhileEscapeIsDown)
@@ -160,8 +151,8 @@ TEST_F(RulesTest, StopQuestionOnlyWhileEscapeIsDown)
 
 TEST_F(RulesTest, PacerShowsTheCounterAndAsksBeforeTheRecord)
 {
-    appState().RunNoStart = 7;
-    RunPacer pacer(display);
+    run.runNo = 7;
+    RunPacer pacer(display, run);
     EXPECT_FALSE(pacer.recordTop());
     EXPECT_EQ(display.counter, "      7");
     dialogs.escape = true;
@@ -173,25 +164,23 @@ TEST_F(RulesTest, OutSizeEstimateAndSplitFigures)
 {
     EXPECT_EQ(EstimateOutSize(1000, 80), 92000);
     EXPECT_EQ(EstimateOutSize(10, 1), 12);  // 11.5 goes to the even 12
-    AppState& s = appState();
     struct Case {
-        int records;
-        int split;
-        int files;
-        int last;
+        std::int64_t records;
+        std::int64_t split;
+        std::int64_t files;
+        std::int64_t last;
+        bool tooFew;
     };
-    for (const Case c : {Case{10, 3, 4, 1}, Case{10, 2, 5, 2}, Case{7, 2, 4, 1}, Case{10, 10, 1, 10}}) {
-        s.RecCount = c.records;
-        s.SplitCount = c.split;
-        PrepareSplitFigures();
-        EXPECT_EQ(s.SplitFiles, c.files) << c.records << " by " << c.split;
-        EXPECT_EQ(s.SplitLastCount, c.last) << c.records << " by " << c.split;
+    for (const Case c : {Case{10, 3, 4, 1, false}, Case{10, 2, 5, 2, false}, Case{7, 2, 4, 1, false},
+                         Case{10, 10, 1, 10, false}, Case{5, 10, 1, 0, true},
+                         // Far past the 32-bit range of records plus split count.
+                         Case{2000000000, 1500000000, 2, 500000000, false},
+                         Case{std::int64_t{1} << 62, (std::int64_t{1} << 62) - 1, 2, 1, false}}) {
+        const SplitFigures figures = PrepareSplitFigures(c.records, c.split);
+        EXPECT_EQ(figures.files, c.files) << c.records << " by " << c.split;
+        EXPECT_EQ(figures.lastCount, c.last) << c.records << " by " << c.split;
+        EXPECT_EQ(figures.tooFewRecords, c.tooFew) << c.records << " by " << c.split;
     }
-    s.RecCount = 5;
-    s.SplitCount = 10;
-    dialogs.expectMessageDialog("SatzZahl < Split_Zahl!", MsgDlgType::Error);
-    PrepareSplitFigures();
-    EXPECT_EQ(s.SplitFiles, 1);
 }
 
 TEST_F(RulesTest, SplitNames)
@@ -199,6 +188,11 @@ TEST_F(RulesTest, SplitNames)
     EXPECT_EQ(SplitFileName("KNDEN01c.dat", 1), "KDEN01c1.dat");
     EXPECT_EQ(SplitFileName("KNDEN01c.dat", 12), "KDEN01c12.dat");
     EXPECT_EQ(SplitFileName("Ac.dat", 2), "Ac2.dat");
+    // Characters are counted, not bytes, and none is cut.
+    EXPECT_EQ(SplitFileName("Müllerc.dat", 1), "Mllerc1.dat");
+    EXPECT_EQ(SplitFileName("Müllerc.dat", 2), "Mllerc2.dat");
+    EXPECT_EQ(SplitFileName("Aüc.dat", 3), "Aüc3.dat");
+    EXPECT_EQ(SplitFileName("ÄÖÜäöüßéèêc.dat", 1), "ÄÜäöüßéèêc1.dat");
 }
 
 // The control-code check of one record of RecLen 80 with CR LF.
@@ -208,7 +202,7 @@ protected:
     {
         const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(record.data()),
                                                    record.size());
-        CheckControlCodes(bytes, 77, 80, 77, counter, display);
+        CheckControlCodes(bytes, 77, 80, 77, counter, appState().HexLogOn == 1, run, display);
     }
 
     static std::string record80(std::size_t position, char code)
@@ -226,7 +220,7 @@ TEST_F(ControlCodeTest, RecordWithoutControlBytesChangesNothing)
 {
     appState().HexLogOn = 1;
     check(std::string(78, 'x') + "\r\n", 1);
-    EXPECT_EQ(appState().CtrlCount, 0);
+    EXPECT_EQ(run.ctrlCount, 0);
     EXPECT_EQ(display.ctrlText, "");
     EXPECT_EQ(display.log, std::vector<std::string>(35));
 }
@@ -256,7 +250,7 @@ TEST_F(ControlCodeTest, LineOfTheLatestFindWithItsCount)
     check(record80(2, '\x0D'), 4);
     check(std::string("ab\rcd"), 17);
     EXPECT_EQ(display.log[0x0D + 3], "        0D  :  2      :     17 : [\rcd]");
-    EXPECT_EQ(s.CtrlCount, 2);
+    EXPECT_EQ(run.ctrlCount, 2);
     EXPECT_EQ(display.ctrlText, "      2:     17");
 }
 
@@ -265,9 +259,9 @@ TEST_F(ControlCodeTest, WithoutHexLogOnlyTheCountChanges)
     check(record80(10, '\x01'), 12);
     check(record80(11, '\x01'), 12);
     check(record80(12, '\x01'), 12);
-    EXPECT_EQ(appState().CtrlCount, 3);
+    EXPECT_EQ(run.ctrlCount, 3);
     EXPECT_EQ(display.ctrlText, "      3:     12");
-    EXPECT_EQ(appState().CodeCounts[1], 0);
+    EXPECT_EQ(run.codeCounts[1], 0);
     EXPECT_EQ(display.log, std::vector<std::string>(35));
 }
 

@@ -1,0 +1,71 @@
+#pragma once
+// Everything a data pass needs to know, gathered before it starts: the file's
+// form, the translation and the options. The run dialog fills it from the
+// shared state; a command-line front fills it itself. The pass reads nothing
+// else, so the same settings give the same output wherever they come from.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/passrules.h"
+#include "convert/selection.h"
+#include "state/appstate.h"
+
+// Bytes first to last (from 1, both included) of every record pass exactly as
+// read: not translated, a zero byte not blanked. A range past a record's end
+// is cut at its end.
+struct KeepRange {
+    std::int64_t first = 1;
+    std::int64_t last = 0;
+};
+
+struct ConversionSettings {
+    // The input and what was measured when it was opened.
+    std::string inputName;
+    RecordForm recForm = RecordForm::Fix;
+    CharacterSet recType = CharacterSet::Ansi;
+    RecordEnd recEnd = RecordEnd::Yes;
+    // Fixed records: their length. Variable records with fields: the fitted
+    // width (the sum of the field widths).
+    std::int32_t recLen = 0;
+    // Variable records: the longest record with its delimiter; 0 when not
+    // measured (then recLen).
+    std::int32_t readWindow = 0;
+    // Variable records made fixed: the length of every record with its CR LF;
+    // 0 when not measured (the pass then measures it).
+    std::int32_t fixedWidth = 0;
+    std::int64_t recCount = 0;
+
+    unsigned char recDelim = '\n';
+    std::optional<unsigned char> fieldDelim;
+    std::optional<unsigned char> textDelim;
+    // 2: the line end was chosen as field delimiter, so every CR is a blank.
+    std::int16_t fieldDelimOn = 0;
+    // Widths of the fields 1, 2, ... for fitting; empty for none.
+    std::vector<std::int32_t> fieldWidths;
+
+    // The translation and the byte map that does it (for None the identity).
+    Translation transName = Translation::None;
+    CodeTable table = identityTable();
+    bool translateOnRead = false;
+    CodeTable readTable = identityTable();
+
+    SelectionOptions selection;
+    std::int64_t splitCount = 0;
+    Insertion insertion;
+    bool runNoOn = false;
+    std::int64_t runNoStart = 0;
+    bool hexLogOn = false;
+    std::vector<KeepRange> keepRanges;
+
+    std::string outFileName;
+
+    [[nodiscard]] static CodeTable identityTable();
+};
+
+// The settings of the conversion the windows have set up. widthLines is the
+// width list of the structure scan dialog, or null when there is none; a line
+// that is not a whole number throws the conversion error.
+[[nodiscard]] ConversionSettings SettingsFromState(const AppState& state, const std::vector<std::string>* widthLines);

@@ -1,0 +1,133 @@
+#include "convert/passrules.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "convert/selection.h"
+#include "platform/filesys.h"
+#include "platform/shortdate.h"
+#include "state/appstate.h"
+
+PassEnd PassEndOf(FileEnd end)
+{
+    switch (end) {
+    case FileEnd::LoopDone:
+    case FileEnd::SectionDone:
+        return PassEnd::Finished;
+    case FileEnd::Stopped:
+        return PassEnd::Stopped;
+    case FileEnd::Declined:
+        return PassEnd::Declined;
+    case FileEnd::Refused:
+        return PassEnd::Refused;
+    case FileEnd::Failed:
+        break;
+    }
+    return PassEnd::Failed;
+}
+
+PassEnd Worse(PassEnd a, PassEnd b)
+{
+    return std::max(a, b);
+}
+
+bool IsComplete(FileEnd end)
+{
+    return end == FileEnd::LoopDone || end == FileEnd::SectionDone;
+}
+
+bool MayOverwrite(const std::string& name)
+{
+    if (!platform::fileExists(name))
+        return true;
+    ui().beep(platform::beep::Default4);
+    return ui().messageDialog("Datei existent! Überschreiben?", platform::MsgDlgType::Warning,
+                              platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+}
+
+bool RefuseSameFile(const std::string& outName, const std::string& inName)
+{
+    if (!SameFile(outName, inName))
+        return false;
+    ui().beep(platform::beep::CriticalStop);
+    ui().messageBox("Ausgabedatei = Eingabedatei `" + outName + "´! Nichts geschrieben.", "ERROR",
+                    platform::MsgIcon::Stop);
+    return true;
+}
+
+void ReportOutputError(const platform::IoError& error)
+{
+    ui().beep(platform::beep::CriticalStop);
+    ui().messageBox("Schreiben von `" + error.fileName() + "´ gescheitert: " + error.cause() +
+                        "! Konvertierung abgebrochen.",
+                    "ERROR", platform::MsgIcon::Stop);
+}
+
+void EndOutputFile(OutputFile& output, FileEnd end, bool hexLogOn, RunDisplay& display)
+{
+    if (!IsComplete(end)) {
+        output.discard();
+        return;
+    }
+    output.commit();
+    if (end == FileEnd::LoopDone)
+        AppendDateLine(hexLogOn, display);
+}
+
+void AppendDateLine(bool hexLogOn, RunDisplay& display)
+{
+    if (hexLogOn)
+        display.appendLogLine(platform::shortDate());
+}
+
+void AnnounceEnd(PassEnd end, PassKind pass, RunDisplay& display)
+{
+    if (end != PassEnd::Finished) {
+        display.pressStop();
+        return;
+    }
+    if (pass == PassKind::Data) {
+        ui().beep(platform::beep::Exclamation);
+        ui().messageDialog("DATDATEI FERTIG!", platform::MsgDlgType::Information, platform::MsgButtons::Ok);
+        display.pressStop();
+        ui().beep(platform::beep::CriticalStop);
+        return;
+    }
+    display.stopTimer();
+    ui().messageDialog("DATDATEI FERTIG!", platform::MsgDlgType::Information, platform::MsgButtons::Ok);
+    display.pressStop();
+    ui().beep(platform::beep::Exclamation);
+}
+
+std::size_t Insert(unsigned char* record, std::size_t length, bool lineEnd, const Insertion& insertion)
+{
+    if (!insertion.on())
+        return length;
+    const std::string& text = insertion.text;
+    if (insertion.mode == InsertMode::Prefix) {
+        std::memcpy(record, text.data(), text.size());
+    } else if (lineEnd && length >= LineEndLength) {
+        // The record's own line end moves behind the text.
+        unsigned char end[LineEndLength];
+        std::memcpy(end, record + length - LineEndLength, LineEndLength);
+        std::memcpy(record + length - LineEndLength, text.data(), text.size());
+        std::memcpy(record + length - LineEndLength + text.size(), end, LineEndLength);
+    } else {
+        std::memcpy(record + length, text.data(), text.size());
+    }
+    return length + text.size();
+}
+
+std::size_t PutLineEnd(unsigned char* at)
+{
+    at[0] = 0x0D;
+    at[1] = 0x0A;
+    return LineEndLength;
+}
+
+std::size_t PutRunNoAndLineEnd(unsigned char* at, std::int64_t runNo, bool ebcdic)
+{
+    const std::string number = RunNoText(runNo, ebcdic);
+    std::memcpy(at, number.data(), number.size());
+    return number.size() + PutLineEnd(at + number.size());
+}

@@ -1,0 +1,84 @@
+#pragma once
+// What the data pass and the dBase pass do alike around their records: the
+// overwrite question, the refusal to write over the input, the inserted text,
+// the running number and line end, what happens to an output file that did not
+// come to its end, the hex log's date line and the message at the end.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "convert/outputfile.h"
+#include "convert/rundisplay.h"
+#include "convert/selection.h"
+#include "platform/errors.h"
+#include "state/tokens.h"
+
+// How one output file ended.
+enum class FileEnd {
+    LoopDone,     // the record loop ran to its end
+    SectionDone,  // the cross-section had all its records: complete, but the loop was left early
+    Stopped,      // Escape, and the question answered Yes
+    Declined,     // the overwrite question answered No: nothing written to that name
+    Refused,      // the output would have been the input: nothing written
+    Failed,       // an error message was shown (a check, a field, writing)
+};
+
+// How a whole pass ended; a later and worse end of a split file wins.
+enum class PassEnd { Finished, Declined, Stopped, Refused, Failed };
+
+[[nodiscard]] PassEnd PassEndOf(FileEnd end);
+[[nodiscard]] PassEnd Worse(PassEnd a, PassEnd b);
+// Whether an output file holds every record it should and may take its name.
+[[nodiscard]] bool IsComplete(FileEnd end);
+
+// When a file named name exists: beep 4 and "Datei existent! Überschreiben?".
+// True when name may be written (no such file, or Yes).
+[[nodiscard]] bool MayOverwrite(const std::string& name);
+
+// When the output name names the input file, however spelled: the message
+// "Ausgabedatei = Eingabedatei `name´! Nichts geschrieben." and true.
+[[nodiscard]] bool RefuseSameFile(const std::string& outName, const std::string& inName);
+
+// A failure writing the output: its message; the run writes nothing more.
+void ReportOutputError(const platform::IoError& error);
+
+// The end of an output file: a complete one takes its name (replacing an older
+// file), any other is dropped and an older file of that name stays as it was.
+// The date line goes to the hex log only after a loop that ran to its end.
+// May throw OutputError from the commit.
+void EndOutputFile(OutputFile& output, FileEnd end, bool hexLogOn, RunDisplay& display);
+
+// The date line of the hex log (the system's short date), when it is on.
+void AppendDateLine(bool hexLogOn, RunDisplay& display);
+
+// The end of a pass: "DATDATEI FERTIG!" only when it finished, then the run
+// dialog's stop button is pressed by program. The beeps around it are the
+// pass's own.
+void AnnounceEnd(PassEnd end, PassKind pass, RunDisplay& display);
+
+// The inserted text of every record, in the record's character set already.
+struct Insertion {
+    InsertMode mode = InsertMode::None;
+    std::string text;
+    [[nodiscard]] bool on() const { return mode == InsertMode::Prefix || mode == InsertMode::Suffix; }
+    // Bytes to keep free before a record's data for a prefix.
+    [[nodiscard]] std::size_t room() const { return mode == InsertMode::Prefix ? text.size() : 0; }
+};
+
+// Puts the text into the record of length bytes at record (for a prefix its
+// data starts room() bytes later, so the text goes in front without moving it;
+// a suffix goes after the data, before the record's own CR LF when lineEnd).
+// record must have room for text.size() more bytes. Returns the new length.
+[[nodiscard]] std::size_t Insert(unsigned char* record, std::size_t length, bool lineEnd,
+                                 const Insertion& insertion);
+
+constexpr std::size_t LineEndLength = 2;
+constexpr std::size_t RunNoLength = 7;
+
+// CR LF at at; returns LineEndLength.
+std::size_t PutLineEnd(unsigned char* at);
+// The running number (7 digits, EBCDIC digits when ebcdic) and CR LF at at;
+// returns RunNoLength + LineEndLength.
+std::size_t PutRunNoAndLineEnd(unsigned char* at, std::int64_t runNo, bool ebcdic);
