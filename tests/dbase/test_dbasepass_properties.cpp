@@ -20,6 +20,7 @@
 #include "convert/dbasepass.h"
 #include "convert/recordingdisplay.h"
 #include "dbase/dbasereader.h"
+#include "dbasepassmodel.h"
 #include "dbasetest.h"
 #include "dbfbuilder.h"
 #include "platform/charsets.h"
@@ -188,105 +189,42 @@ void applyOptions(const Options& o)
     }
 }
 
-// The translation of a line as the run was asked for it; the EBCDIC sources
+// The byte map the run is asked to translate through; the EBCDIC sources
 // are refused for a table and leave the line as it is.
-void translateLine(std::string& line, Translation t)
+const platform::ByteMap* mapFor(Translation t)
 {
     const AppState& s = appState();
-    const platform::ByteMap* map = nullptr;
     switch (t) {
-    case Translation::AscToAns: map = &platform::oemToAnsiMap(); break;
-    case Translation::AnsToAsc: map = &platform::ansiToOemMap(); break;
-    case Translation::Customer: map = &s.CustomerTable; break;
-    case Translation::AnsToEbc: map = &s.AnsToEbcTable; break;
-    case Translation::AscToEbc: map = &s.AscToEbcTable; break;
-    default: return;
+    case Translation::AscToAns: return &platform::oemToAnsiMap();
+    case Translation::AnsToAsc: return &platform::ansiToOemMap();
+    case Translation::Customer: return &s.CustomerTable;
+    case Translation::AnsToEbc: return &s.AnsToEbcTable;
+    case Translation::AscToEbc: return &s.AscToEbcTable;
+    default: return nullptr;
     }
-    for (char& c : line)
-        c = static_cast<char>((*map)[static_cast<unsigned char>(c)]);
 }
 
-std::string runNumber(std::int64_t number, bool ebcdic)
-{
-    std::string digits = std::to_string(number);
-    digits.insert(0, 7 - std::min<std::size_t>(digits.size(), 7), '0');
-    digits = digits.substr(digits.size() - 7);
-    if (ebcdic)
-        for (char& c : digits)
-            c = static_cast<char>(0xF0 + (c - '0'));
-    return digits;
-}
-
-std::int32_t crossSectionStep(std::int32_t n, std::int32_t count)
-{
-    // n / count to the nearest whole number, halves to the even one.
-    std::int32_t step = n / count;
-    const std::int32_t rest = n % count;
-    if (2 * rest > count || (2 * rest == count && step % 2 == 1))
-        ++step;
-    return step * count > n ? step - 1 : step;
-}
-
-// What the run writes, record by record, as the rules say; nullopt when it
-// ends without a complete output.
-struct Expected {
-    std::optional<std::string> output;
-    int selected = 0;  // records written
-};
-
-Expected model(const Case& c)
+dbasemodel::Run modelRun(const Case& c)
 {
     const Options& o = c.options;
-    const std::int32_t n = c.declared;
-    Expected e;
-    if (c.scenario == Scenario::DeclineOverwrite && c.olderOutput)
-        return e;
-    if (o.partStart > n || o.partStop > n || (o.avOn && o.avCount > n))
-        return e;
-    const std::int32_t step = o.avOn ? crossSectionStep(n, o.avCount) : 0;
-    const bool ebcdicSource = o.translation == Translation::EbcToAns || o.translation == Translation::EbcToAsc;
-    const bool ebcdicDigits = o.translation == Translation::AnsToEbc || o.translation == Translation::AscToEbc;
-    const bool insert = o.insOn && (o.insMode == InsertMode::Prefix || o.insMode == InsertMode::Suffix);
-    std::string out;
-    bool selected = false;
-    std::int32_t taken = 0;
-    std::int64_t counter = 1;
-    int polls = 0;
-    const std::int32_t first = o.partOn ? std::max(o.partStart, 1) : 1;
-    const std::int32_t last = o.partOn ? o.partStop : n;
-    for (std::int32_t i = first; i <= last; ++i) {
-        if (c.scenario == Scenario::Stop && ++polls == c.stopAtPoll)
-            return {};
-        if (o.avOn) {
-            selected = i % step == 0;
-            taken += selected ? 1 : 0;
-            if (i == 1)
-                selected = true;
-        }
-        if (!o.partOn && !o.avOn)
-            selected = true;
-        if (o.avOn && taken > o.avCount)
-            break;
-        if (o.partOn)
-            selected = o.partStart <= i && i <= o.partStop;
-        if (i > static_cast<std::int32_t>(c.records.size()))
-            return {};
-        const std::string& stored = c.records[static_cast<std::size_t>(i - 1)];
-        std::string line = stored.substr(1);
-        std::replace(line.begin(), line.end(), '\0', ' ');
-        if (insert)
-            line = o.insMode == InsertMode::Prefix ? o.insText + line : line + o.insText;
-        if (!ebcdicSource)
-            translateLine(line, o.translation);
-        const bool deleted = stored[0] == '*';
-        if (selected && !(deleted && !o.keepDeleted)) {
-            out += line + (o.runNo ? runNumber(counter, ebcdicDigits) : "") + "\r\n";
-            ++e.selected;
-        }
-        ++counter;
-    }
-    e.output = out;
-    return e;
+    dbasemodel::Run run;
+    run.records = c.records;
+    run.declared = c.declared;
+    run.partOn = o.partOn;
+    run.partStart = o.partStart;
+    run.partStop = o.partStop;
+    run.avOn = o.avOn;
+    run.avCount = o.avCount;
+    run.keepDeleted = o.keepDeleted;
+    if (o.insOn && o.insMode != InsertMode::None)
+        run.insert = o.insMode == InsertMode::Prefix ? dbasemodel::Insert::Prefix : dbasemodel::Insert::Suffix;
+    run.insText = o.insText;
+    run.map = mapFor(o.translation);
+    run.runNo = o.runNo;
+    run.ebcdicDigits = o.translation == Translation::AnsToEbc || o.translation == Translation::AscToEbc;
+    run.declined = c.scenario == Scenario::DeclineOverwrite && c.olderOutput;
+    run.stopAtPoll = c.scenario == Scenario::Stop ? c.stopAtPoll : 0;
+    return run;
 }
 
 // Bytes outside the printable ASCII range as \xNN, so that a failure reads.
@@ -323,10 +261,7 @@ std::string describe(const Case& c)
 // inserted text, the running number, CR LF; so the output is that many lines.
 void expectLinesOfOneLength(const std::string& written, const Case& c, int selected)
 {
-    const Options& o = c.options;
-    const bool insert = o.insOn && (o.insMode == InsertMode::Prefix || o.insMode == InsertMode::Suffix);
-    const std::size_t length = static_cast<std::size_t>(c.dataLength) + (insert ? o.insText.size() : 0) +
-                               (o.runNo ? 7 : 0) + 2;
+    const std::size_t length = dbasemodel::LineLength(modelRun(c), static_cast<std::size_t>(c.dataLength));
     ASSERT_EQ(written.size(), length * static_cast<std::size_t>(selected));
     for (std::size_t end = length; end <= written.size(); end += length)
         ASSERT_EQ(written.substr(end - 2, 2), "\r\n") << "line ending at " << end;
@@ -351,7 +286,7 @@ protected:
         s.RecForm = RecordForm::Fix;
         applyOptions(c.options);
         const std::string before = dir.read("T.DBF");
-        const Expected expected = model(c);
+        const dbasemodel::Result expected = dbasemodel::Expected(modelRun(c));
 
         CaseScreen screen(c);
         RecordingDisplay display;
@@ -363,7 +298,7 @@ protected:
         if (expected.output) {
             const std::string written = dir.read(OutName);
             EXPECT_EQ(written, *expected.output);
-            expectLinesOfOneLength(written, c, expected.selected);
+            expectLinesOfOneLength(written, c, expected.written);
         } else if (c.olderOutput) {
             EXPECT_EQ(dir.read(OutName), OlderOutput) << "an older output stays as it was";
         } else {
@@ -382,8 +317,8 @@ TEST_F(DbasePassProperties, RandomTablesAndOptions)
         std::mt19937 random(seed);
         const Case c = randomCase(random);
         SCOPED_TRACE("seed " + std::to_string(seed) + ": " + describe(c));
-        completed += model(c).output ? 1 : 0;
         runCase(c);
+        completed += dbasemodel::Expected(modelRun(c)).output ? 1 : 0;
         if (HasFailure())
             return;
     }
