@@ -25,6 +25,7 @@
 #include "dbasetest.h"
 #include "dbfbuilder.h"
 #include "input/forms/tftbox.h"
+#include "platform/charsets.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "toolkit/dispatch.h"
@@ -490,6 +491,34 @@ TEST_F(DbFormTest, TableBesideADataFileLeavesTheDataFileAlone)
     // The table's open named the output last.
     EXPECT_EQ(s.OutFileName, "TAB.dat");
     EXPECT_EQ(dir.read("TAB.dat"), expected);
+}
+
+// A path is the file system's bytes: the report keeps them as they are, and
+// the windows show the name as the file system spells it.
+TEST_F(DbFormTest, NameInAFolderWithAnUmlautStaysAsSpelled)
+{
+    const std::string folder = dir.file("J\xC3\xB6rg");
+    std::filesystem::create_directory(folder);
+    const std::string name = folder + "/KUNDEN.DBF";
+    TempDir::writeTo(name, numberedTable(2));
+    dialogs.expectOpenFile("Zandor v1.5d", name);
+    toolkit::dispatch([] { OpenInputFile(); });
+    dialogs.verify();
+    TdbForm* browser = appState().dbForm;
+    ASSERT_NE(browser, nullptr);
+    const std::vector<std::string> report = platform::readLines(folder + "/KUNDEN.stb");
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report[0], platform::ansi("   Datei Name    :  ") + name);
+
+    click(browser, "DBInfoBt");
+    QWidget* info = nullptr;
+    for (QMdiSubWindow* window : m_main->Frame()->subWindowList())
+        if (window->widget()->objectName() == "DBInfo")
+            info = window->widget();
+    ASSERT_NE(info, nullptr);
+    const QString shown = info->findChild<QPlainTextEdit*>("DBIMemo")->toPlainText().split('\n').front();
+    EXPECT_EQ(shown, "Datei_Name          : " + QString::fromUtf8(name.c_str()));
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("/Jörg/")));
 }
 
 } // namespace
