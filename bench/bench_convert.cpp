@@ -1,6 +1,7 @@
-// The data conversion pass against `dd conv=ascii,unblock cbs=80` and
-// `iconv -f IBM273 -t CP1252` on the same file, in the same run: the three
-// times, the ratios and the peak memory of the pass.
+// The data conversion pass against `dd conv=ascii,unblock cbs=80`,
+// `iconv -f IBM273 -t CP1252` and `cat IN > OUT` (a plain copy, the limit of
+// any pass over the file) on the same file, in the same run: the times, the
+// ratios and the peak memory of the pass.
 //
 //   bench_convert [SIZE[K|M|G]] [DIR]
 //
@@ -163,6 +164,9 @@ int main(int argc, char** argv)
         const double iconvSeconds =
             bestOf(runs, [&] { runProgram({"iconv", "-f", "IBM273", "-t", "CP1252", input}, iconvOut); });
         std::filesystem::remove(iconvOut);
+        const std::string catOut = (dir / "cat.out").string();
+        const double catSeconds = bestOf(runs, [&] { runProgram({"cat", input}, catOut); });
+        std::filesystem::remove(catOut);
 
         const double megabytes = static_cast<double>(records * RecordLength) / 1e6;
         std::printf("file size       %lld bytes, %lld records\n", static_cast<long long>(records * RecordLength),
@@ -172,8 +176,10 @@ int main(int argc, char** argv)
                     outputSize == records * (RecordLength + 2) ? "" : "  (WRONG OUTPUT SIZE)", display.refreshes);
         std::printf("dd              %.3f s  (%.0f MB/s)\n", ddSeconds, megabytes / ddSeconds);
         std::printf("iconv           %.3f s  (%.0f MB/s)\n", iconvSeconds, megabytes / iconvSeconds);
+        std::printf("cat IN > OUT    %.3f s  (%.0f MB/s)\n", catSeconds, megabytes / catSeconds);
         std::printf("ratio           dd / pass %.2f, iconv / pass %.2f (best of %d each)\n", ddSeconds / passSeconds,
                     iconvSeconds / passSeconds, runs);
+        std::printf("pass / cat      %.2f (the pass takes that many times a plain copy)\n", passSeconds / catSeconds);
         std::printf("peak memory     %ld KiB (before the pass %ld KiB)\n", peakAfter, peakBefore);
 
         if (removeDir)

@@ -15,43 +15,72 @@
 //  23  bits 0-3 the poll at which Escape is down, 4 answer Yes to stop,
 //      5 the clock looked at every 16 records (an interval of an hour)
 //  24  seed of the code tables
+//  25  first byte of a kept range   26  its length (0: none)
+//  27  bit 0 an older output exists, 1 the overwrite is declined,
+//      2 the read window measured, 3 the width of records made fixed measured
+//
+// Besides the sanitizers it stops on a broken rule: without Escape and without
+// an older output the pass writes what the plain reference model writes, says
+// what it says and ends as it ends; split files joined are the unsplit output;
+// fixed records have one length; the input is never touched; no unfinished
+// file is left behind; a run that did not finish keeps an older output byte
+// for byte and never says "DATDATEI FERTIG!".
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "convert/conversionsettings.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
+#include "referencepass.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 
 namespace {
 
-constexpr std::size_t SettingsSize = 25;
+constexpr std::size_t SettingsSize = 28;
+const char* const OutName = "FUZZDATc.dat";
+const char* const Older = "older output\r\n";
 const char* const DataName = "FUZZDATA.DAT";
 
-void check(bool condition)
+// Stops the fuzzer on a broken rule, naming the line of the rule.
+void check(bool condition, unsigned line = __builtin_LINE())
 {
-    if (!condition)
-        __builtin_trap();
+    if (condition)
+        return;
+    std::fprintf(stderr, "broken rule at line %u\n", line);
+    std::abort();
 }
 
 class FuzzScreen : public platform::UserInterface {
 public:
     int escapeAt = 0;
     bool stopYes = false;
+    bool decline = false;
+    std::vector<std::string> messages;
 
-    void messageBox(const std::string&, const std::string&, platform::MsgIcon) override {}
+    void messageBox(const std::string& text, const std::string&, platform::MsgIcon) override
+    {
+        messages.push_back(text);
+    }
     platform::MsgResult messageDialog(const std::string& text, platform::MsgDlgType, platform::MsgButtons) override
     {
+        messages.push_back(text);
         if (text == "STOP KONVERTIERUNG?")
             return stopYes ? platform::MsgResult::Yes : platform::MsgResult::No;
+        if (text == "Datei existent! Überschreiben?" && decline)
+            return platform::MsgResult::No;
         return platform::MsgResult::Yes;
     }
     std::string inputBox(const std::string&, const std::string&, const std::string& defaultValue) override
@@ -60,7 +89,11 @@ public:
     }
     void beep(int) override {}
     bool escapeDown() override { return ++m_polls == escapeAt; }
-    void reset() { m_polls = 0; }
+    void reset()
+    {
+        m_polls = 0;
+        messages.clear();
+    }
 
 private:
     int m_polls = 0;
@@ -124,9 +157,50 @@ public:
             std::filesystem::remove(entry.path());
     }
 
+    // Every file but the input, by name.
+    [[nodiscard]] std::map<std::string, std::string> outputs() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(m_path)) {
+            const std::string name = entry.path().filename().string();
+            if (name != DataName)
+                files[name] = read(entry.path().string());
+        }
+        return files;
+    }
+
+    static std::string read(const std::string& name)
+    {
+        std::ifstream in(name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
 private:
     std::string m_path;
 };
+
+// The longest record with its delimiter, and the longest record's data with
+// CR LF (the CR of a CR LF line end not counted), as the scan at open measures them.
+std::pair<std::int32_t, std::int32_t> measure(const std::uint8_t* data, std::size_t size, std::uint8_t delimiter)
+{
+    std::size_t longest = 0;
+    std::size_t longestData = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= size; ++i) {
+        if (i < size && data[i] != delimiter)
+            continue;
+        const std::size_t end = i < size ? i + 1 : i;
+        std::size_t dataEnd = i;
+        if (dataEnd > start && data[dataEnd - 1] == 0x0D)
+            --dataEnd;
+        longest = std::max(longest, end - start);
+        longestData = std::max(longestData, dataEnd - start);
+        start = end;
+    }
+    const auto window = static_cast<std::int32_t>(std::min<std::size_t>(longest, RecBufSize));
+    const auto width = static_cast<std::int32_t>(std::min<std::size_t>(longestData, RecBufSize) + 2);
+    return {window, std::max(width, window)};
+}
 
 std::int32_t countRecords(const std::uint8_t* data, std::size_t size, bool variable, std::int32_t recLen,
                           std::uint8_t delimiter)
@@ -204,6 +278,51 @@ void setUp(const std::uint8_t* settings, const std::uint8_t* data, std::size_t s
     s.AvCount = 1 + settings[21] % 16;
     // At most about 16 split files, so that a run stays short.
     s.SplitCount = (options & 4) ? std::max<std::int32_t>(settings[22], s.RecCount / 16 + 1) : 0;
+    if (s.RecForm == RecordForm::Variable) {
+        const auto [window, width] = measure(data, size, settings[1]);
+        s.ReadWindow = (settings[27] & 4) ? window : 0;
+        s.FixedWidth = (settings[27] & 8) ? width : 0;
+    }
+}
+
+// The rules that hold however the pass is written.
+void checkRun(const ConversionSettings& settings, const std::string& input, const DataPassResult& result,
+              const std::map<std::string, std::string>& files, const FuzzScreen& screen, bool older)
+{
+    for (const auto& [name, bytes] : files)
+        check(!name.starts_with("."));  // no unfinished file left
+    const bool finished = result.end == PassEnd::Finished;
+    const bool said = std::find(screen.messages.begin(), screen.messages.end(), "DATDATEI FERTIG!") !=
+                      screen.messages.end();
+    check(said == finished);
+    if (older && !finished && settings.splitCount == 0) {
+        const auto kept = files.find(OutName);
+        check(kept != files.end() && kept->second == Older);
+    }
+    if (settings.recForm == RecordForm::Fix && !settings.insertion.on() && !settings.runNoOn) {
+        const std::size_t length =
+            static_cast<std::size_t>(settings.recLen) + (settings.recEnd == RecordEnd::No ? 2 : 0);
+        for (const auto& [name, bytes] : files)
+            check(name == OutName && older ? true : bytes.size() % length == 0);
+    }
+    if (screen.escapeAt != 0 || older)
+        return;
+    const ReferenceResult model = ReferencePass(settings, input);
+    check(model.end == result.end);
+    check(model.messages == screen.messages);
+    check(model.ctrlCount == result.run.ctrlCount);
+    const std::map<std::string, std::string> expected(model.files.begin(), model.files.end());
+    check(expected == files);
+    const SelectionOptions& o = settings.selection;
+    if (finished && settings.splitCount != 0 && !o.partOn && !o.avOn && !settings.runNoOn) {
+        ConversionSettings whole = settings;
+        whole.splitCount = 0;
+        const ReferenceResult unsplit = ReferencePass(whole, input);
+        std::string joined;
+        for (const auto& [name, bytes] : model.files)
+            joined += bytes;
+        check(unsplit.files.size() == 1 && unsplit.files.front().second == joined);
+    }
 }
 
 } // namespace
@@ -231,19 +350,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
     std::vector<std::string> widths;
     setUp(input, data, size, dir.path(), widths);
 
+    screen.decline = (input[27] & 2) != 0;
+    const bool older = (input[27] & 1) != 0;
+    if (older) {
+        std::ofstream out(dir.path() + "/" + OutName, std::ios::binary | std::ios::trunc);
+        out << Older;
+    }
     FuzzDisplay display;
     if ((input[23] & 32) != 0)
         display.interval = std::chrono::hours(1);
     PrepareDataRun();
+    screen.messages.clear();
+    const std::string text(reinterpret_cast<const char*>(data), size);
     try {
-        RunDataPass(display, (input[9] & 15) != 0 ? &widths : nullptr);
+        ConversionSettings settings = SettingsFromState(s, (input[9] & 15) != 0 ? &widths : nullptr);
+        if (input[26] != 0)
+            settings.keepRanges.push_back({input[25] % 64, input[25] % 64 + input[26] % 16});
+        const DataPassResult result = RunDataPass(settings, s.DataFile, display);
+        checkRun(settings, text, result, dir.outputs(), screen, older);
     } catch (const platform::ConvertError&) {
-        check(!std::filesystem::exists(dir.path() + "/FUZZDATc.dat"));
+        check(!std::filesystem::exists(dir.path() + "/" + OutName) || older);
     }
-    check(s.FilePos >= 0 && s.FilePos <= s.FileSize);
+    check(s.DataFile.position() >= 0 && s.DataFile.position() <= s.FileSize);
     check(display.stops <= 1);
     // The input is never touched.
-    check(static_cast<std::size_t>(std::filesystem::file_size(dir.path() + "/" + DataName)) == size);
+    check(WorkDirectory::read(dir.path() + "/" + DataName) == text);
     s.DataFile.close();
     s.DataOpen = 0;
     return 0;

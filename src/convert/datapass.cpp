@@ -46,6 +46,9 @@ struct PassRules {
     // The blank for a zero byte and the translation in one look-up.
     CodeTable cleanAndTranslate{};
     ByteTranslator translator;
+    // Variable records are cleaned before they are shaped; a zero byte that
+    // the translation on read made is data by then, and only translated.
+    ByteTranslator shapedTranslator;
     bool runNumbers = false;
     bool ebcdicDigits = false;
     bool selectAll = false;  // neither part nor cross-section: every record is written
@@ -90,6 +93,8 @@ PassRules passRules(const ConversionSettings& c)
         p.cleanAndTranslate[b] = c.table[cleaned];
     }
     p.translator = ByteTranslator(p.cleanAndTranslate);
+    if (p.variable)
+        p.shapedTranslator = ByteTranslator(c.table);
     p.insertion = c.insertion;
     if (p.insertion.text.size() > InsTextCapacity)
         p.insertion.text.resize(InsTextCapacity);
@@ -147,9 +152,9 @@ private:
     // prefix's room); its length, or 0 when a field does not fit.
     [[nodiscard]] std::size_t readFixed(std::size_t offset);
     [[nodiscard]] std::size_t readVariable(std::size_t offset);
-    // One variable record from the input's position into bytes: read, cleaned
-    // and bounded.
-    [[nodiscard]] std::size_t readWindow(unsigned char* bytes);
+    // Where the variable record at the input's position ends, read into bytes
+    // and cleaned as for converting; the input stays where it was.
+    [[nodiscard]] RecordBounds boundsOfNext(unsigned char* bytes);
     [[nodiscard]] std::size_t insert(std::size_t length);
     void write(std::size_t length, std::int64_t runNo);
     void checkControlCodes(std::size_t length);
@@ -214,20 +219,21 @@ std::size_t DataPass::longestShapedRecord()
     std::vector<unsigned char> bytes(m_rules.recLen + ShapeMargin);
     std::size_t longest = 0;
     for (std::int64_t k = 0; k < m_settings.recCount; ++k) {
-        const std::int64_t position = m_input.position();
-        const std::size_t consumed = readWindow(bytes.data());
-        if (consumed == 0)
+        const RecordBounds bounds = boundsOfNext(bytes.data());
+        if (bounds.consumed == 0)
             break;
-        longest = std::max(longest, m_work.size());
-        m_input.seek(position + static_cast<std::int64_t>(consumed));
+        longest = std::max(longest, bounds.dataEnd);
+        m_input.seek(m_input.position() + static_cast<std::int64_t>(bounds.consumed));
     }
     m_input.seek(start);
     return std::max(m_rules.recLen, longest + LineEndLength);
 }
 
-std::size_t DataPass::readWindow(unsigned char* bytes)
+RecordBounds DataPass::boundsOfNext(unsigned char* bytes)
 {
+    const std::int64_t start = m_input.position();
     const std::size_t count = m_input.read(bytes, m_rules.recLen);
+    m_input.seek(start);
     const unsigned char blank = m_rules.blank;
     if (m_rules.crToBlank) {
         for (std::size_t p = 0; p < count; ++p)
@@ -235,10 +241,7 @@ std::size_t DataPass::readWindow(unsigned char* bytes)
     }
     for (std::size_t p = 0; p < count; ++p)
         bytes[p] = bytes[p] == 0 ? blank : bytes[p];
-    const RecordBounds bounds = FindRecord(bytes, count, m_rules.shape);
-    // The data's length, for the measurement; the bytes stay as read and cleaned.
-    m_work.resize(bounds.dataEnd);
-    return bounds.consumed;
+    return FindRecord(bytes, count, m_rules.shape);
 }
 
 DataPassResult DataPass::run()
@@ -367,11 +370,10 @@ void DataPass::skipRecords(std::int64_t count)
     }
     std::vector<unsigned char> bytes(m_rules.recLen + ShapeMargin);
     for (std::int64_t k = 0; k < count; ++k) {
-        const std::int64_t start = m_input.position();
-        const std::size_t consumed = readWindow(bytes.data());
+        const std::size_t consumed = boundsOfNext(bytes.data()).consumed;
         if (consumed == 0)
             break;
-        m_input.seek(start + static_cast<std::int64_t>(consumed));
+        m_input.seek(m_input.position() + static_cast<std::int64_t>(consumed));
     }
 }
 
@@ -514,9 +516,7 @@ std::size_t DataPass::readVariable(std::size_t offset)
     }
     m_input.seek(windowStart + static_cast<std::int64_t>(shaped.consumed));
     const std::size_t length = shaped.length;
-    m_rules.translator.translate(bytes, bytes, length - LineEndLength);
-    translateLineEnd(bytes + length - LineEndLength, bytes + length - LineEndLength, LineEndLength,
-                     m_rules.cleanAndTranslate);
+    m_rules.shapedTranslator.translate(bytes, bytes, length - LineEndLength);
     for (const ByteRange& range : m_rules.keep) {
         for (std::size_t p = range.first; p < std::min(range.end, shaped.dataEnd); ++p) {
             if (m_placed[p] >= 0)
@@ -532,8 +532,6 @@ std::size_t DataPass::insert(std::size_t length)
     const Insertion& insertion = m_rules.insertion;
     if (!insertion.on())
         return length;
-    AppState& s = appState();
-    s.InsLen = static_cast<std::int16_t>(insertion.text.size());
     if (m_rules.lineEnd == 1 && insertion.mode == InsertMode::Suffix) {
         // A record that is its own line end (one byte): the text goes before it.
         const unsigned char end = m_record[length - 1];
@@ -592,5 +590,7 @@ PassEnd RunDataPass(RunDisplay& display, const std::vector<std::string>* widthLi
     if (settings.recForm == RecordForm::Variable)
         s.RecEnd = RecordEnd::Yes;
     s.FilePos = s.DataFile.position();
+    if (settings.insertion.on())
+        s.InsLen = static_cast<std::int16_t>(settings.insertion.text.size());
     return result.end;
 }

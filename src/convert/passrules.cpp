@@ -82,21 +82,23 @@ void AppendDateLine(bool hexLogOn, RunDisplay& display)
 
 void AnnounceEnd(PassEnd end, PassKind pass, RunDisplay& display)
 {
-    if (end != PassEnd::Finished) {
+    const bool finished = end == PassEnd::Finished;
+    if (pass == PassKind::Dbase) {
+        display.stopTimer();
+        if (finished)
+            ui().messageDialog("DATDATEI FERTIG!", platform::MsgDlgType::Information, platform::MsgButtons::Ok);
         display.pressStop();
-        return;
-    }
-    if (pass == PassKind::Data) {
         ui().beep(platform::beep::Exclamation);
-        ui().messageDialog("DATDATEI FERTIG!", platform::MsgDlgType::Information, platform::MsgButtons::Ok);
-        display.pressStop();
-        ui().beep(platform::beep::CriticalStop);
         return;
     }
-    display.stopTimer();
+    if (!finished) {
+        display.pressStop();
+        return;
+    }
+    ui().beep(platform::beep::Exclamation);
     ui().messageDialog("DATDATEI FERTIG!", platform::MsgDlgType::Information, platform::MsgButtons::Ok);
     display.pressStop();
-    ui().beep(platform::beep::Exclamation);
+    ui().beep(platform::beep::CriticalStop);
 }
 
 std::size_t Insert(unsigned char* record, std::size_t length, bool lineEnd, const Insertion& insertion)

@@ -54,8 +54,8 @@ void EndOutputFile(OutputFile& output, FileEnd end, bool hexLogOn, RunDisplay& d
 void AppendDateLine(bool hexLogOn, RunDisplay& display);
 
 // The end of a pass: "DATDATEI FERTIG!" only when it finished, then the run
-// dialog's stop button is pressed by program. The beeps around it are the
-// pass's own.
+// dialog's stop button is pressed by program, with each pass's own beeps (the
+// dBase pass also switches the reminder timer off and beeps however it ended).
 void AnnounceEnd(PassEnd end, PassKind pass, RunDisplay& display);
 
 // The inserted text of every record, in the record's character set already.

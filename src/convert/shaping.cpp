@@ -40,7 +40,7 @@ std::int32_t fitFields(unsigned char* record, std::size_t dataEnd, const ShapeSe
         // first byte or the blank tail does.
         if (!put(q, delimiter ? settings.blank : record[p]))
             return field;
-        if (placed && !delimiter)
+        if (placed && !delimiter && q < width)
             (*placed)[p] = static_cast<std::int32_t>(q);
         if (delimiter) {
             const std::int64_t fieldWidth = settings.widths[static_cast<std::size_t>(field - 1)];
@@ -126,7 +126,8 @@ RecordBounds FindRecord(unsigned char* record, std::size_t readCount, const Shap
     RecordBounds bounds;
     bounds.consumed = found ? delimPos + 1 : readCount;
     bounds.dataEnd = delimPos;
-    if (delimPos > 0) {
+    // Only a record that ends in its delimiter has a line end whose CR goes.
+    if (found && delimPos > 0) {
         const unsigned char before = record[delimPos - 1];
         if (before == CR || (settings.crBlankedOnRead && before == settings.blank))
             --bounds.dataEnd;

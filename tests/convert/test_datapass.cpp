@@ -740,4 +740,16 @@ TEST_F(DataPassTest, KeptBytesOfVariableRecordsFollowTheirField)
     EXPECT_EQ(output(), std::string("b!!b\0d!!\r\nyz!z!!!!\r\n", 20));
 }
 
+// Split names count characters: the ü is left out whole, never cut in two.
+TEST_F(DataPassTest, SplitFileNamesKeepWholeCharacters)
+{
+    open("aabbcc", 2, "NO");
+    appState().OutFileName = "Müllerc.dat";
+    appState().SplitCount = 2;
+    run();
+    EXPECT_EQ(output("Mllerc1.dat"), "aa\r\nbb\r\n");
+    EXPECT_EQ(output("Mllerc2.dat"), "cc\r\n");
+    EXPECT_EQ(otherFiles().size(), 2u);
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "convert/controlcodes.h"
 #include "convert/convertrun.h"
+#include "convert/passrules.h"
 #include "convert/selection.h"
 #include "recordingdisplay.h"
 #include "state/appstate.h"
@@ -193,6 +194,52 @@ TEST_F(RulesTest, SplitNames)
     EXPECT_EQ(SplitFileName("Müllerc.dat", 2), "Mllerc2.dat");
     EXPECT_EQ(SplitFileName("Aüc.dat", 3), "Aüc3.dat");
     EXPECT_EQ(SplitFileName("ÄÖÜäöüßéèêc.dat", 1), "ÄÜäöüßéèêc1.dat");
+}
+
+TEST_F(RulesTest, HowAPassEnded)
+{
+    struct Case {
+        FileEnd file;
+        PassEnd pass;
+        bool complete;
+    };
+    for (const Case c : {Case{FileEnd::LoopDone, PassEnd::Finished, true},
+                         Case{FileEnd::SectionDone, PassEnd::Finished, true},
+                         Case{FileEnd::Stopped, PassEnd::Stopped, false},
+                         Case{FileEnd::Declined, PassEnd::Declined, false},
+                         Case{FileEnd::Refused, PassEnd::Refused, false},
+                         Case{FileEnd::Failed, PassEnd::Failed, false}}) {
+        EXPECT_EQ(PassEndOf(c.file), c.pass);
+        EXPECT_EQ(IsComplete(c.file), c.complete);
+        // A split run that ended worse somewhere is not finished.
+        EXPECT_EQ(Worse(PassEnd::Finished, c.pass), c.pass);
+        EXPECT_EQ(Worse(c.pass, PassEnd::Finished), c.pass);
+    }
+    EXPECT_EQ(Worse(PassEnd::Stopped, PassEnd::Failed), PassEnd::Failed);
+}
+
+TEST_F(RulesTest, InsertionAndLineEnds)
+{
+    struct Case {
+        InsertMode mode;
+        std::string record;  // for a prefix, its room in front
+        bool lineEnd;
+        std::string result;
+    };
+    for (const Case& c : {Case{InsertMode::Prefix, "..ab\r\n", true, "P-ab\r\n"},
+                          Case{InsertMode::Suffix, "ab\r\n", true, "abP-\r\n"},
+                          Case{InsertMode::Suffix, "abcd", false, "abcdP-"},
+                          Case{InsertMode::None, "abcd", false, "abcd"}}) {
+        Insertion insertion{c.mode, "P-"};
+        std::string buffer = c.record + std::string(8, '\0');
+        auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+        const std::size_t dataLength = c.record.size() - insertion.room();
+        const std::size_t length = Insert(bytes, dataLength, c.lineEnd, insertion);
+        EXPECT_EQ(buffer.substr(0, length), c.result) << c.record;
+    }
+    unsigned char out[16] = {};
+    EXPECT_EQ(PutRunNoAndLineEnd(out, 4711, true), 9u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 9), "\xF0\xF0\xF0\xF4\xF7\xF1\xF1\r\n");
 }
 
 // The control-code check of one record of RecLen 80 with CR LF.
