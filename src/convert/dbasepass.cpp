@@ -247,10 +247,7 @@ void DbasePass::endSteps(FileEnd end)
     CopyRunFigures(m_run, appState());
     m_delKept = 0;
     m_delSkipped = 0;
-    m_display.stopTimer();
     AnnounceEnd(PassEndOf(end), PassKind::Dbase, m_display);
-    if (PassEndOf(end) != PassEnd::Finished)
-        ui().beep(platform::beep::Exclamation);
 }
 
 } // namespace
