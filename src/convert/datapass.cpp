@@ -262,16 +262,15 @@ DataPassResult DataPass::run()
     m_run.splitNo = 1;
     m_run.lastSplit = false;
     m_run.runNo = m_settings.runNoStart;
-    for (;;) {
+    const bool split = m_settings.splitCount != 0 && m_run.splitFiles > 1;
+    bool moreFiles = true;
+    while (moreFiles) {
         const FileEnd end = outputFile();
         m_run.runNo = 1;
         m_run.recSelected = false;
         result.end = Worse(result.end, PassEndOf(end));
-        if (m_fatal)
-            break;
-        if (m_settings.splitCount != 0 && m_run.splitFiles > 1 && !m_run.lastSplit)
-            continue;
-        break;
+        // A stopped or declined split file ends only itself.
+        moreFiles = !m_fatal && split && !m_run.lastSplit;
     }
     AnnounceEnd(result.end, PassKind::Data, m_display);
     result.run = m_run;

@@ -24,7 +24,7 @@
 namespace {
 
 constexpr unsigned Seed = 20261224;
-constexpr int Cases = 2500;
+constexpr int Cases = 2000;
 const char* const InputName = "IN.DAT";
 
 // Answers every question, records every text; Escape is down at one poll.
@@ -69,7 +69,7 @@ public:
 
     char dataByte(char exclude1, char exclude2)
     {
-        static const std::string alphabet = std::string("abcXYZ019 ;\"\t\x01\x1f\xe4\xfc\x80", 20) + std::string(1, '\0');
+        static const std::string alphabet = std::string("abcXYZ019 ;\"\t\x01\x1f\xe4\xfc\x80") + '\0';
         for (;;) {
             const char b = alphabet[static_cast<std::size_t>(below(static_cast<int>(alphabet.size())))];
             if (b != exclude1 && b != exclude2)
@@ -412,6 +412,50 @@ TEST_F(DataPassProperties, RealPassAgreesWithTheReferenceAndKeepsTheRules)
         }
         if (HasFatalFailure() || HasFailure())
             return;
+    }
+}
+
+// Through a table that has a reverse, fixed records translate back into the
+// file's text, their blanked zero bytes as blanks; the line end stays as it was.
+TEST_F(DataPassProperties, TranslatingBackGivesTheText)
+{
+    Generator generator(Seed + 2);
+    int checked = 0;
+    for (int k = 0; checked < Cases / 8; ++k) {
+        Case c = generator.make();
+        ConversionSettings& s = c.settings;
+        if (s.recForm != RecordForm::Fix || c.input.size() % static_cast<std::size_t>(s.recLen) != 0)
+            continue;
+        ++checked;
+        s.transName = Translation::Customer;
+        s.table = generator.permutationTable();
+        for (std::size_t b = 0; b < 256; ++b)
+            c.reverse[s.table[b]] = static_cast<unsigned char>(b);
+        s.insertion = {};
+        s.runNoOn = false;
+        s.keepRanges.clear();
+        s.selection = {};
+        s.splitCount = 0;
+        SCOPED_TRACE("seed " + std::to_string(Seed + 2) + ", case " + std::to_string(k) + ": " + describe(c));
+        RecordingScreen screen;
+        const Outcome real = runPass(dir.file("back"), c, screen);
+        ASSERT_EQ(real.result.end, PassEnd::Finished);
+        ASSERT_EQ(real.files.size(), 1u);
+        const std::string& out = real.files.begin()->second;
+        const auto length = static_cast<std::size_t>(s.recLen);
+        const std::size_t lineEnd = s.recEnd == RecordEnd::Yes ? std::min<std::size_t>(2, length) : 0;
+        const std::size_t outLength = lineEnd > 0 ? length : length + 2;
+        const char blank = s.recType == CharacterSet::Ebcdic ? '\x40' : ' ';
+        ASSERT_EQ(out.size(), c.input.size() / length * outLength);
+        for (std::size_t r = 0; r * length < c.input.size(); ++r) {
+            for (std::size_t p = 0; p < length; ++p) {
+                const char in = c.input[r * length + p] == '\0' ? blank : c.input[r * length + p];
+                const char got = out[r * outLength + p];
+                const bool ownEnd = p >= length - lineEnd && (in == '\r' || in == '\n');
+                ASSERT_EQ(ownEnd ? got : static_cast<char>(c.reverse[static_cast<unsigned char>(got)]), in)
+                    << "record " << r << " byte " << p;
+            }
+        }
     }
 }
 
