@@ -1,18 +1,29 @@
 #pragma once
-// Finding one byte value in a buffer a word of 64 bytes at a time: one
-// compare gives a bit mask of every place the byte stands, and the caller
-// walks the set bits. The scans of whole files spend their time here.
+// Finding record delimiters in file bytes, and the one walk of a file record
+// by record that the scans and the conversion share. A compare of 64 bytes
+// at once gives a bit mask of every place the byte stands, and the walk goes
+// from set bit to set bit. The scans of whole files spend their time here.
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "platform/bytefile.h"
+#include "platform/charsets.h"
+
 namespace platform {
 
 inline constexpr std::size_t MaskWordSize = 64;
+inline constexpr unsigned char WalkCarriageReturn = 0x0D;
 
 // Bit i is set where word[i] is byte, for the first length bytes (at most 64).
 [[nodiscard]] inline std::uint64_t partialWordMask(const unsigned char* word, std::size_t length,
@@ -38,5 +49,157 @@ inline constexpr std::size_t MaskWordSize = 64;
     return partialWordMask(word, MaskWordSize, byte);
 #endif
 }
+
+// How the masks of many words are computed: byte by byte, 16 or 32 bytes at
+// once. All give the same masks; the fastest the processor has is the default.
+enum class SearchLevel { Plain, Sse2, Avx2 };
+
+// The fastest level this processor runs.
+[[nodiscard]] SearchLevel bestSearchLevel();
+// Whether this processor runs level.
+[[nodiscard]] bool searchLevelRuns(SearchLevel level);
+
+// masks[w] := the mask of byte in the 64 bytes from bytes + 64 * w, for w
+// below words. All 64 * words bytes must be readable.
+void delimiterMasks(SearchLevel level, const unsigned char* bytes, std::size_t words, unsigned char byte,
+                    std::uint64_t* masks);
+
+// One record of a walk: its bytes without the delimiter, where they start in
+// the file, and whether a delimiter ended it. A record without delimiter is
+// one that found none within the walk's window (its bytes are then the whole
+// window) or the last one of the file. The bytes stay valid until the walk
+// moves on.
+struct WalkedRecord {
+    std::int64_t offset = 0;
+    std::span<const unsigned char> bytes;
+    bool delimited = false;
+};
+
+struct WalkSettings {
+    // The byte that ends a record.
+    unsigned char delimiter = 0x0A;
+    // Records end at the pair CR LF instead, which the walk takes as their
+    // delimiter; a lone LF or CR is data.
+    bool crLf = false;
+    // A record and its delimiter are looked for within this many bytes from
+    // the record's start (the size of a record buffer); at least 1.
+    std::size_t window = 2010;
+    // With a table, a record ends at a byte that the table turns into the
+    // delimiter, as a record translated while it is read would show it. Not
+    // with crLf.
+    const ByteMap* readAs = nullptr;
+    SearchLevel level = bestSearchLevel();
+};
+
+// Walks bytes from start up to end record by record. Reads go through a
+// buffer of its own, a little over 128 KiB, small enough that the bytes are
+// still in the processor's cache when the delimiters are looked for; at most
+// one read per buffer and none per record. Memory stays the same however
+// long the file is.
+//
+//   RecordWalker walk(fileSource(file), 0, file.size(), settings);
+//   for (WalkedRecord r; walk.next(r);) ...
+//
+// The records joined with their delimiters give the bytes walked.
+class RecordWalker {
+public:
+    // Reads up to count bytes at offset into out; fewer only at the end of
+    // the file (0 past it). May throw.
+    using Source = std::function<std::size_t(std::int64_t offset, unsigned char* out, std::size_t count)>;
+
+    RecordWalker(Source source, std::int64_t start, std::int64_t end, const WalkSettings& settings);
+
+    // The next record, or false when the bytes are all walked.
+    [[nodiscard]] bool next(WalkedRecord& record);
+    // Walks past up to count records without looking at them (the rest of a
+    // split file that is not written, for example); returns how many there
+    // were, fewer only at the end.
+    std::int64_t skip(std::int64_t count);
+    // Where the next record starts.
+    [[nodiscard]] std::int64_t position() const { return m_bufferOffset + static_cast<std::int64_t>(m_start); }
+    // True when the source ran out before the end given, the file having
+    // shrunk; position() is then its real end once the walk is over.
+    [[nodiscard]] bool endedEarly() const { return m_endedEarly; }
+
+private:
+    static constexpr std::size_t NotFound = static_cast<std::size_t>(-1);
+
+    [[nodiscard]] std::size_t findEnd();
+    [[nodiscard]] bool refill();
+    void computeMasks(std::size_t fromWord);
+    void restartSearch();
+    void emit(WalkedRecord& record, std::size_t length, std::size_t delimiterLength);
+
+    Source m_source;
+    std::int64_t m_end;
+    WalkSettings m_settings;
+    // With readAs, the raw bytes that end a record; the masks then come
+    // from a vector compare only when there is exactly one.
+    std::array<bool, 256> m_ends{};
+    int m_endCount = 1;
+    unsigned char m_searched = 0x0A;
+
+    std::vector<unsigned char> m_buffer;
+    std::vector<std::uint64_t> m_masks;
+    std::int64_t m_bufferOffset;  // file offset of m_buffer[0]
+    std::size_t m_length = 0;     // bytes in the buffer
+    std::size_t m_start = 0;      // where the next record starts in the buffer
+    std::size_t m_word = 0;       // word being searched
+    std::uint64_t m_bits = 0;     // its delimiter bits at or after m_start, not yet passed
+    bool m_sourceDone = false;
+    bool m_endedEarly = false;
+};
+
+// The delimiter search of the walk in RecordWalker::next, inline: it runs
+// once for every record.
+inline std::size_t RecordWalker::findEnd()
+{
+    const std::size_t bound = m_start + m_settings.window;
+    for (;;) {
+        while (m_bits == 0) {
+            ++m_word;
+            const std::size_t at = m_word * MaskWordSize;
+            if (at >= m_length || at >= bound)
+                return NotFound;
+            m_bits = m_masks[m_word];
+        }
+        const std::size_t p = m_word * MaskWordSize + static_cast<std::size_t>(std::countr_zero(m_bits));
+        m_bits &= m_bits - 1;
+        if (p >= bound)
+            return NotFound;
+        if (!m_settings.crLf || (p > m_start && m_buffer[p - 1] == WalkCarriageReturn))
+            return p;
+    }
+}
+
+inline bool RecordWalker::next(WalkedRecord& record)
+{
+    for (;;) {
+        if (m_start >= m_length && !refill())
+            return false;
+        const std::size_t p = findEnd();
+        if (p != NotFound) {
+            const std::size_t delimiterLength = m_settings.crLf ? 2 : 1;
+            emit(record, p + 1 - delimiterLength - m_start, delimiterLength);
+            return true;
+        }
+        // No delimiter in the buffer within the window: a record of the
+        // whole window, or the last one, or one that goes on past the buffer.
+        const std::size_t left = m_length - m_start;
+        if (left >= m_settings.window || (m_sourceDone && left > 0)) {
+            emit(record, std::min(left, m_settings.window), 0);
+            return true;
+        }
+        if (!refill()) {
+            if (m_length > m_start)
+                continue;  // the last record, found on the next turn
+            return false;
+        }
+    }
+}
+
+// A source that reads file straight, past its own buffer, so that a walk
+// reads every byte once. The file must outlive the walk.
+[[nodiscard]] RecordWalker::Source fileSource(ByteFile& file);
 
 } // namespace platform

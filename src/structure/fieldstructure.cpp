@@ -68,22 +68,6 @@ std::string_view rightAligned(std::array<char, 24>& buf, std::int64_t value, int
 
 constexpr std::size_t Block = platform::MaskWordSize;
 
-// The first position in [from, to) holding byte, or to. 64 bytes are
-// compared at once while they lie within the readable bytes.
-std::size_t findByte(const unsigned char* bytes, std::size_t from, std::size_t to, std::size_t readable,
-                     unsigned char byte)
-{
-    std::size_t pos = from;
-    for (; pos < to && pos + Block <= readable; pos += Block) {
-        if (const std::uint64_t mask = platform::wordMask(bytes + pos, byte))
-            return std::min(pos + static_cast<std::size_t>(std::countr_zero(mask)), to);
-    }
-    for (; pos < to; ++pos)
-        if (bytes[pos] == byte)
-            return pos;
-    return to;
-}
-
 // Calls hit(q) for every position q in [from, to) holding byte, in order.
 template <class Hit>
 void forEachByte(const unsigned char* bytes, std::size_t from, std::size_t to, std::size_t readable,
@@ -117,9 +101,11 @@ struct ScanRun {
 // One record as the byte loop sees it: bytes[start, end) are examined, end is
 // the record delimiter's position, or the end of the bytes read when none
 // came (a last record without delimiter, or a record longer than the buffers).
+// count bytes from bytes on are readable; they start at offset in the file.
 struct Record {
+    std::int64_t offset = 0;
     const unsigned char* bytes = nullptr;
-    std::size_t count = 0;  // bytes read
+    std::size_t count = 0;
     std::size_t start = 0;
     std::size_t end = 0;
     bool delimited = false;
@@ -134,7 +120,8 @@ public:
 private:
     void openErrorLog();
     void scanRecords();
-    [[nodiscard]] Record nextRecord();
+    [[nodiscard]] bool nextRecord(platform::RecordWalker& walker, Record& record);
+    void keepLastRecord(std::int64_t offset, std::size_t count);
     void measure(const Record& record);
     void fieldEnd(std::int32_t width)
     {
@@ -165,9 +152,6 @@ private:
     int m_fieldDelim = -1;  // none
     unsigned char m_recDelim = LineFeed;
     platform::LineWriter m_errorLog;
-    // The bytes of the data file from m_windowStart on, as its buffer holds them.
-    std::span<const unsigned char> m_window;
-    std::int64_t m_windowStart = 0;
     std::array<char, 24> m_numberText{};
 };
 
@@ -177,7 +161,8 @@ void FieldScan::run()
     m_s.FilePos = 0;
     m_s.DataFile.seek(0);
     m_run = ScanRun{};
-    m_s.MaxFieldCount = static_cast<std::int16_t>(m_run.M);
+    // A file without records has no fields, not one empty field.
+    m_s.MaxFieldCount = 0;
     m_recDelim = m_s.RecDelim.firstByte();
     m_fieldDelim = isNoDelimiter(m_s.FieldDelim) ? -1 : m_s.FieldDelim.firstByte();
     if (m_s.ErrLogOn == 1)
@@ -204,14 +189,22 @@ void FieldScan::openErrorLog()
 
 void FieldScan::scanRecords()
 {
-    Record last;
+    platform::WalkSettings settings;
+    settings.delimiter = m_recDelim;
+    settings.window = RecBufSize;
+    // Records end where the translated bytes hold the record delimiter.
+    if (m_s.TransRead == 1)
+        settings.readAs = &m_s.TranReadTable;
+    platform::RecordWalker walker(platform::fileSource(m_s.DataFile), 0, m_s.FileSize, settings);
+    std::int64_t lastOffset = 0;
+    std::size_t lastCount = 0;
     while (m_s.FilePos < m_s.FileSize && m_run.r <= m_s.RecCount) {
         if (m_run.r == 2)
             m_display.ShowMaxFieldCount(rightAligned(m_numberText, m_run.M, 8));
         m_display.ShowRecordNo(m_run.r);
 
-        const Record record = nextRecord();
-        if (record.count == 0)
+        Record record;
+        if (!nextRecord(walker, record))
             break;  // nothing left to read: the file has shrunk since it was measured
         measure(record);
         m_s.MaxFieldCount = static_cast<std::int16_t>(std::min(m_run.M, MaxFields));
@@ -219,44 +212,47 @@ void FieldScan::scanRecords()
         if (m_s.ErrLogOn == 1 && m_run.r > 1 && m_run.c != m_run.F1)
             logWrongRecord(record);
         ++m_run.r;
-        m_s.FilePos += static_cast<std::int64_t>(record.end) + (record.delimited ? 1 : 0);
-        last = record;
+        lastOffset = record.offset;
+        lastCount = record.count;
+        m_s.FilePos = walker.position();
     }
-    // RecBuf holds the last record read, as after reading record by record.
-    if (m_s.TransRead != 1 && last.count > 0)
-        std::copy_n(last.bytes, std::min(last.end + 1, last.count), m_s.RecBuf.begin());
+    keepLastRecord(lastOffset, lastCount);
 }
 
-// The record at FilePos: up to 2010 bytes. They are looked at where the data
-// file's buffer holds them; with read translation they are copied into RecBuf
-// and translated there.
-Record FieldScan::nextRecord()
+// RecBuf holds the last record read, as after reading record by record; with
+// read translation it is there already.
+void FieldScan::keepLastRecord(std::int64_t offset, std::size_t count)
 {
-    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(RecBufSize, m_s.FileSize - m_s.FilePos));
-    const std::int64_t windowEnd = m_windowStart + static_cast<std::int64_t>(m_window.size());
-    if (m_s.FilePos < m_windowStart || m_s.FilePos + static_cast<std::int64_t>(wanted) > windowEnd) {
-        m_s.DataFile.seek(m_s.FilePos);
-        m_window = m_s.DataFile.peek(std::size_t{1} << 20);
-        m_windowStart = m_s.FilePos;
+    if (m_s.TransRead == 1 || count == 0)
+        return;
+    const std::size_t got = m_s.DataFile.readAt(offset, m_s.RecBuf.data(), std::min<std::size_t>(count, RecBufSize));
+    std::fill(m_s.RecBuf.begin() + static_cast<std::ptrdiff_t>(got), m_s.RecBuf.end(), 0);
+}
+
+// The next record of the walk, with its delimiter when it has one. A record
+// delimiter as the very first byte of the file is skipped: it belongs to
+// record 1. With read translation the record is copied into RecBuf and
+// translated there, whole.
+bool FieldScan::nextRecord(platform::RecordWalker& walker, Record& record)
+{
+    platform::WalkedRecord walked;
+    if (!walker.next(walked))
+        return false;
+    if (m_run.r == 1 && walked.offset == 0 && walked.delimited && walked.bytes.empty() && !walker.next(walked)) {
+        record = Record{};  // the file is the one delimiter
+        return true;
     }
-    const auto offset = static_cast<std::size_t>(m_s.FilePos - m_windowStart);
-    Record record;
-    record.count = std::min(wanted, m_window.size() - std::min(offset, m_window.size()));
-    record.bytes = m_window.data() + offset;
+    record.offset = walked.offset;
+    record.bytes = walked.bytes.data();
+    record.end = walked.bytes.size();
+    record.delimited = walked.delimited;
+    record.count = record.end + (walked.delimited ? 1 : 0);
     if (m_s.TransRead == 1) {
-        std::copy_n(record.bytes, record.count, m_s.RecBuf.begin());
+        std::transform(record.bytes, record.bytes + record.count, m_s.RecBuf.begin(),
+                       [&](unsigned char b) { return m_s.TranReadTable[b]; });
         record.bytes = m_s.RecBuf.data();
     }
-    // A record delimiter as the very first byte of the file is skipped.
-    if (m_run.r == 1 && record.count > 0 && record.bytes[0] == m_recDelim)
-        record.start = 1;
-    if (m_s.TransRead == 1)
-        TranslateOnRead(m_s.RecBuf);
-
-    record.end = findByte(record.bytes, record.start, record.count, record.count, m_recDelim);
-    record.delimited = record.end < record.count;
-    record.end = std::max(record.end, record.start);
-    return record;
+    return true;
 }
 
 // The byte loop: a field ends at a field delimiter (which is counted in the

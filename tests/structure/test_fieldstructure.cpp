@@ -102,7 +102,7 @@ TEST_F(FieldStructureTest, WidthsCarryTheLengthCounterFromRecordToRecord)
         {"empty records measure nothing", "\n\n\n", {0}},
         {"only field delimiters", ";;;\r\n", {0, 1, 1, 1}},
         {"a last record without delimiter ends at the end of the file", abc + "\r\n" + abc, {3, 3, 3}},
-        {"an empty file", "", {0}},
+        {"an empty file has no fields", "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,6 +158,37 @@ TEST_F(FieldStructureTest, StructureFileIsWrittenLineByLine)
         appState().ScanDone = 0;
         display = RecordingDisplay{};
     }
+}
+
+TEST_F(FieldStructureTest, EmptyFileGivesNoFieldLinesAndNoFields)
+{
+    appState().ErrLogOn = 1;
+    scan("");
+    EXPECT_EQ(appState().MaxFieldCount, 0);
+    EXPECT_EQ(appState().RecLen, 0);
+    EXPECT_TRUE(display.widths.empty());
+    std::vector<std::string> lines{
+        "   Dateiname        :  " + dataName(),
+        "   Satzanzahl       :  0",
+        "   Dateigr\xF6\xDF" "e       :  0",
+        "   Satzl\xE4nge        :  0",
+        Plus64,
+        Plus63,
+        Filler,
+        Plus63,
+    };
+    for (const std::string& line : {std::string(" "), Dashes66, Banner1, Banner2, Dashes66})
+        lines.push_back(line);
+    EXPECT_EQ(dir.read("KUNDEN.std"), crlfLines(lines));
+    EXPECT_EQ(dir.read("Error.log"), crlfLines({
+                                         "Datei Name        :  " + dataName(),
+                                         std::string(40, '-'),
+                                         "Satzanzahl       :  0",
+                                         "Dateigr\xF6\xDF" "e       :  0",
+                                         "Satzl\xE4nge        :  0",
+                                         "max. Feldanzahl  :  0",
+                                         "falsche S\xE4tze    :  0",
+                                     }));
 }
 
 TEST_F(FieldStructureTest, RecordWithMoreFieldsBeepsAndIsListedInTheErrorLog)

@@ -1,0 +1,225 @@
+#include "platform/bytesearch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+// Large enough that a read costs little beside the bytes it brings, small
+// enough to stay in the second-level cache while the walk looks at it.
+constexpr std::size_t WalkBufferSize = std::size_t{128} << 10;
+constexpr unsigned char LineFeed = 0x0A;
+
+void masksPlain(const unsigned char* bytes, std::size_t words, unsigned char byte, std::uint64_t* masks)
+{
+    for (std::size_t w = 0; w < words; ++w)
+        masks[w] = partialWordMask(bytes + w * MaskWordSize, MaskWordSize, byte);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("sse2")]] void masksSse2(const unsigned char* bytes, std::size_t words, unsigned char byte,
+                                       std::uint64_t* masks)
+{
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
+    for (std::size_t w = 0; w < words; ++w) {
+        const unsigned char* word = bytes + w * MaskWordSize;
+        std::uint64_t bits = 0;
+        for (std::size_t part = 0; part < 4; ++part) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word + 16 * part));
+            const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)));
+            bits |= std::uint64_t{found} << (16 * part);
+        }
+        masks[w] = bits;
+    }
+}
+
+[[gnu::target("avx2")]] void masksAvx2(const unsigned char* bytes, std::size_t words, unsigned char byte,
+                                       std::uint64_t* masks)
+{
+    const __m256i wanted = _mm256_set1_epi8(static_cast<char>(byte));
+    for (std::size_t w = 0; w < words; ++w) {
+        const unsigned char* word = bytes + w * MaskWordSize;
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(word));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(word + 32));
+        const auto lowBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
+        const auto highBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
+        masks[w] = std::uint64_t{lowBits} | std::uint64_t{highBits} << 32;
+    }
+}
+#endif
+
+// Masks of several bytes at once, for a read table that turns more than one
+// byte into the delimiter: rare, so byte by byte.
+void masksOfSet(const unsigned char* bytes, std::size_t words, const std::array<bool, 256>& set,
+                std::uint64_t* masks)
+{
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < MaskWordSize; ++i)
+            bits |= std::uint64_t{set[bytes[w * MaskWordSize + i]]} << i;
+        masks[w] = bits;
+    }
+}
+
+} // namespace
+
+bool searchLevelRuns(SearchLevel level)
+{
+    switch (level) {
+    case SearchLevel::Plain:
+        return true;
+#if defined(__x86_64__) || defined(__i386__)
+    case SearchLevel::Sse2:
+        return __builtin_cpu_supports("sse2");
+    case SearchLevel::Avx2:
+        return __builtin_cpu_supports("avx2");
+#else
+    case SearchLevel::Sse2:
+    case SearchLevel::Avx2:
+        return false;
+#endif
+    }
+    return false;
+}
+
+SearchLevel bestSearchLevel()
+{
+    static const SearchLevel best = [] {
+        for (const SearchLevel level : {SearchLevel::Avx2, SearchLevel::Sse2})
+            if (searchLevelRuns(level))
+                return level;
+        return SearchLevel::Plain;
+    }();
+    return best;
+}
+
+void delimiterMasks(SearchLevel level, const unsigned char* bytes, std::size_t words, unsigned char byte,
+                    std::uint64_t* masks)
+{
+    if (!searchLevelRuns(level))
+        level = SearchLevel::Plain;
+    switch (level) {
+#if defined(__x86_64__) || defined(__i386__)
+    case SearchLevel::Avx2:
+        masksAvx2(bytes, words, byte, masks);
+        return;
+    case SearchLevel::Sse2:
+        masksSse2(bytes, words, byte, masks);
+        return;
+#endif
+    default:
+        masksPlain(bytes, words, byte, masks);
+        return;
+    }
+}
+
+RecordWalker::RecordWalker(Source source, std::int64_t start, std::int64_t end, const WalkSettings& settings)
+    : m_source(std::move(source)), m_end(std::max(start, end)), m_settings(settings), m_bufferOffset(start)
+{
+    m_settings.window = std::max<std::size_t>(m_settings.window, 1);
+    m_searched = m_settings.crLf ? LineFeed : m_settings.delimiter;
+    if (m_settings.readAs && !m_settings.crLf) {
+        m_endCount = 0;
+        for (std::size_t b = 0; b < m_ends.size(); ++b) {
+            m_ends[b] = (*m_settings.readAs)[b] == m_settings.delimiter;
+            if (m_ends[b]) {
+                ++m_endCount;
+                m_searched = static_cast<unsigned char>(b);
+            }
+        }
+    }
+    // Room for a whole window after the start of a record that was carried
+    // over from the buffer before.
+    const std::size_t capacity = std::max(WalkBufferSize, 2 * m_settings.window);
+    // One word more, so that the last partial word can be compared whole.
+    m_buffer.assign(capacity + MaskWordSize, 0);
+    m_masks.assign(capacity / MaskWordSize + 2, 0);
+}
+
+std::int64_t RecordWalker::skip(std::int64_t count)
+{
+    std::int64_t skipped = 0;
+    for (WalkedRecord record; skipped < count && next(record);)
+        ++skipped;
+    return skipped;
+}
+
+// Keeps the unfinished record at the front of the buffer and fills the rest
+// from the source. False when nothing more came.
+bool RecordWalker::refill()
+{
+    if (m_sourceDone)
+        return false;
+    const std::size_t kept = m_length - std::min(m_start, m_length);
+    if (kept > 0 && m_start > 0)
+        std::memmove(m_buffer.data(), m_buffer.data() + m_start, kept);
+    m_bufferOffset += static_cast<std::int64_t>(std::min(m_start, m_length));
+    m_start = 0;
+    m_length = kept;
+
+    const std::int64_t fileAt = m_bufferOffset + static_cast<std::int64_t>(kept);
+    const std::size_t room = m_buffer.size() - MaskWordSize - kept;
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(room), m_end - fileAt));
+    const std::size_t got = wanted > 0 ? m_source(fileAt, m_buffer.data() + kept, wanted) : 0;
+    m_length += got;
+    if (fileAt + static_cast<std::int64_t>(got) >= m_end) {
+        m_sourceDone = true;
+    } else if (got < wanted) {
+        m_sourceDone = true;
+        m_endedEarly = true;
+    }
+    computeMasks(0);
+    restartSearch();
+    return got > 0;
+}
+
+void RecordWalker::computeMasks(std::size_t fromWord)
+{
+    const std::size_t words = (m_length + MaskWordSize - 1) / MaskWordSize;
+    if (fromWord >= words)
+        return;
+    const unsigned char* bytes = m_buffer.data() + fromWord * MaskWordSize;
+    std::uint64_t* masks = m_masks.data() + fromWord;
+    if (m_endCount == 1)
+        delimiterMasks(m_settings.level, bytes, words - fromWord, m_searched, masks);
+    else if (m_endCount > 1)
+        masksOfSet(bytes, words - fromWord, m_ends, masks);
+    else
+        std::fill_n(masks, words - fromWord, 0);
+    // The bytes after the last one read are no delimiters.
+    if (const std::size_t tail = m_length % MaskWordSize)
+        m_masks[words - 1] &= (std::uint64_t{1} << tail) - 1;
+}
+
+void RecordWalker::restartSearch()
+{
+    m_word = m_start / MaskWordSize;
+    const std::size_t words = (m_length + MaskWordSize - 1) / MaskWordSize;
+    m_bits = m_word < words ? m_masks[m_word] & (~std::uint64_t{0} << (m_start % MaskWordSize)) : 0;
+}
+
+void RecordWalker::emit(WalkedRecord& record, std::size_t length, std::size_t delimiterLength)
+{
+    record.offset = position();
+    record.bytes = {m_buffer.data() + m_start, length};
+    record.delimited = delimiterLength > 0;
+    m_start += length + delimiterLength;
+    if (delimiterLength == 0)
+        restartSearch();  // the search stopped somewhere in the window
+}
+
+RecordWalker::Source fileSource(ByteFile& file)
+{
+    return [&file](std::int64_t offset, unsigned char* out, std::size_t count) {
+        return file.readAt(offset, out, count);
+    };
+}
+
+} // namespace platform
