@@ -12,9 +12,6 @@ namespace platform {
 
 namespace {
 
-// Large enough that a read costs little beside the bytes it brings, small
-// enough to stay in the second-level cache while the walk looks at it.
-constexpr std::size_t WalkBufferSize = std::size_t{128} << 10;
 constexpr unsigned char LineFeed = 0x0A;
 
 void masksPlain(const unsigned char* bytes, std::size_t words, unsigned char byte, std::uint64_t* masks)
@@ -137,7 +134,8 @@ RecordWalker::RecordWalker(Source source, std::int64_t start, std::int64_t end, 
     }
     // Room for a whole window after the start of a record that was carried
     // over from the buffer before.
-    const std::size_t capacity = std::max(WalkBufferSize, 2 * m_settings.window);
+    const std::size_t capacity =
+        std::max({m_settings.buffer, 2 * m_settings.window, MaskWordSize}) / MaskWordSize * MaskWordSize;
     // One word more, so that the last partial word can be compared whole.
     m_buffer.assign(capacity + MaskWordSize, 0);
     m_masks.assign(capacity / MaskWordSize + 2, 0);
@@ -171,7 +169,7 @@ bool RecordWalker::refill()
     m_length += got;
     if (fileAt + static_cast<std::int64_t>(got) >= m_end) {
         m_sourceDone = true;
-    } else if (got < wanted) {
+    } else if (got == 0) {
         m_sourceDone = true;
         m_endedEarly = true;
     }

@@ -89,10 +89,12 @@ struct WalkSettings {
     // with crLf.
     const ByteMap* readAs = nullptr;
     SearchLevel level = bestSearchLevel();
+    // Bytes read at once: a little over this, enough for two windows.
+    std::size_t buffer = std::size_t{128} << 10;
 };
 
 // Walks bytes from start up to end record by record. Reads go through a
-// buffer of its own, a little over 128 KiB, small enough that the bytes are
+// buffer of its own, by default a little over 128 KiB: small enough that the bytes are
 // still in the processor's cache when the delimiters are looked for; at most
 // one read per buffer and none per record. Memory stays the same however
 // long the file is.
@@ -103,8 +105,8 @@ struct WalkSettings {
 // The records joined with their delimiters give the bytes walked.
 class RecordWalker {
 public:
-    // Reads up to count bytes at offset into out; fewer only at the end of
-    // the file (0 past it). May throw.
+    // Reads up to count bytes at offset into out and returns how many; 0
+    // only at the end of the file. May throw.
     using Source = std::function<std::size_t(std::int64_t offset, unsigned char* out, std::size_t count)>;
 
     RecordWalker(Source source, std::int64_t start, std::int64_t end, const WalkSettings& settings);
