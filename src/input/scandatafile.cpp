@@ -16,7 +16,6 @@
 namespace {
 
 constexpr unsigned char LineFeed = 0x0A;
-constexpr unsigned char CarriageReturn = 0x0D;
 // A record and its delimiter must fit the record buffers.
 constexpr std::int64_t LongestRecord = RecBufSize - 1;
 constexpr std::int32_t LongViewLimit = 255;
@@ -67,37 +66,16 @@ void measureFirstLineEnd(AppState& s)
         s.RecLen = askRecordLength();
 }
 
-// What the longest-record walk has found so far.
-struct Walk {
-    std::int64_t records = 0;
-    std::size_t longest = 0;     // data of the longest record
-    std::size_t window = 0;      // the longest record with its delimiter
-    std::size_t fixedData = 0;   // the longest record's data without the CR of a CR LF
-    bool tooLong = false;
-};
-
 // Walks the file record by record, each one looked for in the RecBufSize
 // bytes from its start, as one read of the record buffer there gives them.
-Walk walkRecords(AppState& s)
+platform::WalkFigures walkRecords(AppState& s)
 {
     platform::WalkSettings settings;
     settings.delimiter = s.RecDelim.firstByte();
     settings.window = RecBufSize;
-    const bool lineEnds = settings.delimiter == LineFeed;
     platform::RecordWalker walker(platform::fileSource(s.DataFile), 0, s.FileSize, settings);
-    Walk walk;
-    for (platform::WalkedRecord record; walker.next(record);) {
-        const std::size_t length = record.bytes.size();
-        if (length > LongestRecord) {
-            walk.tooLong = true;
-            break;
-        }
-        ++walk.records;
-        walk.longest = std::max(walk.longest, length);
-        walk.window = std::max(walk.window, length + (record.delimited ? 1 : 0));
-        const bool endsInCr = lineEnds && record.delimited && length > 0 && record.bytes.back() == CarriageReturn;
-        walk.fixedData = std::max(walk.fixedData, length - (endsInCr ? 1 : 0));
-    }
+    // A CR before the LF is the line end's, not the record's.
+    const platform::WalkFigures walk = walker.measure(LongestRecord, settings.delimiter == LineFeed);
     // The file has shrunk since it was opened: the walk ended at its real end.
     if (!walk.tooLong && walker.endedEarly())
         s.FileSize = walker.position();
@@ -118,7 +96,7 @@ std::int64_t measureLongestRecord(AppState& s)
     s.DataFile.seek(0);
     ui().beep(platform::beep::Exclamation);
 
-    const Walk walk = walkRecords(s);
+    const platform::WalkFigures walk = walkRecords(s);
     if (walk.tooLong) {
         ui().beep(platform::beep::CriticalStop);
         ui().messageBox("Satzlänge > 2010 gefunden!", "Error ", platform::MsgIcon::Stop);
@@ -127,8 +105,8 @@ std::int64_t measureLongestRecord(AppState& s)
     // or a typed one) may already fill the buffers, the records never do.
     const std::size_t longest = std::max(walk.longest, static_cast<std::size_t>(std::max(s.RecLen, 0)));
     s.RecLen = static_cast<std::int32_t>(std::min<std::size_t>(longest + 1, RecBufSize));
-    s.ReadWindow = static_cast<std::int32_t>(walk.window);
-    s.FixedWidth = static_cast<std::int32_t>(walk.fixedData + 2);
+    s.ReadWindow = static_cast<std::int32_t>(walk.longestDelimited);
+    s.FixedWidth = static_cast<std::int32_t>(walk.longestWithoutCr + 2);
     s.FilePos = 0;
     s.DataFile.seek(0);
     return walk.records;

@@ -149,6 +149,138 @@ std::int64_t RecordWalker::skip(std::int64_t count)
     return skipped;
 }
 
+namespace {
+
+// Takes one record into the figures; false when it is longer than allowed.
+bool takeRecord(WalkFigures& figures, const WalkedRecord& record, std::size_t allowed, bool dropCr)
+{
+    const std::size_t length = record.bytes.size();
+    if (length > allowed) {
+        figures.tooLong = true;
+        return false;
+    }
+    ++figures.records;
+    figures.longest = std::max(figures.longest, length);
+    figures.longestDelimited = std::max(figures.longestDelimited, length + (record.delimited ? 1 : 0));
+    const bool endsInCr = dropCr && record.delimited && length > 0 && record.bytes.back() == WalkCarriageReturn;
+    figures.longestWithoutCr = std::max(figures.longestWithoutCr, length - (endsInCr ? 1 : 0));
+    return true;
+}
+
+} // namespace
+
+WalkFigures RecordWalker::measure(std::size_t allowed, bool dropCr)
+{
+    WalkFigures figures;
+    const auto take = [&](const WalkedRecord& record) {
+        return takeRecord(figures, record, allowed, dropCr) && figures.longest < MaskWordSize;
+    };
+    WalkedRecord record;
+    for (;;) {
+        if (figures.longest < MaskWordSize)
+            (void)walkInBuffer(take);  // record by record while short records can still be the longest
+        else if (!m_settings.crLf)
+            measureWords(figures, allowed, dropCr);
+        // What the fast walks leave: the buffer's edge, a record too long.
+        if (figures.tooLong || !next(record) || !takeRecord(figures, record, allowed, dropCr))
+            return figures;
+    }
+}
+
+namespace {
+
+// The place of a word walk and what it has found.
+struct WordWalk {
+    const unsigned char* data;
+    const std::uint64_t* masks;
+    std::size_t words;
+    std::size_t limit;
+    bool dropCr;
+    std::size_t start;
+    std::size_t word;
+    std::uint64_t bits;
+    WalkFigures figures;
+};
+
+// Once the longest record is 64 bytes or more, the records that begin and end
+// in one word of 64 bytes cannot be longer: only the first record ending in
+// each word is measured, the others are counted. No branch depends on where
+// the delimiters stand, so the walk goes word by word at the speed of the
+// compares. Stops at the buffer's end or before a record longer than limit.
+[[gnu::always_inline]] inline void walkWords(WordWalk& walk)
+{
+    const unsigned char* const data = walk.data;
+    std::size_t start = walk.start;
+    std::size_t word = walk.word;
+    std::uint64_t bits = walk.bits;
+    WalkFigures f = walk.figures;
+    while (word < walk.words) {
+        const bool any = bits != 0;
+        const std::size_t base = word * MaskWordSize;
+        const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(bits));
+        const std::size_t length = any ? end - start : 0;
+        if (length > walk.limit)
+            break;
+        // end is at least 1 whenever length is.
+        const bool endsInCr = walk.dropCr && length > 0 && data[end - (end > 0 ? 1 : 0)] == WalkCarriageReturn;
+        f.longest = std::max(f.longest, length);
+        f.longestDelimited = std::max(f.longestDelimited, any ? length + 1 : 0);
+        f.longestWithoutCr = std::max(f.longestWithoutCr, length - (endsInCr ? 1 : 0));
+        f.records += std::popcount(bits);
+        const std::size_t after = base + MaskWordSize - static_cast<std::size_t>(std::countl_zero(bits));
+        start = any ? after : start;
+        bits = 0;
+        if (++word < walk.words)
+            bits = walk.masks[word];
+    }
+    walk.start = start;
+    walk.word = word;
+    walk.bits = bits;
+    walk.figures = f;
+}
+
+void walkWordsPlain(WordWalk& walk)
+{
+    walkWords(walk);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Every processor with AVX2 counts and finds bits in one instruction.
+[[gnu::target("avx2,popcnt,bmi,bmi2,lzcnt")]] void walkWordsFast(WordWalk& walk)
+{
+    walkWords(walk);
+}
+#endif
+
+} // namespace
+
+// Measures the records of the buffer a word at a time; leaves a record that
+// is too long, or that goes on past the buffer, to next().
+void RecordWalker::measureWords(WalkFigures& figures, std::size_t allowed, bool dropCr)
+{
+    WordWalk walk{m_buffer.data(),
+                  m_masks.data(),
+                  (m_length + MaskWordSize - 1) / MaskWordSize,
+                  std::min(allowed, m_settings.window - 1),
+                  dropCr,
+                  m_start,
+                  m_word,
+                  m_bits,
+                  figures};
+#if defined(__x86_64__) || defined(__i386__)
+    if (m_settings.level == SearchLevel::Avx2 && searchLevelRuns(SearchLevel::Avx2))
+        walkWordsFast(walk);
+    else
+        walkWordsPlain(walk);
+#else
+    walkWordsPlain(walk);
+#endif
+    figures = walk.figures;
+    m_start = walk.start;
+    m_word = walk.word;
+    m_bits = walk.bits;
+}
+
 // Keeps the unfinished record at the front of the buffer and fills the rest
 // from the source. False when nothing more came.
 bool RecordWalker::refill()

@@ -75,6 +75,15 @@ struct WalkedRecord {
     bool delimited = false;
 };
 
+// What RecordWalker::measure finds.
+struct WalkFigures {
+    std::int64_t records = 0;
+    std::size_t longest = 0;          // bytes of the longest record
+    std::size_t longestDelimited = 0; // the longest record with its delimiter
+    std::size_t longestWithoutCr = 0; // the longest record, a CR before its delimiter not counted
+    bool tooLong = false;             // the walk stopped at a record longer than allowed
+};
+
 struct WalkSettings {
     // The byte that ends a record.
     unsigned char delimiter = 0x0A;
@@ -113,10 +122,18 @@ public:
 
     // The next record, or false when the bytes are all walked.
     [[nodiscard]] bool next(WalkedRecord& record);
+    // Calls onRecord(const WalkedRecord&) for every record that is left,
+    // until it returns false. The same records as next() gives, faster.
+    template <class OnRecord>
+    void forEach(OnRecord&& onRecord);
     // Walks past up to count records without looking at them (the rest of a
     // split file that is not written, for example); returns how many there
     // were, fewer only at the end.
     std::int64_t skip(std::int64_t count);
+    // Walks to the end counting and measuring the records, and stops before
+    // the first one longer than allowed (tooLong). With dropCr, a CR right
+    // before a record's delimiter is not counted in longestWithoutCr.
+    [[nodiscard]] WalkFigures measure(std::size_t allowed, bool dropCr);
     // Where the next record starts.
     [[nodiscard]] std::int64_t position() const { return m_bufferOffset + static_cast<std::int64_t>(m_start); }
     // True when the source ran out before the end given, the file having
@@ -127,8 +144,11 @@ private:
     static constexpr std::size_t NotFound = static_cast<std::size_t>(-1);
 
     [[nodiscard]] std::size_t findEnd();
+    template <class OnRecord>
+    [[nodiscard]] bool walkInBuffer(OnRecord& onRecord);
     [[nodiscard]] bool refill();
     void computeMasks(std::size_t fromWord);
+    void measureWords(WalkFigures& figures, std::size_t allowed, bool dropCr);
     void restartSearch();
     void emit(WalkedRecord& record, std::size_t length, std::size_t delimiterLength);
 
@@ -197,6 +217,53 @@ inline bool RecordWalker::next(WalkedRecord& record)
                 continue;  // the last record, found on the next turn
             return false;
         }
+    }
+}
+
+// The records whose single-byte delimiter lies in the buffer within the
+// window, with the walk's place kept in registers; whatever else comes is
+// left to next(). False when onRecord asked to stop.
+template <class OnRecord>
+bool RecordWalker::walkInBuffer(OnRecord& onRecord)
+{
+    if (m_settings.crLf)
+        return true;
+    const unsigned char* const data = m_buffer.data();
+    const std::uint64_t* const masks = m_masks.data();
+    const std::size_t words = (m_length + MaskWordSize - 1) / MaskWordSize;
+    const std::size_t window = m_settings.window;
+    const std::int64_t bufferOffset = m_bufferOffset;
+    std::size_t start = m_start;
+    std::size_t word = m_word;
+    std::uint64_t bits = m_bits;
+    WalkedRecord record;
+    record.delimited = true;
+    bool going = true;
+    while (going) {
+        while (bits == 0 && ++word < words)
+            bits = masks[word];
+        if (bits == 0)
+            break;
+        const std::size_t p = word * MaskWordSize + static_cast<std::size_t>(std::countr_zero(bits));
+        if (p - start >= window)
+            break;
+        bits &= bits - 1;
+        record.offset = bufferOffset + static_cast<std::int64_t>(start);
+        record.bytes = {data + start, p - start};
+        start = p + 1;
+        going = onRecord(static_cast<const WalkedRecord&>(record));
+    }
+    m_start = start;
+    m_word = word;
+    m_bits = bits;
+    return going;
+}
+
+template <class OnRecord>
+void RecordWalker::forEach(OnRecord&& onRecord)
+{
+    WalkedRecord record;
+    while (walkInBuffer(onRecord) && next(record) && onRecord(static_cast<const WalkedRecord&>(record))) {
     }
 }
 
