@@ -202,6 +202,83 @@ TEST(RecordWalker, RecordsAreThoseOfThePlainWalkAndJoinedGiveTheBytes)
     }
 }
 
+// The figures of measure, from the records of the plain walk.
+platform::WalkFigures modelFigures(const std::vector<ModelRecord>& records, std::size_t allowed, bool dropCr)
+{
+    platform::WalkFigures f;
+    for (const ModelRecord& r : records) {
+        const std::size_t length = r.bytes.size();
+        if (length > allowed) {
+            f.tooLong = true;
+            break;
+        }
+        ++f.records;
+        f.longest = std::max(f.longest, length);
+        f.longestDelimited = std::max(f.longestDelimited, length + (r.delimited ? 1 : 0));
+        const bool cr = dropCr && r.delimited && length > 0 && r.bytes.back() == '\r';
+        f.longestWithoutCr = std::max(f.longestWithoutCr, length - (cr ? 1 : 0));
+    }
+    return f;
+}
+
+void expectFigures(const platform::WalkFigures& got, const platform::WalkFigures& expected)
+{
+    EXPECT_EQ(got.records, expected.records);
+    EXPECT_EQ(got.longest, expected.longest);
+    EXPECT_EQ(got.longestDelimited, expected.longestDelimited);
+    EXPECT_EQ(got.longestWithoutCr, expected.longestWithoutCr);
+    EXPECT_EQ(got.tooLong, expected.tooLong);
+}
+
+TEST(RecordWalker, CallbackWalkAndMeasureAgreeWithThePlainWalk)
+{
+    std::mt19937 random(Seed + 2);
+    for (int round = 0; round < 400; ++round) {
+        const Shape& shape = Shapes[random() % std::size(Shapes)];
+        WalkSettings settings;
+        settings.delimiter = shape.delimiter;
+        settings.crLf = shape.crLf;
+        const std::size_t windows[] = {1, 5, 64, 65, 130, 300, 2010};
+        settings.window = windows[random() % std::size(windows)];
+        settings.buffer = 64 * (1 + random() % 8);
+        // Long records too, so that the measure goes a word at a time.
+        const std::string alphabet = shape.alphabet + std::string(random() % 60, 'q');
+        const std::string bytes = randomBytes(random, random() % 3000, alphabet);
+        const std::size_t allowedChoices[] = {settings.window - 1, settings.window, 70, 2009, 10};
+        const std::size_t allowed = allowedChoices[random() % std::size(allowedChoices)];
+        const bool dropCr = random() % 2 == 0;
+        const std::size_t stopAfter = random() % 40;
+        SCOPED_TRACE(testing::Message() << "seed " << Seed + 2 << " round " << round << " " << shape.what
+                                        << " window " << settings.window << " buffer " << settings.buffer << " size "
+                                        << bytes.size() << " allowed " << allowed << " stop after " << stopAfter);
+        const std::vector<ModelRecord> expected = modelWalk(bytes, 0, settings);
+        for (const SearchLevel level : levelsThatRun()) {
+            SCOPED_TRACE(levelName(level));
+            settings.level = level;
+            const auto size = static_cast<std::int64_t>(bytes.size());
+            RecordWalker all(stringSource(bytes, bytes.size(), bytes.size()), 0, size, settings);
+            std::vector<ModelRecord> got;
+            all.forEach([&](const WalkedRecord& r) {
+                got.push_back({r.offset, std::string(r.bytes.begin(), r.bytes.end()), r.delimited});
+                return true;
+            });
+            ASSERT_EQ(got, expected);
+
+            // Stopping keeps the place: next() goes on with the record after.
+            RecordWalker stopped(stringSource(bytes, bytes.size(), bytes.size()), 0, size, settings);
+            std::size_t seen = 0;
+            stopped.forEach([&](const WalkedRecord&) { return ++seen < stopAfter; });
+            const std::size_t taken = std::min(std::max<std::size_t>(stopAfter, 1), expected.size());
+            EXPECT_EQ(seen, taken);
+            EXPECT_EQ(walkAll(stopped), std::vector<ModelRecord>(expected.begin() + static_cast<std::ptrdiff_t>(taken),
+                                                                 expected.end()));
+
+            RecordWalker measured(stringSource(bytes, bytes.size(), bytes.size()), 0, size, settings);
+            expectFigures(measured.measure(allowed, dropCr), modelFigures(expected, allowed, dropCr));
+        }
+    }
+}
+
 TEST(RecordWalker, SkippingGivesTheRecordsAfterTheSkippedOnes)
 {
     std::mt19937 random(Seed + 1);
