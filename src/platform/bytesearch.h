@@ -68,7 +68,8 @@ void delimiterMasks(SearchLevel level, const unsigned char* bytes, std::size_t w
 // the file, and whether a delimiter ended it. A record without delimiter is
 // one that found none within the walk's window (its bytes are then the whole
 // window) or the last one of the file. The bytes stay valid until the walk
-// moves on.
+// moves on, and MaskWordSize bytes after them can be read too, so that a
+// search in the record may compare whole words.
 struct WalkedRecord {
     std::int64_t offset = 0;
     std::span<const unsigned char> bytes;

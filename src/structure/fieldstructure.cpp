@@ -101,11 +101,13 @@ struct ScanRun {
 // One record as the byte loop sees it: bytes[start, end) are examined, end is
 // the record delimiter's position, or the end of the bytes read when none
 // came (a last record without delimiter, or a record longer than the buffers).
-// count bytes from bytes on are readable; they start at offset in the file.
+// count bytes from bytes on are the record's, readable of them can be read;
+// they start at offset in the file.
 struct Record {
     std::int64_t offset = 0;
     const unsigned char* bytes = nullptr;
     std::size_t count = 0;
+    std::size_t readable = 0;
     std::size_t start = 0;
     std::size_t end = 0;
     bool delimited = false;
@@ -120,25 +122,11 @@ public:
 private:
     void openErrorLog();
     void scanRecords();
-    [[nodiscard]] bool nextRecord(platform::RecordWalker& walker, Record& record);
+    bool takeRecord(const platform::WalkedRecord& walked);
+    void scanRecord(const Record& record);
     void keepLastRecord(std::int64_t offset, std::size_t count);
     void measure(const Record& record);
-    void fieldEnd(std::int32_t width)
-    {
-        if (m_run.f <= MaxFields) {
-            std::int16_t& kept = m_s.FieldWidths[static_cast<std::size_t>(m_run.f)];
-            kept = std::max(kept, static_cast<std::int16_t>(width));
-        } else {
-            tooManyFields();
-        }
-    }
-    void tooManyFields();
-    void nextField()
-    {
-        m_run.c = ++m_run.f;
-        if (m_run.c > m_run.M)
-            newMaximum();
-    }
+    void tooManyFields(std::int32_t field);
     void newMaximum();
     void logWrongRecord(const Record& record);
     void finishErrorLog();
@@ -152,6 +140,9 @@ private:
     int m_fieldDelim = -1;  // none
     unsigned char m_recDelim = LineFeed;
     platform::LineWriter m_errorLog;
+    bool m_firstSkipped = false;
+    std::int64_t m_lastOffset = 0;
+    std::size_t m_lastCount = 0;
     std::array<char, 24> m_numberText{};
 };
 
@@ -196,27 +187,57 @@ void FieldScan::scanRecords()
     if (m_s.TransRead == 1)
         settings.readAs = &m_s.TranReadTable;
     platform::RecordWalker walker(platform::fileSource(m_s.DataFile), 0, m_s.FileSize, settings);
-    std::int64_t lastOffset = 0;
-    std::size_t lastCount = 0;
-    while (m_s.FilePos < m_s.FileSize && m_run.r <= m_s.RecCount) {
-        if (m_run.r == 2)
-            m_display.ShowMaxFieldCount(rightAligned(m_numberText, m_run.M, 8));
-        m_display.ShowRecordNo(m_run.r);
+    m_firstSkipped = false;
+    m_lastCount = 0;
+    walker.forEach([this](const platform::WalkedRecord& walked) { return takeRecord(walked); });
+    if (m_firstSkipped && m_run.r == 1 && m_run.r <= m_s.RecCount)
+        scanRecord(Record{});  // the file is the one delimiter: record 1 is empty
+    keepLastRecord(m_lastOffset, m_lastCount);
+}
 
-        Record record;
-        if (!nextRecord(walker, record))
-            break;  // nothing left to read: the file has shrunk since it was measured
-        measure(record);
-        m_s.MaxFieldCount = static_cast<std::int16_t>(std::min(m_run.M, MaxFields));
-        m_run.f = 1;
-        if (m_s.ErrLogOn == 1 && m_run.r > 1 && m_run.c != m_run.F1)
-            logWrongRecord(record);
-        ++m_run.r;
-        lastOffset = record.offset;
-        lastCount = record.count;
-        m_s.FilePos = walker.position();
+// One record of the walk; false once RecCount records are scanned. A record
+// delimiter as the very first byte of the file is skipped: it belongs to
+// record 1. With read translation the record is copied into RecBuf and
+// translated there, whole.
+bool FieldScan::takeRecord(const platform::WalkedRecord& walked)
+{
+    if (m_run.r > m_s.RecCount)
+        return false;
+    if (m_run.r == 1 && !m_firstSkipped && walked.offset == 0 && walked.delimited && walked.bytes.empty()) {
+        m_firstSkipped = true;
+        return true;
     }
-    keepLastRecord(lastOffset, lastCount);
+    Record record;
+    record.offset = walked.offset;
+    record.bytes = walked.bytes.data();
+    record.end = walked.bytes.size();
+    record.delimited = walked.delimited;
+    record.count = record.end + (walked.delimited ? 1 : 0);
+    record.readable = walked.bytes.size() + platform::MaskWordSize;
+    if (m_s.TransRead == 1) {
+        std::transform(record.bytes, record.bytes + record.count, m_s.RecBuf.begin(),
+                       [&](unsigned char b) { return m_s.TranReadTable[b]; });
+        record.bytes = m_s.RecBuf.data();
+        record.readable = record.count;
+    }
+    scanRecord(record);
+    m_s.FilePos = record.offset + static_cast<std::int64_t>(record.count);
+    m_lastOffset = record.offset;
+    m_lastCount = record.count;
+    return m_run.r <= m_s.RecCount;
+}
+
+void FieldScan::scanRecord(const Record& record)
+{
+    if (m_run.r == 2)
+        m_display.ShowMaxFieldCount(rightAligned(m_numberText, m_run.M, 8));
+    m_display.ShowRecordNo(m_run.r);
+    measure(record);
+    m_s.MaxFieldCount = static_cast<std::int16_t>(std::min(m_run.M, MaxFields));
+    m_run.f = 1;
+    if (m_s.ErrLogOn == 1 && m_run.r > 1 && m_run.c != m_run.F1)
+        logWrongRecord(record);
+    ++m_run.r;
 }
 
 // RecBuf holds the last record read, as after reading record by record; with
@@ -229,32 +250,6 @@ void FieldScan::keepLastRecord(std::int64_t offset, std::size_t count)
     std::fill(m_s.RecBuf.begin() + static_cast<std::ptrdiff_t>(got), m_s.RecBuf.end(), 0);
 }
 
-// The next record of the walk, with its delimiter when it has one. A record
-// delimiter as the very first byte of the file is skipped: it belongs to
-// record 1. With read translation the record is copied into RecBuf and
-// translated there, whole.
-bool FieldScan::nextRecord(platform::RecordWalker& walker, Record& record)
-{
-    platform::WalkedRecord walked;
-    if (!walker.next(walked))
-        return false;
-    if (m_run.r == 1 && walked.offset == 0 && walked.delimited && walked.bytes.empty() && !walker.next(walked)) {
-        record = Record{};  // the file is the one delimiter
-        return true;
-    }
-    record.offset = walked.offset;
-    record.bytes = walked.bytes.data();
-    record.end = walked.bytes.size();
-    record.delimited = walked.delimited;
-    record.count = record.end + (walked.delimited ? 1 : 0);
-    if (m_s.TransRead == 1) {
-        std::transform(record.bytes, record.bytes + record.count, m_s.RecBuf.begin(),
-                       [&](unsigned char b) { return m_s.TranReadTable[b]; });
-        record.bytes = m_s.RecBuf.data();
-    }
-    return true;
-}
-
 // The byte loop: a field ends at a field delimiter (which is counted in the
 // next field) or at the byte before the record delimiter (which is counted
 // in L afterwards). L carries over from one record to the next.
@@ -265,26 +260,37 @@ void FieldScan::measure(const Record& record)
     const std::size_t last = record.end - 1;
     // Position of the previous field end, so that the width at position q is q - previous.
     std::int64_t previous = static_cast<std::int64_t>(record.start) - m_run.L;
-    m_run.c = m_run.f;
+    std::int32_t f = m_run.f;
+    std::int16_t* const widths = m_s.FieldWidths.data();
+    const auto fieldEnd = [&](std::int64_t width) {
+        if (f <= MaxFields)
+            widths[f] = std::max(widths[f], static_cast<std::int16_t>(width));
+        else
+            tooManyFields(f);
+    };
     if (m_fieldDelim >= 0) {
-        forEachByte(record.bytes, record.start, last, record.count, static_cast<unsigned char>(m_fieldDelim),
+        forEachByte(record.bytes, record.start, last, record.readable, static_cast<unsigned char>(m_fieldDelim),
                     [&](std::size_t q) {
-                        fieldEnd(static_cast<std::int32_t>(static_cast<std::int64_t>(q) - previous));
+                        fieldEnd(static_cast<std::int64_t>(q) - previous);
                         previous = static_cast<std::int64_t>(q);
-                        nextField();
+                        if (++f > m_run.M) {
+                            m_run.c = f;
+                            newMaximum();
+                        }
                     });
     }
-    fieldEnd(static_cast<std::int32_t>(static_cast<std::int64_t>(last) - previous));
+    fieldEnd(static_cast<std::int64_t>(last) - previous);
+    m_run.f = f;
     m_run.L = 1;
-    m_run.c = m_run.f;
+    m_run.c = f;
     if (m_run.r == 1)
-        m_run.F1 = m_run.f;
+        m_run.F1 = f;
 }
 
 // FieldWidths has room for 128 fields; the fields after them are counted, not measured.
-void FieldScan::tooManyFields()
+void FieldScan::tooManyFields(std::int32_t field)
 {
-    if (m_run.tooManyFieldsReported)
+    if (m_run.tooManyFieldsReported || field <= MaxFields)
         return;
     m_run.tooManyFieldsReported = true;
     ui().messageBox("Satz " + number(m_run.r) + " hat mehr als 128 Felder! Gemessen werden nur die ersten 128.",
