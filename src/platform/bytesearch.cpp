@@ -52,6 +52,81 @@ void masksPlain(const unsigned char* bytes, std::size_t words, unsigned char byt
 }
 #endif
 
+// Writes the positions of the bits of mask, each plus base, to out: eight
+// at once whatever their number, so that the loop rarely depends on it.
+[[gnu::always_inline]] inline std::size_t flattenBits(std::uint64_t mask, std::size_t base, std::uint32_t* out)
+{
+    const auto count = static_cast<std::size_t>(std::popcount(mask));
+    for (std::size_t i = 0; i < 8; ++i) {
+        out[i] = static_cast<std::uint32_t>(base + static_cast<std::size_t>(std::countr_zero(mask)));
+        mask &= mask - 1;
+    }
+    for (std::size_t i = 8; i < count; ++i) {
+        out[i] = static_cast<std::uint32_t>(base + static_cast<std::size_t>(std::countr_zero(mask)));
+        mask &= mask - 1;
+    }
+    return count;
+}
+
+// findAll with wordMaskAt giving the mask of the 64 readable bytes at a place.
+template <class WordMaskAt>
+[[gnu::always_inline]] inline std::size_t findAllWith(WordMaskAt wordMaskAt, const unsigned char* bytes,
+                                                     std::size_t from, std::size_t to, std::size_t readable,
+                                                     unsigned char byte, std::uint32_t* out)
+{
+    std::size_t found = 0;
+    for (std::size_t pos = from; pos < to; pos += MaskWordSize) {
+        std::uint64_t mask = pos + MaskWordSize <= readable ? wordMaskAt(bytes + pos)
+                                                             : partialWordMask(bytes + pos, readable - pos, byte);
+        if (to - pos < MaskWordSize)
+            mask &= (std::uint64_t{1} << (to - pos)) - 1;
+        found += flattenBits(mask, pos, out + found);
+    }
+    return found;
+}
+
+std::size_t findAllPlain(const unsigned char* bytes, std::size_t from, std::size_t to, std::size_t readable,
+                         unsigned char byte, std::uint32_t* out)
+{
+    const auto plain = [byte](const unsigned char* word) { return partialWordMask(word, MaskWordSize, byte); };
+    return findAllWith(plain, bytes, from, to, readable, byte, out);
+}
+
+std::size_t findAllSse2(const unsigned char* bytes, std::size_t from, std::size_t to, std::size_t readable,
+                        unsigned char byte, std::uint32_t* out)
+{
+    const auto sse2 = [byte](const unsigned char* word) { return wordMask(word, byte); };
+    return findAllWith(sse2, bytes, from, to, readable, byte, out);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// findAllWith over AVX2 compares; written out, as a lambda cannot take the
+// processor's target.
+[[gnu::target("avx2,popcnt,bmi,bmi2,lzcnt")]] std::size_t findAllAvx2(const unsigned char* bytes, std::size_t from,
+                                                                     std::size_t to, std::size_t readable,
+                                                                     unsigned char byte, std::uint32_t* out)
+{
+    const __m256i wanted = _mm256_set1_epi8(static_cast<char>(byte));
+    std::size_t found = 0;
+    for (std::size_t pos = from; pos < to; pos += MaskWordSize) {
+        std::uint64_t mask = 0;
+        if (pos + MaskWordSize <= readable) {
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + pos));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + pos + 32));
+            const auto lowBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
+            const auto highBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
+            mask = std::uint64_t{lowBits} | std::uint64_t{highBits} << 32;
+        } else {
+            mask = partialWordMask(bytes + pos, readable - pos, byte);
+        }
+        if (to - pos < MaskWordSize)
+            mask &= (std::uint64_t{1} << (to - pos)) - 1;
+        found += flattenBits(mask, pos, out + found);
+    }
+    return found;
+}
+#endif
+
 // Masks of several bytes at once, for a read table that turns more than one
 // byte into the delimiter: rare, so byte by byte.
 void masksOfSet(const unsigned char* bytes, std::size_t words, const std::array<bool, 256>& set,
@@ -114,6 +189,23 @@ void delimiterMasks(SearchLevel level, const unsigned char* bytes, std::size_t w
     default:
         masksPlain(bytes, words, byte, masks);
         return;
+    }
+}
+
+std::size_t findAll(SearchLevel level, const unsigned char* bytes, std::size_t from, std::size_t to,
+                    std::size_t readable, unsigned char byte, std::uint32_t* out)
+{
+    if (!searchLevelRuns(level))
+        level = SearchLevel::Plain;
+    switch (level) {
+#if defined(__x86_64__) || defined(__i386__)
+    case SearchLevel::Avx2:
+        return findAllAvx2(bytes, from, to, readable, byte, out);
+#endif
+    case SearchLevel::Sse2:
+        return findAllSse2(bytes, from, to, readable, byte, out);
+    default:
+        return findAllPlain(bytes, from, to, readable, byte, out);
     }
 }
 

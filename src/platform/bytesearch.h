@@ -64,6 +64,12 @@ enum class SearchLevel { Plain, Sse2, Avx2 };
 void delimiterMasks(SearchLevel level, const unsigned char* bytes, std::size_t words, unsigned char byte,
                     std::uint64_t* masks);
 
+// The positions of byte in bytes[from, to), in order, into out; returns
+// how many there are. The bytes up to readable (at least to) can be read;
+// out must have room for to - from + MaskWordSize positions.
+std::size_t findAll(SearchLevel level, const unsigned char* bytes, std::size_t from, std::size_t to,
+                    std::size_t readable, unsigned char byte, std::uint32_t* out);
+
 // One record of a walk: its bytes without the delimiter, where they start in
 // the file, and whether a delimiter ended it. A record without delimiter is
 // one that found none within the walk's window (its bytes are then the whole

@@ -66,26 +66,6 @@ std::string_view rightAligned(std::array<char, 24>& buf, std::int64_t value, int
     return {buf.data(), pad + length};
 }
 
-constexpr std::size_t Block = platform::MaskWordSize;
-
-// Calls hit(q) for every position q in [from, to) holding byte, in order.
-template <class Hit>
-void forEachByte(const unsigned char* bytes, std::size_t from, std::size_t to, std::size_t readable,
-                 unsigned char byte, Hit&& hit)
-{
-    std::size_t pos = from;
-    for (; pos < to && pos + Block <= readable; pos += Block) {
-        std::uint64_t mask = platform::wordMask(bytes + pos, byte);
-        if (to - pos < Block)
-            mask &= (std::uint64_t{1} << (to - pos)) - 1;
-        for (; mask != 0; mask &= mask - 1)
-            hit(pos + static_cast<std::size_t>(std::countr_zero(mask)));
-    }
-    for (; pos < to; ++pos)
-        if (bytes[pos] == byte)
-            hit(pos);
-}
-
 // The working values of one scan run.
 struct ScanRun {
     std::int32_t f = 1;   // field being measured
@@ -140,6 +120,9 @@ private:
     int m_fieldDelim = -1;  // none
     unsigned char m_recDelim = LineFeed;
     platform::LineWriter m_errorLog;
+    const platform::SearchLevel m_level = platform::bestSearchLevel();
+    // Where the field delimiters of a record stand; a record has at most RecBufSize bytes.
+    std::vector<std::uint32_t> m_positions = std::vector<std::uint32_t>(RecBufSize + platform::MaskWordSize);
     bool m_firstSkipped = false;
     std::int64_t m_lastOffset = 0;
     std::size_t m_lastCount = 0;
@@ -269,15 +252,19 @@ void FieldScan::measure(const Record& record)
             tooManyFields(f);
     };
     if (m_fieldDelim >= 0) {
-        forEachByte(record.bytes, record.start, last, record.readable, static_cast<unsigned char>(m_fieldDelim),
-                    [&](std::size_t q) {
-                        fieldEnd(static_cast<std::int64_t>(q) - previous);
-                        previous = static_cast<std::int64_t>(q);
-                        if (++f > m_run.M) {
-                            m_run.c = f;
-                            newMaximum();
-                        }
-                    });
+        // All field delimiters first, then one turn per field: records of one
+        // layout then take the same turns, which the processor foresees.
+        const std::size_t count = platform::findAll(m_level, record.bytes, record.start, last, record.readable,
+                                                    static_cast<unsigned char>(m_fieldDelim), m_positions.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::int64_t q = m_positions[i];
+            fieldEnd(q - previous);
+            previous = q;
+            if (++f > m_run.M) {
+                m_run.c = f;
+                newMaximum();
+            }
+        }
     }
     fieldEnd(static_cast<std::int64_t>(last) - previous);
     m_run.f = f;
