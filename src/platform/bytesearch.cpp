@@ -192,21 +192,26 @@ void delimiterMasks(SearchLevel level, const unsigned char* bytes, std::size_t w
     }
 }
 
-std::size_t findAll(SearchLevel level, const unsigned char* bytes, std::size_t from, std::size_t to,
-                    std::size_t readable, unsigned char byte, std::uint32_t* out)
+FindAllFunction findAllFor(SearchLevel level)
 {
     if (!searchLevelRuns(level))
         level = SearchLevel::Plain;
     switch (level) {
 #if defined(__x86_64__) || defined(__i386__)
     case SearchLevel::Avx2:
-        return findAllAvx2(bytes, from, to, readable, byte, out);
+        return findAllAvx2;
 #endif
     case SearchLevel::Sse2:
-        return findAllSse2(bytes, from, to, readable, byte, out);
+        return findAllSse2;
     default:
-        return findAllPlain(bytes, from, to, readable, byte, out);
+        return findAllPlain;
     }
+}
+
+std::size_t findAll(SearchLevel level, const unsigned char* bytes, std::size_t from, std::size_t to,
+                    std::size_t readable, unsigned char byte, std::uint32_t* out)
+{
+    return findAllFor(level)(bytes, from, to, readable, byte, out);
 }
 
 RecordWalker::RecordWalker(Source source, std::int64_t start, std::int64_t end, const WalkSettings& settings)

@@ -106,6 +106,7 @@ private:
     void scanRecord(const Record& record);
     void keepLastRecord(std::int64_t offset, std::size_t count);
     void measure(const Record& record);
+    void measureOneByOne(std::size_t count);
     void tooManyFields(std::int32_t field);
     void newMaximum();
     void logWrongRecord(const Record& record);
@@ -120,9 +121,10 @@ private:
     int m_fieldDelim = -1;  // none
     unsigned char m_recDelim = LineFeed;
     platform::LineWriter m_errorLog;
-    const platform::SearchLevel m_level = platform::bestSearchLevel();
+    const platform::FindAllFunction m_findAll = platform::findAllFor(platform::bestSearchLevel());
     // Where the field delimiters of a record stand; a record has at most RecBufSize bytes.
-    std::vector<std::uint32_t> m_positions = std::vector<std::uint32_t>(RecBufSize + platform::MaskWordSize);
+    // One place before them and one after for the ends around them.
+    std::vector<std::uint32_t> m_positions = std::vector<std::uint32_t>(RecBufSize + platform::MaskWordSize + 2);
     bool m_firstSkipped = false;
     std::int64_t m_lastOffset = 0;
     std::size_t m_lastCount = 0;
@@ -241,37 +243,46 @@ void FieldScan::measure(const Record& record)
     if (record.end <= record.start)
         return;  // an empty record measures nothing and keeps the count of the one before
     const std::size_t last = record.end - 1;
-    // Position of the previous field end, so that the width at position q is q - previous.
-    std::int64_t previous = static_cast<std::int64_t>(record.start) - m_run.L;
+    // Where the field before ends, so that a field ending at q is q - previous wide.
+    const std::int64_t previous = static_cast<std::int64_t>(record.start) - m_run.L;
+    // The field ends: m_positions[1] to [count] the field delimiters, [0] the
+    // end before them, [count + 1] the record's last byte.
+    std::size_t count = 0;
+    if (m_fieldDelim >= 0)
+        count = m_findAll(record.bytes, record.start, last, record.readable, static_cast<unsigned char>(m_fieldDelim),
+                          m_positions.data() + 1);
+    m_positions[0] = static_cast<std::uint32_t>(previous);
+    m_positions[count + 1] = static_cast<std::uint32_t>(last);
+    const std::int32_t lastField = m_run.f + static_cast<std::int32_t>(count);
+    if (lastField <= std::min(m_run.M, MaxFields))
+        platform::widenToGaps(m_positions.data(), count + 1, m_s.FieldWidths.data() + m_run.f);
+    else
+        measureOneByOne(count);
+    m_run.f = lastField;
+    m_run.L = 1;
+    m_run.c = lastField;
+    if (m_run.r == 1)
+        m_run.F1 = lastField;
+}
+
+// A record with more fields than any before, or more than FieldWidths has
+// room for: field by field, so that each new maximum is shown in turn.
+void FieldScan::measureOneByOne(std::size_t count)
+{
     std::int32_t f = m_run.f;
-    std::int16_t* const widths = m_s.FieldWidths.data();
-    const auto fieldEnd = [&](std::int64_t width) {
-        if (f <= MaxFields)
-            widths[f] = std::max(widths[f], static_cast<std::int16_t>(width));
-        else
+    for (std::size_t i = 1; i <= count + 1; ++i) {
+        const auto width = static_cast<std::int16_t>(m_positions[i] - m_positions[i - 1]);
+        if (f <= MaxFields) {
+            std::int16_t& kept = m_s.FieldWidths[static_cast<std::size_t>(f)];
+            kept = std::max(kept, width);
+        } else {
             tooManyFields(f);
-    };
-    if (m_fieldDelim >= 0) {
-        // All field delimiters first, then one turn per field: records of one
-        // layout then take the same turns, which the processor foresees.
-        const std::size_t count = platform::findAll(m_level, record.bytes, record.start, last, record.readable,
-                                                    static_cast<unsigned char>(m_fieldDelim), m_positions.data());
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::int64_t q = m_positions[i];
-            fieldEnd(q - previous);
-            previous = q;
-            if (++f > m_run.M) {
-                m_run.c = f;
-                newMaximum();
-            }
+        }
+        if (i <= count && ++f > m_run.M) {
+            m_run.c = f;
+            newMaximum();
         }
     }
-    fieldEnd(static_cast<std::int64_t>(last) - previous);
-    m_run.f = f;
-    m_run.L = 1;
-    m_run.c = f;
-    if (m_run.r == 1)
-        m_run.F1 = f;
 }
 
 // FieldWidths has room for 128 fields; the fields after them are counted, not measured.
