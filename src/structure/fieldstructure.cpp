@@ -171,8 +171,11 @@ void FieldScan::scanRecords()
     // Records end where the translated bytes hold the record delimiter.
     if (m_s.TransRead == 1)
         settings.readAs = &m_s.TranReadTable;
-    platform::RecordWalker walker(platform::fileSource(m_s.DataFile), 0, m_s.FileSize, settings);
-    m_firstSkipped = false;
+    // A record delimiter as the very first byte of the file belongs to record 1.
+    unsigned char first = 0;
+    m_firstSkipped = m_s.FileSize > 0 && m_s.DataFile.readAt(0, &first, 1) == 1 && first == m_recDelim;
+    platform::RecordWalker walker(platform::fileSource(m_s.DataFile), m_firstSkipped ? 1 : 0, m_s.FileSize,
+                                  settings);
     m_lastCount = 0;
     walker.forEach([this](const platform::WalkedRecord& walked) { return takeRecord(walked); });
     if (m_firstSkipped && m_run.r == 1 && m_run.r <= m_s.RecCount)
@@ -180,18 +183,13 @@ void FieldScan::scanRecords()
     keepLastRecord(m_lastOffset, m_lastCount);
 }
 
-// One record of the walk; false once RecCount records are scanned. A record
-// delimiter as the very first byte of the file is skipped: it belongs to
-// record 1. With read translation the record is copied into RecBuf and
-// translated there, whole.
+// One record of the walk; false once RecCount records are scanned. With
+// read translation the record is copied into RecBuf and translated there,
+// whole.
 bool FieldScan::takeRecord(const platform::WalkedRecord& walked)
 {
     if (m_run.r > m_s.RecCount)
         return false;
-    if (m_run.r == 1 && !m_firstSkipped && walked.offset == 0 && walked.delimited && walked.bytes.empty()) {
-        m_firstSkipped = true;
-        return true;
-    }
     Record record;
     record.offset = walked.offset;
     record.bytes = walked.bytes.data();
