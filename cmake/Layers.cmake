@@ -30,3 +30,24 @@ function(zandor_layer_headers out layer)
   endforeach()
   set(${out} ${root} PARENT_SCOPE)
 endfunction()
+
+# A library of one layer from its sources, seeing its own include root and the
+# layers it links. A layer without sources of its own (headers only, or
+# nothing yet) is an interface library, so the layers above still link it.
+#
+#   zandor_layer_library(<target> SOURCES <cpp...> INCLUDES <root> LINKS <targets...> [QT])
+function(zandor_layer_library target)
+  cmake_parse_arguments(ARG "QT" "INCLUDES" "SOURCES;LINKS" ${ARGN})
+  if(ARG_SOURCES)
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${ARG_INCLUDES})
+    target_link_libraries(${target} PUBLIC ${ARG_LINKS})
+    if(ARG_QT)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    endif()
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${ARG_INCLUDES})
+    target_link_libraries(${target} INTERFACE ${ARG_LINKS})
+  endif()
+endfunction()

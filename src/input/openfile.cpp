@@ -3,25 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/charsets.h"
+#include "platform/filekind.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 
 namespace {
-
-constexpr std::size_t KindLength = 3;
-
-// The last count characters of a UTF-8 text, never cut inside a character.
-std::string_view lastCharacters(std::string_view text, std::size_t count)
-{
-    std::size_t start = text.size();
-    while (count > 0 && start > 0) {
-        --start;
-        if (platform::startsUtf8Character(text[start]))
-            --count;
-    }
-    return text.substr(start);
-}
 
 // Whether anything (a file, a directory, a link) carries this name.
 bool nameExists(const std::string& name)
@@ -52,15 +38,6 @@ void logChoice(const std::string& kind)
 
 } // namespace
 
-std::string KindOf(std::string_view fileTitle)
-{
-    std::string kind(lastCharacters(fileTitle, KindLength));
-    for (char& c : kind)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return kind;
-}
-
 std::optional<std::string> TakeChosenFile(std::string chosenName)
 {
     AppState& s = appState();
@@ -79,9 +56,9 @@ std::optional<std::string> TakeChosenFile(std::string chosenName)
         s.InFileName = chosenName;
         s.FileTitle = platform::fileNamePart(s.InFileName.str());
         ui().beep(platform::beep::Default);
-        logChoice(KindOf(s.FileTitle.view()));
+        logChoice(platform::KindOf(s.FileTitle.view()));
         if (!s.InFileName.empty())
-            kind = KindOf(s.FileTitle.view());
+            kind = platform::KindOf(s.FileTitle.view());
     }
     s.DiskFree = platform::diskFree();
     return kind;

@@ -1,21 +1,15 @@
 #pragma once
 // The plain rules of the open command: what a chosen name becomes, the kind
-// of the file, the log lines that record the choice.
+// of the file (platform::KindOf), the log lines that record the choice.
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 // The file-open dialog's caption and filter list.
 inline constexpr const char* OpenTitle = "Zandor v1.5d";
 inline constexpr const char* OpenFilter =
     "All Files|*.*|Data_Files|*.dat|Text_Files|*.txt|dBase_Files|*.dbf|Data_Structure|*.std"
     "|dBase_Structure|*.stb|Sample_Files|*.exp|Log_Files|*.log";
-
-// The kind of a file from the last three characters of its title, upper-cased:
-// the names of this file system keep their letter case, so "kunden.dbf" is a
-// dBase table as KUNDEN.DBF is.
-[[nodiscard]] std::string KindOf(std::string_view fileTitle);
 
 // Takes the name chosen in the open dialog (empty when cancelled): ".DAT" is
 // added to a name without extension that does not exist as it is; a name

@@ -1,6 +1,6 @@
 #include "structure/structurefile.h"
 
-#include "input/openfile.h"
+#include "platform/filekind.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 
@@ -26,7 +26,7 @@ void WriteStructureBackup(const std::vector<std::string>& lines)
 bool SaveStructureFile(const std::vector<std::string>& lines)
 {
     AppState& s = appState();
-    const std::string kind = KindOf(s.InFileName.view());
+    const std::string kind = platform::KindOf(s.InFileName.view());
     if (kind != "STB" && kind != "STD") {
         ui().beep(platform::beep::Exclamation);
         ui().messageBox("File doesn\xC2\xB4t match with structure! Can\xC2\xB4t save!", "Error", platform::MsgIcon::Stop);

@@ -13,7 +13,7 @@
 #include "app/forms/tmainform.h"
 #include "codetables/forms/ttransbox.h"
 #include "input/forms/tftbox.h"
-#include "options/forms/tdeliform.h"
+#include "delimiter/forms/tdeliform.h"
 #include "toolkit/mdiframe.h"
 #include "viewers/forms/teditform.h"
 #include "platform/filesys.h"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/forms/openinputfile.h"
 #include "app/forms/tmainform.h"
 #include "app/settings.h"
 #include "convert/forms/tconvform.h"
@@ -22,7 +23,6 @@
 #include "dbase/forms/tdbform.h"
 #include "dbasetest.h"
 #include "dbfbuilder.h"
-#include "input/forms/openinputfile.h"
 #include "input/forms/tftbox.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"

@@ -13,7 +13,7 @@
 
 #include "state/appstate.h"
 #include "input/forms/tftbox.h"
-#include "options/forms/tdeliform.h"
+#include "delimiter/forms/tdeliform.h"
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"

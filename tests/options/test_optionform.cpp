@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/forms/tmainform.h"
-#include "options/forms/tdeliform.h"
+#include "delimiter/forms/tdeliform.h"
 #include "options/forms/toptionform.h"
 #include "options/inserttext.h"
 #include "platform/charsets.h"

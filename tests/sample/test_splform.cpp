@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/forms/tmainform.h"
-#include "input/forms/openinputfile.h"
+#include "app/forms/openinputfile.h"
 #include "platform/filesys.h"
 #include "sample/forms/tsplform.h"
 #include "state/appstate.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/forms/tmainform.h"
-#include "input/forms/openinputfile.h"
+#include "app/forms/openinputfile.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/forms/tstrform.h"

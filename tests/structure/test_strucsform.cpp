@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "input/scandatafile.h"
-#include "options/forms/tdeliform.h"
+#include "delimiter/forms/tdeliform.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/forms/tstrucsform.h"

@@ -17,7 +17,7 @@
 
 #include "state/appstate.h"
 #include "app/forms/tmainform.h"
-#include "input/forms/openinputfile.h"
+#include "app/forms/openinputfile.h"
 #include "platform/filesys.h"
 #include "support/captions.h"
 #include "support/scripteddialogs.h"

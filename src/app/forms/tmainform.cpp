@@ -12,12 +12,12 @@
 #include <QVBoxLayout>
 
 #include "state/appstate.h"
+#include "app/forms/openinputfile.h"
 #include "app/forms/thelpform.h"
 #include "app/startup.h"
 #include "codetables/forms/ttransbox.h"
 #include "convert/convertrun.h"
 #include "convert/forms/tconvform.h"
-#include "input/forms/openinputfile.h"
 #include "input/forms/tftbox.h"
 #include "options/forms/toptionform.h"
 #include "platform/errors.h"

@@ -13,11 +13,11 @@
 #include "dbase/dbaseinfo.h"
 #include "dbase/forms/tdbinfo.h"
 #include "state/appstate.h"
+#include "toolkit/childwindow.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/printing.h"
 #include "toolkit/texts.h"
-#include "viewers/forms/childwindow.h"
 
 namespace {
 

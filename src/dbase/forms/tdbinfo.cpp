@@ -11,10 +11,10 @@
 #include "dbase/dbaseinfo.h"
 #include "dbase/forms/tdbform.h"
 #include "state/appstate.h"
+#include "toolkit/childwindow.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/printing.h"
-#include "viewers/forms/childwindow.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "state/appstate.h"
 #include "codetables/codetables.h"
-#include "options/forms/tdeliform.h"
+#include "delimiter/forms/tdeliform.h"
 #include "toolkit/dialogservice.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/mdiframe.h"
@@ -155,7 +155,7 @@ void TFTBox::FTVarBtnClick()
     s.DelimKind = DelimiterKind::Record;
     s.DelimPrompt = "Wählen Sie hier den Satzbegrenzer:";
     s.RecEnd = RecordEnd::No;
-    new TDeliForm(this);  // owned by this dialog, kept in appState().DeliForm
+    new TDeliForm(s.DelimKind, s.DelimPrompt.view(), this);  // owned by this dialog, kept in appState().DeliForm
 
     if (s.DataOpen == 1) {
         // The open file was measured as fixed; it has to be opened again.

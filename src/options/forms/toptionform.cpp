@@ -16,7 +16,7 @@
 
 #include "state/appstate.h"
 #include "codetables/codetables.h"
-#include "options/forms/tdeliform.h"
+#include "delimiter/forms/tdeliform.h"
 #include "options/inserttext.h"
 #include "platform/charsets.h"
 #include "platform/numbers.h"
@@ -337,7 +337,7 @@ void TOptionForm::FixBoxClick()
     s.DelimKind = DelimiterKind::Field;
     s.RecForm = RecordForm::Variable;
     s.DelimPrompt = "Wählen Sie hier den Feldbegrenzer:";
-    new TDeliForm(this);  // owned by this dialog, kept in appState().DeliForm
+    new TDeliForm(s.DelimKind, s.DelimPrompt.view(), this);  // owned by this dialog, kept in appState().DeliForm
 }
 
 void TOptionForm::DelBoxClick()

@@ -16,8 +16,8 @@
 #include "platform/numbers.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
+#include "toolkit/recordtext.h"
 #include "toolkit/texts.h"
-#include "viewers/forms/recordtext.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 
 #include "state/appstate.h"
 #include "structure/structurefile.h"
+#include "toolkit/childwindow.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/mdiframe.h"
 #include "toolkit/printing.h"
 #include "toolkit/texts.h"
-#include "viewers/forms/childwindow.h"
 
 namespace {
 

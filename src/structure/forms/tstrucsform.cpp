@@ -13,7 +13,7 @@
 #include <QTextOption>
 #include <QTimer>
 
-#include "options/forms/tdeliform.h"
+#include "delimiter/forms/tdeliform.h"
 #include "state/appstate.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
@@ -254,7 +254,7 @@ void TStrucSForm::YesBtnClick()
     s.DelimKind = DelimiterKind::Text;
     s.RecForm = RecordForm::Variable;
     s.DelimPrompt = "Wählen Sie hier den Text-Begrenzer:";
-    new TDeliForm(this);  // owned by this dialog; stores itself in DeliForm and shows itself
+    new TDeliForm(s.DelimKind, s.DelimPrompt.view(), this);  // owned by this dialog; stores itself in DeliForm and shows itself
 }
 
 void TStrucSForm::SOKBtnClick()

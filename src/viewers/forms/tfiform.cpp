@@ -9,11 +9,11 @@
 #include <QStyle>
 
 #include "state/appstate.h"
+#include "toolkit/childwindow.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/printing.h"
 #include "toolkit/texts.h"
-#include "viewers/forms/childwindow.h"
 
 namespace {
 

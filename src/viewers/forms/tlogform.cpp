@@ -14,7 +14,7 @@
 #include "toolkit/fonts.h"
 #include "toolkit/printing.h"
 #include "toolkit/texts.h"
-#include "viewers/forms/recordtext.h"
+#include "toolkit/recordtext.h"
 #include "viewers/hexlogtemplate.h"
 
 namespace {

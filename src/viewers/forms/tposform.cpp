@@ -11,7 +11,7 @@
 #include "state/appstate.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
-#include "viewers/forms/recordtext.h"
+#include "toolkit/recordtext.h"
 #include "viewers/ruler.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// Document windows of the viewers inside the main window's frame.
+// Document windows inside the main window's frame, for every subsystem that opens one.
 
 class QWidget;
 

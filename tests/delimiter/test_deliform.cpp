@@ -14,7 +14,7 @@
 #include <string>
 
 #include "state/appstate.h"
-#include "options/forms/tdeliform.h"
+#include "delimiter/forms/tdeliform.h"
 #include "support/scripteddialogs.h"
 #include "support/tokens.h"
 
@@ -35,9 +35,7 @@ protected:
 
     std::unique_ptr<TDeliForm> open(const char* kind, const char* prompt)
     {
-        appState().DelimKind = token<DelimiterKind>(kind);
-        appState().DelimPrompt = prompt;
-        return std::make_unique<TDeliForm>();
+        return std::make_unique<TDeliForm>(token<DelimiterKind>(kind), prompt);
     }
 
     ScriptedDialogs m_dialogs;
@@ -168,13 +166,24 @@ TEST_F(DeliFormTest, TheKeyboardStartsOnTheButtonsAndTabReachesTheTypingField)
     }
 }
 
+// The opener's kind and prompt hold, whatever the shared state says.
+TEST_F(DeliFormTest, TakesItsKindAndPromptFromItsOpener)
+{
+    appState().DelimKind = DelimiterKind::Record;
+    appState().DelimPrompt = "Alter Text";
+    TDeliForm form(DelimiterKind::Field, "Wählen Sie hier den Feldbegrenzer:");
+    EXPECT_EQ(form.DMemo2->toPlainText(), QString::fromUtf8("Wählen Sie hier den Feldbegrenzer:"));
+    click(form, "O9Btn");
+    EXPECT_EQ(appState().FieldDelim, "\t");
+    EXPECT_EQ(appState().RecDelim, "\n");
+    EXPECT_EQ(appState().DelimKind, DelimiterKind::Record);
+}
+
 TEST_F(DeliFormTest, ANewDialogReplacesThePreviousOne)
 {
     QWidget owner;
-    appState().DelimKind = DelimiterKind::Text;
-    QPointer<TDeliForm> first = new TDeliForm(&owner);
-    appState().DelimKind = DelimiterKind::Field;
-    auto* second = new TDeliForm(&owner);
+    QPointer<TDeliForm> first = new TDeliForm(DelimiterKind::Text, "Erster", &owner);
+    auto* second = new TDeliForm(DelimiterKind::Field, "Zweiter", &owner);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(appState().DeliForm, second);

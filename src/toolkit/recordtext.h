@@ -1,5 +1,5 @@
 #pragma once
-// How the viewers put record bytes on the screen: decoded as Windows-1252, and
+// How the windows put record bytes on the screen: decoded as Windows-1252, and
 // every control byte (below 0x20) as its visible control picture (U+2400 +
 // code), so that a record stays one line of the text control, a carriage
 // return or line feed inside it does not start a new line, and every byte

@@ -1,11 +1,14 @@
 #pragma once
-// The delimiter dialog: picks the record, field or text delimiter (by
-// DelimKind) from thirteen radio buttons or as one typed character. Each
-// opener creates a new one, which shows itself and takes effect in AppState
-// at every click or keystroke; OK only hides it.
+// The delimiter dialog: picks the record, field or text delimiter (the kind
+// its opener gives) from thirteen radio buttons or as one typed character.
+// Each opener creates a new one, which shows itself and takes effect in
+// AppState at every click or keystroke; OK only hides it. The input, options
+// and structure dialogs all open it, so it lives below the three of them.
 
+#include <string>
 #include <string_view>
 
+#include "state/tokens.h"
 #include "toolkit/form.h"
 
 class QGroupBox;
@@ -18,9 +21,10 @@ class QRadioButton;
 class TDeliForm : public toolkit::Form {
     Q_OBJECT
 public:
+    // Sets the delimiter of this kind, with the prompt shown on top (UTF-8).
     // Replaces the previous delimiter dialog in appState().DeliForm (which is
     // deleted) and shows itself.
-    explicit TDeliForm(QWidget* parent = nullptr);
+    TDeliForm(DelimiterKind kind, std::string_view prompt, QWidget* parent = nullptr);
     ~TDeliForm() override;
 
     QPlainTextEdit* DMemo2 = nullptr;
@@ -49,4 +53,7 @@ private:
     void CRLFBtnClick();
     void DMemo1Change();
     void OKBtnClick();
+
+    DelimiterKind m_kind;
+    std::string m_prompt;
 };

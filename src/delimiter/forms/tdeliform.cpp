@@ -1,4 +1,4 @@
-#include "options/forms/tdeliform.h"
+#include "delimiter/forms/tdeliform.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -74,7 +74,8 @@ std::string singleByte(unsigned char byte)
 
 } // namespace
 
-TDeliForm::TDeliForm(QWidget* parent) : toolkit::Form(parent)
+TDeliForm::TDeliForm(DelimiterKind kind, std::string_view prompt, QWidget* parent)
+    : toolkit::Form(parent), m_kind(kind), m_prompt(prompt)
 {
     setObjectName("DeliForm");
     setWindowTitle("Delimiter");
@@ -161,36 +162,36 @@ TDeliForm::~TDeliForm()
 void TDeliForm::FormCreate()
 {
     AppState& s = appState();
-    if (s.DelimKind == DelimiterKind::Record) {
+    if (m_kind == DelimiterKind::Record) {
         s.RecDelimText = "x0Dx0A";
         s.RecEnd = RecordEnd::Yes;
         s.RecDelim = singleByte(LineFeed);
-    } else if (s.DelimKind == DelimiterKind::Field) {
+    } else if (m_kind == DelimiterKind::Field) {
         s.FieldDelimText = "x20";
         toolkit::uncheck(CRLFBtn);
         s.FieldDelim.clear();
-    } else if (s.DelimKind == DelimiterKind::Text) {
+    } else if (m_kind == DelimiterKind::Text) {
         s.TextDelimText = "x20";
         toolkit::uncheck(CRLFBtn);
         s.TextDelim.clear();
     }
     DMemo2->clear();
     s.FieldDelimOn = 0;
-    DMemo2->appendPlainText(toolkit::fromUtf8(s.DelimPrompt.view()));
+    DMemo2->appendPlainText(toolkit::fromUtf8(m_prompt));
 }
 
 void TDeliForm::DelimBtnClick(unsigned char byte, std::string_view displayText)
 {
     AppState& s = appState();
-    if (s.DelimKind == DelimiterKind::Record) {
+    if (m_kind == DelimiterKind::Record) {
         s.RecDelim = singleByte(byte);
         s.RecDelimText = displayText;
         s.RecEnd = RecordEnd::No;
-    } else if (s.DelimKind == DelimiterKind::Field) {
+    } else if (m_kind == DelimiterKind::Field) {
         s.FieldDelim = singleByte(byte);
         s.FieldDelimText = displayText;
         s.FieldDelimOn = 1;
-    } else if (s.DelimKind == DelimiterKind::Text) {
+    } else if (m_kind == DelimiterKind::Text) {
         s.TextDelim = singleByte(byte);
         s.TextDelimText = displayText;
     }
@@ -200,15 +201,15 @@ void TDeliForm::CRLFBtnClick()
 {
     // LF is the byte searched for; for records the CR before it is part of the end.
     AppState& s = appState();
-    if (s.DelimKind == DelimiterKind::Record) {
+    if (m_kind == DelimiterKind::Record) {
         s.RecDelim = singleByte(LineFeed);
         s.RecDelimText = "x0Dx0A";
         s.RecEnd = RecordEnd::Yes;
-    } else if (s.DelimKind == DelimiterKind::Field) {
+    } else if (m_kind == DelimiterKind::Field) {
         s.FieldDelim = singleByte(LineFeed);
         s.FieldDelimText = "x0A";
         s.FieldDelimOn = 2;
-    } else if (s.DelimKind == DelimiterKind::Text) {
+    } else if (m_kind == DelimiterKind::Text) {
         s.TextDelim = singleByte(LineFeed);
         s.TextDelimText = "x0A";
     }
@@ -219,20 +220,20 @@ void TDeliForm::DMemo1Change()
     // The typed character is the delimiter byte itself, in the program's character set.
     const std::string typed = toolkit::toAnsi(DMemo1->text().left(1));
     AppState& s = appState();
-    if (s.DelimKind == DelimiterKind::Record) {
+    if (m_kind == DelimiterKind::Record) {
         s.RecDelim.clear();
         toolkit::uncheck(CRLFBtn);
         s.RecEnd = RecordEnd::No;
         s.RecDelim = typed;
         s.RecDelimText = typed;
-    } else if (s.DelimKind == DelimiterKind::Field) {
+    } else if (m_kind == DelimiterKind::Field) {
         s.FieldDelim.clear();
         toolkit::uncheck(CRLFBtn);
         s.FieldDelim = typed;
         s.FieldDelimText = typed;
         if (!s.FieldDelim.empty())
             s.FieldDelimOn = 1;
-    } else if (s.DelimKind == DelimiterKind::Text) {
+    } else if (m_kind == DelimiterKind::Text) {
         s.TextDelim.clear();
         toolkit::uncheck(CRLFBtn);
         s.TextDelim = typed;

@@ -1,4 +1,4 @@
-#include "viewers/forms/childwindow.h"
+#include "toolkit/childwindow.h"
 
 #include <QMdiSubWindow>
 

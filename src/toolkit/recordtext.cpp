@@ -1,4 +1,4 @@
-#include "viewers/forms/recordtext.h"
+#include "toolkit/recordtext.h"
 
 #include "toolkit/texts.h"
 

@@ -19,7 +19,7 @@
 
 #include "state/appstate.h"
 #include "app/forms/tmainform.h"
-#include "input/forms/openinputfile.h"
+#include "app/forms/openinputfile.h"
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"

@@ -1,4 +1,4 @@
-#include "input/forms/openinputfile.h"
+#include "app/forms/openinputfile.h"
 
 #include <memory>
 #include <string>
