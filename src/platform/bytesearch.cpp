@@ -52,6 +52,14 @@ void masksPlain(const unsigned char* bytes, std::size_t words, unsigned char byt
 }
 #endif
 
+// The bits below the count given, all of them from 64 on; without a branch,
+// as only the last word of a record is cut.
+[[gnu::always_inline]] inline std::uint64_t bitsBelow(std::size_t count)
+{
+    const std::uint64_t cut = (std::uint64_t{1} << (count & (MaskWordSize - 1))) - 1;
+    return count >= MaskWordSize ? ~std::uint64_t{0} : cut;
+}
+
 // Writes the positions of the bits of mask, each plus base, to out: eight
 // at once whatever their number, so that the loop rarely depends on it.
 [[gnu::always_inline]] inline std::size_t flattenBits(std::uint64_t mask, std::size_t base, std::uint32_t* out)
@@ -78,9 +86,7 @@ template <class WordMaskAt>
     for (std::size_t pos = from; pos < to; pos += MaskWordSize) {
         std::uint64_t mask = pos + MaskWordSize <= readable ? wordMaskAt(bytes + pos)
                                                              : partialWordMask(bytes + pos, readable - pos, byte);
-        if (to - pos < MaskWordSize)
-            mask &= (std::uint64_t{1} << (to - pos)) - 1;
-        found += flattenBits(mask, pos, out + found);
+        found += flattenBits(mask & bitsBelow(to - pos), pos, out + found);
     }
     return found;
 }
@@ -119,9 +125,7 @@ std::size_t findAllSse2(const unsigned char* bytes, std::size_t from, std::size_
         } else {
             mask = partialWordMask(bytes + pos, readable - pos, byte);
         }
-        if (to - pos < MaskWordSize)
-            mask &= (std::uint64_t{1} << (to - pos)) - 1;
-        found += flattenBits(mask, pos, out + found);
+        found += flattenBits(mask & bitsBelow(to - pos), pos, out + found);
     }
     return found;
 }

@@ -67,6 +67,54 @@ TEST(ByteSearch, EveryLevelGivesThePlainMasks)
     }
 }
 
+TEST(ByteSearch, EveryLevelFindsThePlainPositions)
+{
+    std::mt19937 random(Seed + 3);
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t size = random() % 400;
+        std::vector<unsigned char> bytes(size + platform::MaskWordSize, 0);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<unsigned char>(';' + random() % 3);
+        const std::size_t from = size > 0 ? random() % size : 0;
+        const std::size_t to = from + (size > from ? random() % (size - from + 1) : 0);
+        // Sometimes only the bytes up to the end can be read, sometimes a word more.
+        const std::size_t readable = random() % 2 == 0 ? to : size + platform::MaskWordSize;
+        SCOPED_TRACE(testing::Message() << "seed " << Seed + 3 << " round " << round << " from " << from << " to "
+                                        << to << " readable " << readable);
+        std::vector<std::uint32_t> expected;
+        for (std::size_t i = from; i < to; ++i)
+            if (bytes[i] == ';')
+                expected.push_back(static_cast<std::uint32_t>(i));
+        for (const SearchLevel level : levelsThatRun()) {
+            SCOPED_TRACE(levelName(level));
+            std::vector<std::uint32_t> found(to - from + platform::MaskWordSize);
+            const std::size_t count = platform::findAll(level, bytes.data(), from, to, readable, ';', found.data());
+            found.resize(count);
+            EXPECT_EQ(found, expected);
+        }
+    }
+}
+
+TEST(ByteSearch, WidthsWidenToTheGapsBetweenFieldEnds)
+{
+    std::mt19937 random(Seed + 4);
+    for (int round = 0; round < 200; ++round) {
+        const std::size_t count = random() % 30;
+        std::vector<std::uint32_t> ends{static_cast<std::uint32_t>(-1)};  // a field end before the record
+        for (std::size_t i = 0; i < count; ++i)
+            ends.push_back(ends.back() + 1 + random() % 2000 % (random() % 3 == 0 ? 2000 : 9));
+        std::vector<std::int16_t> widths(count + 8);
+        for (std::int16_t& w : widths)
+            w = static_cast<std::int16_t>(random() % 12);
+        std::vector<std::int16_t> expected = widths;
+        for (std::size_t i = 0; i < count; ++i)
+            expected[i] = std::max(expected[i], static_cast<std::int16_t>(ends[i + 1] - ends[i]));
+        SCOPED_TRACE(testing::Message() << "seed " << Seed + 4 << " round " << round);
+        platform::widenToGaps(ends.data(), count, widths.data());
+        EXPECT_EQ(widths, expected) << "and nothing after the last gap changes";
+    }
+}
+
 TEST(ByteSearch, TheBestLevelRunsHere)
 {
     EXPECT_TRUE(platform::searchLevelRuns(platform::bestSearchLevel()));
