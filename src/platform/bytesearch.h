@@ -135,10 +135,10 @@ struct WalkSettings {
 };
 
 // Walks bytes from start up to end record by record. Reads go through a
-// buffer of its own, by default a little over 128 KiB: small enough that the bytes are
-// still in the processor's cache when the delimiters are looked for; at most
-// one read per buffer and none per record. Memory stays the same however
-// long the file is.
+// buffer of its own, by default a little over 128 KiB: small enough that the
+// bytes are still in the processor's cache when the delimiters are looked
+// for; at most one read per buffer and none per record. Memory stays the
+// same however long the file is.
 //
 //   RecordWalker walk(fileSource(file), 0, file.size(), settings);
 //   for (WalkedRecord r; walk.next(r);) ...
