@@ -77,21 +77,11 @@ using FindAllFunction = std::size_t (*)(const unsigned char* bytes, std::size_t 
 // widths[i] := the larger of widths[i] and positions[i + 1] - positions[i],
 // for i below count: the widest field so far from where the fields end.
 // Each gap must fit 16 bits; positions may wrap below zero at their start.
+// One at a time on purpose: the positions have just been stored one by one,
+// and a wider load of them would wait for every one of those stores.
 inline void widenToGaps(const std::uint32_t* positions, std::size_t count, std::int16_t* widths)
 {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= count; i += 8) {
-        const auto at = [&](std::size_t k) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(positions + k));
-        };
-        const __m128i low = _mm_sub_epi32(at(i + 1), at(i));
-        const __m128i high = _mm_sub_epi32(at(i + 5), at(i + 4));
-        auto* kept = reinterpret_cast<__m128i*>(widths + i);
-        _mm_storeu_si128(kept, _mm_max_epi16(_mm_loadu_si128(kept), _mm_packs_epi32(low, high)));
-    }
-#endif
-    for (; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i)
         widths[i] = std::max(widths[i], static_cast<std::int16_t>(positions[i + 1] - positions[i]));
 }
 
