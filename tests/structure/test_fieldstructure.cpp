@@ -485,7 +485,11 @@ TEST_F(FieldStructureTest, RandomFilesGiveThePlainByteLoopsWidths)
         open(bytes);
         appState().FieldDelim = std::string(1, fieldDelim);
         const StructureModel expected = structureModel(bytes, shape.recDelim, fieldDelim, appState().RecCount);
+        const std::int32_t readWindow = appState().ReadWindow;
+        const std::int32_t fixedWidth = appState().FixedWidth;
         EXPECT_TRUE(ScanFieldStructure(display));
+        EXPECT_EQ(appState().ReadWindow, readWindow) << "records are still read whole";
+        EXPECT_EQ(appState().FixedWidth, fixedWidth);
         EXPECT_EQ(widths(), expected.widths);
         int sum = 0;
         for (const int w : expected.widths)
