@@ -1,6 +1,7 @@
 // The field-structure scan of a ";"-delimited file against
 // `awk -F';' '{print NF}' > /dev/null` on the same file, in the same run:
-// both times, their ratio and the peak memory of the process.
+// both times, their ratio and the peak memory of the process; and its
+// throughput against the record-length scan of the same file.
 //
 //   bench_structure [SIZE[K|M|G]] [FILE]
 //
@@ -132,8 +133,9 @@ int main(int argc, char** argv)
         QuietDisplay display;
         constexpr int runs = 5;
         double scanSeconds = 1e300;
+        double openSeconds = 1e300;
         for (int i = 0; i < runs; ++i) {
-            openDataFile(path);
+            openSeconds = std::min(openSeconds, secondsOf([&] { openDataFile(path); }));
             display = QuietDisplay{};
             scanSeconds = std::min(scanSeconds, secondsOf([&] { ScanFieldStructure(display); }));
         }
@@ -144,6 +146,9 @@ int main(int argc, char** argv)
         std::printf("file size          %lld bytes, %d records\n", static_cast<long long>(s.FileSize), s.RecCount);
         std::printf("ScanFieldStructure %.3f s  (%.0f MB/s), %d fields, RecLen %d, last record shown %s\n",
                     scanSeconds, megabytes / scanSeconds, s.MaxFieldCount, s.RecLen, RecordNoText(display.record).c_str());
+        std::printf("ScanDataFile       %.3f s  (%.0f MB/s), the record-length scan of the same file\n", openSeconds,
+                    megabytes / openSeconds);
+        std::printf("throughput         %.2f (structure scan / record-length scan)\n", openSeconds / scanSeconds);
         std::printf("awk -F';' NF       %.3f s  (%.0f MB/s)\n", awkSeconds, megabytes / awkSeconds);
         std::printf("ratio              %.1f (awk / scan, best of %d each)\n", awkSeconds / scanSeconds, runs);
         std::printf("peak memory        %ld KiB\n", peak);

@@ -9,11 +9,13 @@
 //   5  page operations, two bits each: next, previous, go to, next record
 //   6  record number typed for go to (signed, scaled)
 //   7  seed of the code tables
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,37 @@ void checkPage(const ViewPage& page)
     check(s.DataFile.position() == s.FilePos);
 }
 
+// The longest-record walk, byte by byte: each record looked for in the
+// RecBufSize bytes from its start; the walk stops at a longer one.
+struct WalkModel {
+    std::int64_t records = 0;
+    std::size_t longest = 0;
+    std::size_t window = 0;
+    std::size_t fixedData = 0;
+};
+
+WalkModel walkModel(const std::string& bytes, char delimiter)
+{
+    WalkModel model;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const std::size_t bound = std::min<std::size_t>(bytes.size(), pos + RecBufSize);
+        std::size_t p = pos;
+        while (p < bound && bytes[p] != delimiter)
+            ++p;
+        const bool delimited = p < bound;
+        const std::size_t length = p - pos;
+        if (length > RecBufSize - 1)
+            break;
+        ++model.records;
+        model.longest = std::max(model.longest, length);
+        model.window = std::max(model.window, length + (delimited ? 1 : 0));
+        const bool cr = delimiter == '\n' && delimited && length > 0 && bytes[p - 1] == '\r';
+        model.fixedData = std::max(model.fixedData, length - (cr ? 1 : 0));
+        pos = p + (delimited ? 1 : 0);
+    }
+    return model;
+}
+
 void runPageOperations(FuzzScreen& screen, unsigned operations, std::int8_t goToNumber)
 {
     AppState& s = appState();
@@ -183,6 +216,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(s.RecCount >= 0 && s.RecCount <= s.FileSize);
     check(s.ViewLines >= 0 && s.ViewLines <= 15 && s.ViewLines <= s.RecCount);
     check(s.FilePos == 0 && s.DataFile.position() == 0);
+    const std::string bytes(reinterpret_cast<const char*>(data) + SettingsSize, size - SettingsSize);
+    if (s.MakeFix != 0 || s.RecForm == RecordForm::Variable) {
+        const WalkModel model = walkModel(bytes, static_cast<char>(s.RecDelim.firstByte()));
+        check(s.RecCount == model.records);
+        check(s.ReadWindow == static_cast<std::int32_t>(model.window) && s.ReadWindow <= RecBufSize);
+        check(s.FixedWidth == static_cast<std::int32_t>(model.fixedData + 2));
+        check(s.RecLen >= static_cast<std::int32_t>(std::min<std::size_t>(model.longest + 1, RecBufSize)));
+    } else {
+        check(s.ReadWindow == s.RecLen && s.FixedWidth == 0);
+    }
+    {
+        std::ifstream in(fileName, std::ios::binary);
+        const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        check(after == bytes);  // the input is never changed
+    }
 
     runPageOperations(screen, data[5], static_cast<std::int8_t>(data[6]));
     return 0;

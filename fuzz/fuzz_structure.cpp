@@ -107,12 +107,19 @@ Expected walk(const std::vector<unsigned char>& file, const AppState& s)
     std::int64_t pos = 0;
     int L = 0, M = 1, r = 1, F1 = 0, c = 0;
     const auto size = static_cast<std::int64_t>(file.size());
+    // A record delimiter as the very first byte belongs to record 1, which
+    // is looked for in the RecBufSize bytes after it.
+    if (size > 0 && file[0] == delimiter)
+        pos = 1;
+    bool any = false;
     while (pos < size && r <= s.RecCount) {
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(RecBufSize, size - pos));
         std::vector<unsigned char> record(file.begin() + pos, file.begin() + pos + static_cast<std::int64_t>(n));
-        std::size_t k = (r == 1 && record[0] == delimiter) ? 1 : 0;
+        std::size_t k = 0;
+        any = true;
+        // Read translation translates the record whole.
         if (s.TransRead == 1)
-            for (std::size_t i = 0; i < std::min<std::size_t>(n, bufferedRecordLength(s)); ++i)
+            for (std::size_t i = 0; i < n; ++i)
                 record[i] = s.TranReadTable[record[i]];
         const auto isDelimiter = [&](std::size_t i) { return i >= n || record[i] == delimiter; };
         int f = 1;
@@ -136,7 +143,11 @@ Expected walk(const std::vector<unsigned char>& file, const AppState& s)
         ++r;
         pos += static_cast<std::int64_t>(k) + (k < n ? 1 : 0);
     }
-    e.maxFieldCount = std::min(M, MaxFields);
+    // The one delimiter of a file that holds nothing else is an empty record 1.
+    if (!any && pos == 1 && s.RecCount >= 1)
+        any = true;
+    // A file without records has no fields.
+    e.maxFieldCount = any ? std::min(M, MaxFields) : 0;
     return e;
 }
 

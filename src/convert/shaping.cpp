@@ -56,7 +56,7 @@ std::int32_t fitFields(unsigned char* record, std::size_t dataEnd, const ShapeSe
         ++q;
         ++length;
     }
-    std::memcpy(record, work.data(), static_cast<std::size_t>(width));
+    std::copy(work.begin(), work.end(), record);
     record[width] = CR;
     record[width + 1] = LF;
     return 0;

@@ -1,11 +1,9 @@
 #include "input/scandatafile.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <span>
 #include <string>
 
 #include "state/appstate.h"
@@ -21,8 +19,6 @@ constexpr unsigned char LineFeed = 0x0A;
 // A record and its delimiter must fit the record buffers.
 constexpr std::int64_t LongestRecord = RecBufSize - 1;
 constexpr std::int32_t LongViewLimit = 255;
-// The longest-record walk compares the bytes a word of this many at a time.
-constexpr std::size_t WordSize = platform::MaskWordSize;
 
 // Record numbers are 32-bit in the state, and the number of the record after
 // a page or a run (one past the last record) must fit them too.
@@ -70,69 +66,25 @@ void measureFirstLineEnd(AppState& s)
         s.RecLen = askRecordLength();
 }
 
-// What the longest-record walk has found so far.
-struct Walk {
-    std::int64_t records = 0;
-    std::size_t longest = 0;
-    bool tooLong = false;
-};
-
-// The delimiters of the word of a block that starts at offset word.
-std::uint64_t wordDelimiters(std::span<const unsigned char> block, std::size_t word, unsigned char delimiter)
+// Walks the file record by record, each one looked for in the RecBufSize
+// bytes from its start, as one read of the record buffer there gives them.
+platform::WalkFigures walkRecords(AppState& s)
 {
-    if (word + WordSize <= block.size())
-        return platform::wordMask(block.data() + word, delimiter);
-    return platform::partialWordMask(block.data() + word, block.size() - word, delimiter);
+    platform::WalkSettings settings;
+    settings.delimiter = s.RecDelim.firstByte();
+    settings.window = RecBufSize;
+    platform::RecordWalker walker(platform::fileSource(s.DataFile), 0, s.FileSize, settings);
+    // A CR before the LF is the line end's, not the record's.
+    const platform::WalkFigures walk = walker.measure(LongestRecord, settings.delimiter == LineFeed);
+    // The file has shrunk since it was opened: the walk ended at its real end.
+    if (!walk.tooLong && walker.endedEarly())
+        s.FileSize = walker.position();
+    return walk;
 }
 
-// Measures the records that start in block, the file's bytes from the walk's
-// position, a word of 64 bytes at a time: one compare gives all the record
-// ends in a word. Each record is looked for in the RecBufSize bytes from its
-// start, as one read of the record buffer there would give them; so unless the
-// block is the last look at the file, a record stops the block when fewer bytes
-// than that follow its start. Returns the bytes walked.
-std::size_t measureBlock(std::span<const unsigned char> block, bool last, unsigned char delimiter, Walk& walk)
-{
-    const std::size_t size = block.size();
-    const std::size_t stop = last ? size : size - RecBufSize + 1;
-    std::size_t record = 0;
-    // A record starts at most at the word being looked at, never after it.
-    for (std::size_t word = 0; record < stop; word += WordSize) {
-        if (word >= size) {
-            // The last record has no delimiter: it ends at the end of the file.
-            if (size - record > LongestRecord) {
-                walk.tooLong = true;
-            } else {
-                ++walk.records;
-                walk.longest = std::max(walk.longest, size - record);
-                record = size;
-            }
-            return record;
-        }
-        if (word >= record + RecBufSize) {
-            walk.tooLong = true;  // a whole record buffer without delimiter
-            return record;
-        }
-        for (std::uint64_t ends = wordDelimiters(block, word, delimiter); ends != 0; ends &= ends - 1) {
-            const std::size_t end = word + static_cast<std::size_t>(std::countr_zero(ends));
-            const std::size_t length = end - record;
-            if (length > LongestRecord) {
-                walk.tooLong = true;
-                return record;
-            }
-            ++walk.records;
-            walk.longest = std::max(walk.longest, length);
-            record = end + 1;
-            if (record >= stop)
-                return record;
-        }
-    }
-    return record;
-}
-
-// Walks the file record by record, each one up to its delimiter, through the
-// file's buffer. RecLen becomes the longest record plus one; returns the
-// number of records measured.
+// Measures the longest record. RecLen becomes it plus one, the least being
+// the length taken before; ReadWindow and FixedWidth are what reading and
+// writing the records whole take. Returns the number of records measured.
 std::int64_t measureLongestRecord(AppState& s)
 {
     if (s.StructOpen == 1) {
@@ -144,30 +96,17 @@ std::int64_t measureLongestRecord(AppState& s)
     s.DataFile.seek(0);
     ui().beep(platform::beep::Exclamation);
 
-    const unsigned char delimiter = s.RecDelim.firstByte();
-    Walk walk;
-    walk.longest = static_cast<std::size_t>(std::max(s.RecLen, 0));
-    std::int64_t position = 0;
-    while (position < s.FileSize && !walk.tooLong) {
-        s.DataFile.seek(position);
-        const std::span<const unsigned char> block = s.DataFile.peek(std::numeric_limits<std::size_t>::max());
-        if (block.empty()) {
-            // The file has shrunk since it was opened: the walk ends at its real end.
-            s.FileSize = position;
-            break;
-        }
-        // Fewer bytes than a record buffer: the end of the file, or of what is
-        // left of it.
-        const bool last = block.size() < RecBufSize || position + static_cast<std::int64_t>(block.size()) >= s.FileSize;
-        position += static_cast<std::int64_t>(measureBlock(block, last, delimiter, walk));
-    }
+    const platform::WalkFigures walk = walkRecords(s);
     if (walk.tooLong) {
         ui().beep(platform::beep::CriticalStop);
         ui().messageBox("Satzlänge > 2010 gefunden!", "Error ", platform::MsgIcon::Stop);
     }
     // Room for the delimiter; a length taken before the walk (the first line's,
     // or a typed one) may already fill the buffers, the records never do.
-    s.RecLen = static_cast<std::int32_t>(std::min<std::size_t>(walk.longest + 1, RecBufSize));
+    const std::size_t longest = std::max(walk.longest, static_cast<std::size_t>(std::max(s.RecLen, 0)));
+    s.RecLen = static_cast<std::int32_t>(std::min<std::size_t>(longest + 1, RecBufSize));
+    s.ReadWindow = static_cast<std::int32_t>(walk.longestDelimited);
+    s.FixedWidth = static_cast<std::int32_t>(walk.longestWithoutCr + 2);
     s.FilePos = 0;
     s.DataFile.seek(0);
     return walk.records;
@@ -197,6 +136,8 @@ void ScanDataFile()
     s.WorkDir = platform::currentDir();
     s.FilePos = 0;
     s.RecLen = 0;
+    s.ReadWindow = 0;
+    s.FixedWidth = 0;
     s.RecCount = 0;
     s.RecNo = 1;
 
@@ -209,6 +150,9 @@ void ScanDataFile()
 
     measureFirstLineEnd(s);
     std::int64_t records = s.RecLen > 0 ? s.FileSize / s.RecLen : 0;
+    // Fixed records are read in windows of their length and written as they are.
+    s.ReadWindow = s.RecLen;
+    s.FixedWidth = 0;
     if (s.MakeFix != 0 || s.RecForm == RecordForm::Variable)
         records = measureLongestRecord(s);
     takeRecordCount(s, records);

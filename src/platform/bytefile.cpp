@@ -187,4 +187,13 @@ std::span<const unsigned char> ByteFile::peek(std::size_t count)
     return {m_buffer.data() + offset, std::min(wanted, m_bufferLength - std::min(offset, m_bufferLength))};
 }
 
+std::size_t ByteFile::readAt(std::int64_t offset, void* buffer, std::size_t count)
+{
+    if (!isOpen())
+        throw IoError(m_name, EBADF);
+    if (offset < 0)
+        throw IoError(m_name, EINVAL);
+    return preadFully(m_fd, static_cast<unsigned char*>(buffer), count, offset, m_name);
+}
+
 } // namespace platform

@@ -39,6 +39,10 @@ public:
     // file), without copying them and without moving the position. They stay
     // valid until the next call. A count above the buffer's size is cut to it.
     [[nodiscard]] std::span<const unsigned char> peek(std::size_t count);
+    // Reads up to count bytes at offset straight into buffer, past the file's
+    // own buffer and without moving the position; fewer only at the end of the
+    // file. For a walk that keeps a buffer of its own.
+    std::size_t readAt(std::int64_t offset, void* buffer, std::size_t count);
 
 private:
     void fill(std::int64_t position);

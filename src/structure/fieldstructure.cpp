@@ -26,11 +26,7 @@ constexpr std::size_t BannerWidth = 66;
 constexpr unsigned char LineFeed = 0x0A;
 constexpr unsigned char CarriageReturn = 0x0D;
 
-// The program's texts are UTF-8 here; the files it writes are Windows-1252.
-std::string ansi(std::string_view utf8)
-{
-    return platform::utf8ToAnsi(utf8);
-}
+using platform::ansi;
 
 std::string number(std::int64_t value)
 {
@@ -61,42 +57,6 @@ std::string_view rightAligned(std::array<char, 24>& buf, std::int64_t value, int
     return {buf.data(), pad + length};
 }
 
-constexpr std::size_t Block = platform::MaskWordSize;
-
-// The first position in [from, to) holding byte, or to. 64 bytes are
-// compared at once while they lie within the readable bytes.
-std::size_t findByte(const unsigned char* bytes, std::size_t from, std::size_t to, std::size_t readable,
-                     unsigned char byte)
-{
-    std::size_t pos = from;
-    for (; pos < to && pos + Block <= readable; pos += Block) {
-        if (const std::uint64_t mask = platform::wordMask(bytes + pos, byte))
-            return std::min(pos + static_cast<std::size_t>(std::countr_zero(mask)), to);
-    }
-    for (; pos < to; ++pos)
-        if (bytes[pos] == byte)
-            return pos;
-    return to;
-}
-
-// Calls hit(q) for every position q in [from, to) holding byte, in order.
-template <class Hit>
-void forEachByte(const unsigned char* bytes, std::size_t from, std::size_t to, std::size_t readable,
-                 unsigned char byte, Hit&& hit)
-{
-    std::size_t pos = from;
-    for (; pos < to && pos + Block <= readable; pos += Block) {
-        std::uint64_t mask = platform::wordMask(bytes + pos, byte);
-        if (to - pos < Block)
-            mask &= (std::uint64_t{1} << (to - pos)) - 1;
-        for (; mask != 0; mask &= mask - 1)
-            hit(pos + static_cast<std::size_t>(std::countr_zero(mask)));
-    }
-    for (; pos < to; ++pos)
-        if (bytes[pos] == byte)
-            hit(pos);
-}
-
 // The working values of one scan run.
 struct ScanRun {
     std::int32_t f = 1;   // field being measured
@@ -112,9 +72,13 @@ struct ScanRun {
 // One record as the byte loop sees it: bytes[start, end) are examined, end is
 // the record delimiter's position, or the end of the bytes read when none
 // came (a last record without delimiter, or a record longer than the buffers).
+// count bytes from bytes on are the record's, readable of them can be read;
+// they start at offset in the file.
 struct Record {
+    std::int64_t offset = 0;
     const unsigned char* bytes = nullptr;
-    std::size_t count = 0;  // bytes read
+    std::size_t count = 0;
+    std::size_t readable = 0;
     std::size_t start = 0;
     std::size_t end = 0;
     bool delimited = false;
@@ -129,24 +93,12 @@ public:
 private:
     void openErrorLog();
     void scanRecords();
-    [[nodiscard]] Record nextRecord();
+    bool takeRecord(const platform::WalkedRecord& walked);
+    void scanRecord(const Record& record);
+    void keepLastRecord(std::int64_t offset, std::size_t count);
     void measure(const Record& record);
-    void fieldEnd(std::int32_t width)
-    {
-        if (m_run.f <= MaxFields) {
-            std::int16_t& kept = m_s.FieldWidths[static_cast<std::size_t>(m_run.f)];
-            kept = std::max(kept, static_cast<std::int16_t>(width));
-        } else {
-            tooManyFields();
-        }
-    }
-    void tooManyFields();
-    void nextField()
-    {
-        m_run.c = ++m_run.f;
-        if (m_run.c > m_run.M)
-            newMaximum();
-    }
+    void measureOneByOne(std::size_t count);
+    void tooManyFields(std::int32_t field);
     void newMaximum();
     void logWrongRecord(const Record& record);
     void finishErrorLog();
@@ -160,9 +112,13 @@ private:
     int m_fieldDelim = -1;  // none
     unsigned char m_recDelim = LineFeed;
     platform::LineWriter m_errorLog;
-    // The bytes of the data file from m_windowStart on, as its buffer holds them.
-    std::span<const unsigned char> m_window;
-    std::int64_t m_windowStart = 0;
+    const platform::FindAllFunction m_findAll = platform::findAllFor(platform::bestSearchLevel());
+    // Where the field delimiters of a record stand; a record has at most RecBufSize bytes.
+    // One place before them and one after for the ends around them.
+    std::vector<std::uint32_t> m_positions = std::vector<std::uint32_t>(RecBufSize + platform::MaskWordSize + 2);
+    bool m_firstSkipped = false;
+    std::int64_t m_lastOffset = 0;
+    std::size_t m_lastCount = 0;
     std::array<char, 24> m_numberText{};
 };
 
@@ -172,7 +128,8 @@ void FieldScan::run()
     m_s.FilePos = 0;
     m_s.DataFile.seek(0);
     m_run = ScanRun{};
-    m_s.MaxFieldCount = static_cast<std::int16_t>(m_run.M);
+    // A file without records has no fields, not one empty field.
+    m_s.MaxFieldCount = 0;
     m_recDelim = m_s.RecDelim.firstByte();
     m_fieldDelim = isNoDelimiter(m_s.FieldDelim) ? -1 : m_s.FieldDelim.firstByte();
     if (m_s.ErrLogOn == 1)
@@ -199,59 +156,72 @@ void FieldScan::openErrorLog()
 
 void FieldScan::scanRecords()
 {
-    Record last;
-    while (m_s.FilePos < m_s.FileSize && m_run.r <= m_s.RecCount) {
-        if (m_run.r == 2)
-            m_display.ShowMaxFieldCount(rightAligned(m_numberText, m_run.M, 8));
-        m_display.ShowRecordNo(m_run.r);
-
-        const Record record = nextRecord();
-        if (record.count == 0)
-            break;  // nothing left to read: the file has shrunk since it was measured
-        measure(record);
-        m_s.MaxFieldCount = static_cast<std::int16_t>(std::min(m_run.M, MaxFields));
-        m_run.f = 1;
-        if (m_s.ErrLogOn == 1 && m_run.r > 1 && m_run.c != m_run.F1)
-            logWrongRecord(record);
-        ++m_run.r;
-        m_s.FilePos += static_cast<std::int64_t>(record.end) + (record.delimited ? 1 : 0);
-        last = record;
-    }
-    // RecBuf holds the last record read, as after reading record by record.
-    if (m_s.TransRead != 1 && last.count > 0)
-        std::copy_n(last.bytes, std::min(last.end + 1, last.count), m_s.RecBuf.begin());
+    platform::WalkSettings settings;
+    settings.delimiter = m_recDelim;
+    settings.window = RecBufSize;
+    // Records end where the translated bytes hold the record delimiter.
+    if (m_s.TransRead == 1)
+        settings.readAs = &m_s.TranReadTable;
+    // A record delimiter as the very first byte of the file belongs to record 1.
+    unsigned char first = 0;
+    m_firstSkipped = m_s.FileSize > 0 && m_s.DataFile.readAt(0, &first, 1) == 1 && first == m_recDelim;
+    platform::RecordWalker walker(platform::fileSource(m_s.DataFile), m_firstSkipped ? 1 : 0, m_s.FileSize,
+                                  settings);
+    m_lastCount = 0;
+    walker.forEach([this](const platform::WalkedRecord& walked) { return takeRecord(walked); });
+    if (m_firstSkipped && m_run.r == 1 && m_run.r <= m_s.RecCount)
+        scanRecord(Record{});  // the file is the one delimiter: record 1 is empty
+    keepLastRecord(m_lastOffset, m_lastCount);
 }
 
-// The record at FilePos: up to 2010 bytes. They are looked at where the data
-// file's buffer holds them; with read translation they are copied into RecBuf
-// and translated there.
-Record FieldScan::nextRecord()
+// One record of the walk; false once RecCount records are scanned. With
+// read translation the record is copied into RecBuf and translated there,
+// whole.
+bool FieldScan::takeRecord(const platform::WalkedRecord& walked)
 {
-    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(RecBufSize, m_s.FileSize - m_s.FilePos));
-    const std::int64_t windowEnd = m_windowStart + static_cast<std::int64_t>(m_window.size());
-    if (m_s.FilePos < m_windowStart || m_s.FilePos + static_cast<std::int64_t>(wanted) > windowEnd) {
-        m_s.DataFile.seek(m_s.FilePos);
-        m_window = m_s.DataFile.peek(std::size_t{1} << 20);
-        m_windowStart = m_s.FilePos;
-    }
-    const auto offset = static_cast<std::size_t>(m_s.FilePos - m_windowStart);
+    if (m_run.r > m_s.RecCount)
+        return false;
     Record record;
-    record.count = std::min(wanted, m_window.size() - std::min(offset, m_window.size()));
-    record.bytes = m_window.data() + offset;
+    record.offset = walked.offset;
+    record.bytes = walked.bytes.data();
+    record.end = walked.bytes.size();
+    record.delimited = walked.delimited;
+    record.count = record.end + (walked.delimited ? 1 : 0);
+    record.readable = walked.bytes.size() + platform::MaskWordSize;
     if (m_s.TransRead == 1) {
-        std::copy_n(record.bytes, record.count, m_s.RecBuf.begin());
+        std::transform(record.bytes, record.bytes + record.count, m_s.RecBuf.begin(),
+                       [&](unsigned char b) { return m_s.TranReadTable[b]; });
         record.bytes = m_s.RecBuf.data();
+        record.readable = record.count;
     }
-    // A record delimiter as the very first byte of the file is skipped.
-    if (m_run.r == 1 && record.count > 0 && record.bytes[0] == m_recDelim)
-        record.start = 1;
-    if (m_s.TransRead == 1)
-        TranslateOnRead(m_s.RecBuf);
+    scanRecord(record);
+    m_s.FilePos = record.offset + static_cast<std::int64_t>(record.count);
+    m_lastOffset = record.offset;
+    m_lastCount = record.count;
+    return m_run.r <= m_s.RecCount;
+}
 
-    record.end = findByte(record.bytes, record.start, record.count, record.count, m_recDelim);
-    record.delimited = record.end < record.count;
-    record.end = std::max(record.end, record.start);
-    return record;
+void FieldScan::scanRecord(const Record& record)
+{
+    if (m_run.r == 2)
+        m_display.ShowMaxFieldCount(rightAligned(m_numberText, m_run.M, 8));
+    m_display.ShowRecordNo(m_run.r);
+    measure(record);
+    m_s.MaxFieldCount = static_cast<std::int16_t>(std::min(m_run.M, MaxFields));
+    m_run.f = 1;
+    if (m_s.ErrLogOn == 1 && m_run.r > 1 && m_run.c != m_run.F1)
+        logWrongRecord(record);
+    ++m_run.r;
+}
+
+// RecBuf holds the last record read, as after reading record by record; with
+// read translation it is there already.
+void FieldScan::keepLastRecord(std::int64_t offset, std::size_t count)
+{
+    if (m_s.TransRead == 1 || count == 0)
+        return;
+    const std::size_t got = m_s.DataFile.readAt(offset, m_s.RecBuf.data(), std::min<std::size_t>(count, RecBufSize));
+    std::fill(m_s.RecBuf.begin() + static_cast<std::ptrdiff_t>(got), m_s.RecBuf.end(), 0);
 }
 
 // The byte loop: a field ends at a field delimiter (which is counted in the
@@ -262,28 +232,52 @@ void FieldScan::measure(const Record& record)
     if (record.end <= record.start)
         return;  // an empty record measures nothing and keeps the count of the one before
     const std::size_t last = record.end - 1;
-    // Position of the previous field end, so that the width at position q is q - previous.
-    std::int64_t previous = static_cast<std::int64_t>(record.start) - m_run.L;
-    m_run.c = m_run.f;
-    if (m_fieldDelim >= 0) {
-        forEachByte(record.bytes, record.start, last, record.count, static_cast<unsigned char>(m_fieldDelim),
-                    [&](std::size_t q) {
-                        fieldEnd(static_cast<std::int32_t>(static_cast<std::int64_t>(q) - previous));
-                        previous = static_cast<std::int64_t>(q);
-                        nextField();
-                    });
-    }
-    fieldEnd(static_cast<std::int32_t>(static_cast<std::int64_t>(last) - previous));
+    // Where the field before ends, so that a field ending at q is q - previous wide.
+    const std::int64_t previous = static_cast<std::int64_t>(record.start) - m_run.L;
+    // The field ends: m_positions[1] to [count] the field delimiters, [0] the
+    // end before them, [count + 1] the record's last byte.
+    std::size_t count = 0;
+    if (m_fieldDelim >= 0)
+        count = m_findAll(record.bytes, record.start, last, record.readable, static_cast<unsigned char>(m_fieldDelim),
+                          m_positions.data() + 1);
+    m_positions[0] = static_cast<std::uint32_t>(previous);
+    m_positions[count + 1] = static_cast<std::uint32_t>(last);
+    const std::int32_t lastField = m_run.f + static_cast<std::int32_t>(count);
+    if (lastField <= std::min(m_run.M, MaxFields))
+        platform::widenToGaps(m_positions.data(), count + 1, m_s.FieldWidths.data() + m_run.f);
+    else
+        measureOneByOne(count);
+    m_run.f = lastField;
     m_run.L = 1;
-    m_run.c = m_run.f;
+    m_run.c = lastField;
     if (m_run.r == 1)
-        m_run.F1 = m_run.f;
+        m_run.F1 = lastField;
+}
+
+// A record with more fields than any before, or more than FieldWidths has
+// room for: field by field, so that each new maximum is shown in turn.
+void FieldScan::measureOneByOne(std::size_t count)
+{
+    std::int32_t f = m_run.f;
+    for (std::size_t i = 1; i <= count + 1; ++i) {
+        const auto width = static_cast<std::int16_t>(m_positions[i] - m_positions[i - 1]);
+        if (f <= MaxFields) {
+            std::int16_t& kept = m_s.FieldWidths[static_cast<std::size_t>(f)];
+            kept = std::max(kept, width);
+        } else {
+            tooManyFields(f);
+        }
+        if (i <= count && ++f > m_run.M) {
+            m_run.c = f;
+            newMaximum();
+        }
+    }
 }
 
 // FieldWidths has room for 128 fields; the fields after them are counted, not measured.
-void FieldScan::tooManyFields()
+void FieldScan::tooManyFields(std::int32_t field)
 {
-    if (m_run.tooManyFieldsReported)
+    if (m_run.tooManyFieldsReported || field <= MaxFields)
         return;
     m_run.tooManyFieldsReported = true;
     ui().messageBox("Satz " + number(m_run.r) + " hat mehr als 128 Felder! Gemessen werden nur die ersten 128.",

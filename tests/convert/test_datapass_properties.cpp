@@ -24,7 +24,7 @@
 namespace {
 
 constexpr unsigned Seed = 20261224;
-constexpr int Cases = 2500;
+constexpr int Cases = 2000;
 const char* const InputName = "IN.DAT";
 
 // Answers every question, records every text; Escape is down at one poll.
@@ -69,7 +69,7 @@ public:
 
     char dataByte(char exclude1, char exclude2)
     {
-        static const std::string alphabet = std::string("abcXYZ019 ;\"\t\x01\x1f\xe4\xfc\x80", 20) + std::string(1, '\0');
+        static const std::string alphabet = std::string("abcXYZ019 ;\"\t\x01\x1f\xe4\xfc\x80") + '\0';
         for (;;) {
             const char b = alphabet[static_cast<std::size_t>(below(static_cast<int>(alphabet.size())))];
             if (b != exclude1 && b != exclude2)

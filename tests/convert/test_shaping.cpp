@@ -125,4 +125,40 @@ TEST_F(ShapingTest, WithoutWidthsNoFieldIsFitted)
     EXPECT_EQ(shape("ab;c\r\n", 8), "ab;c  \r\n");
 }
 
+TEST_F(ShapingTest, FirstFieldFillingItsWidthLeavesNoDelimiter)
+{
+    appState().FieldDelim = ";";
+    widthCount = LoadFieldWidths({"3", "4"});
+    EXPECT_EQ(shape("abc;\r\n", 8), "abc     \r\n");
+    EXPECT_EQ(shape("abc;d\r\n", 8), "abcd    \r\n");
+}
+
+// With the line end as field delimiter a blank before the delimiter is the
+// CR of the line end; a record without delimiter has no line end to lose.
+TEST_F(ShapingTest, RecordWithoutDelimiterKeepsItsLastBlank)
+{
+    appState().FieldDelimOn = 2;
+    ShapeResult result;
+    EXPECT_EQ(shape("ab \n", 6, &result), "ab  \r\n");
+    EXPECT_EQ(result.dataEnd, 2u);
+    shape("ab ", 6, &result);
+    EXPECT_EQ(result.dataEnd, 3u);
+}
+
+TEST_F(ShapingTest, FittingTellsWhereEachDataByteWent)
+{
+    appState().FieldDelim = ";";
+    appState().RecLen = 8;
+    widthCount = LoadFieldWidths({"3", "4"});
+    const ShapeSettings settings = CurrentShapeSettings(widthCount);
+    std::string record = "a;bc\r\n";
+    record.resize(8 + ShapeMargin + 2, '\0');
+    std::vector<unsigned char> work;
+    std::vector<std::int32_t> placed;
+    const ShapeResult shaped =
+        ShapeRecord(reinterpret_cast<unsigned char*>(record.data()), 6, settings, work, &placed);
+    EXPECT_EQ(record.substr(0, shaped.length), "a  bc   \r\n");
+    EXPECT_EQ(placed, (std::vector<std::int32_t>{0, -1, 3, 4}));
+}
+
 } // namespace

@@ -365,3 +365,139 @@ TEST_F(ScanDataFileTest, FileThatShrinksDuringTheWalkEndsItAtItsRealEnd)
 }
 
 } // namespace
+
+namespace {
+
+// What the scan of a variable file gives, from a plain walk over the bytes.
+struct ScanFigures {
+    std::int32_t recLen = 0;
+    std::int32_t recCount = 0;
+    std::int32_t readWindow = 0;
+    std::int32_t fixedWidth = 0;
+    bool tooLong = false;
+};
+
+ScanFigures scanModel(const std::string& bytes, char delimiter, bool lineEnds)
+{
+    std::size_t first = 2;  // no line end in the first block
+    if (lineEnds) {
+        const std::size_t lf = bytes.find('\n');
+        if (lf != std::string::npos && lf < RecBufSize)
+            first = lf + 1;
+    }
+    ScanFigures figures;
+    std::size_t longest = first;
+    std::size_t window = 0;
+    std::size_t fixedData = 0;
+    for (std::size_t position = 0; position < bytes.size();) {
+        const std::size_t hit = bytes.find(delimiter, position);
+        const bool delimited = hit != std::string::npos && hit - position < RecBufSize;
+        const std::size_t length = delimited ? hit - position : std::min<std::size_t>(RecBufSize, bytes.size() - position);
+        if (length > RecBufSize - 1) {
+            figures.tooLong = true;
+            break;
+        }
+        ++figures.recCount;
+        longest = std::max(longest, length);
+        window = std::max(window, length + (delimited ? 1 : 0));
+        const bool cr = delimiter == '\n' && delimited && length > 0 && bytes[hit - 1] == '\r';
+        fixedData = std::max(fixedData, length - (cr ? 1 : 0));
+        position += length + 1;
+    }
+    figures.recLen = static_cast<std::int32_t>(std::min<std::size_t>(longest + 1, RecBufSize));
+    figures.readWindow = static_cast<std::int32_t>(window);
+    figures.fixedWidth = static_cast<std::int32_t>(fixedData + 2);
+    return figures;
+}
+
+struct FileShape {
+    const char* what;
+    std::string filler;  // bytes records are made of
+    std::string end;     // what ends a record
+    char delimiter;
+    bool lineEnds;       // CR/LF chosen
+};
+
+TEST_F(ScanDataFileTest, RandomVariableFilesGiveThePlainWalksFigures)
+{
+    const FileShape shapes[] = {
+        {"LF", "abc", "\n", '\n', true},
+        {"CR LF", "ab\r", "\r\n", '\n', true},
+        {"CR", "abc", "\r", '\r', false},
+        {"semicolon", "a\rb", ";", ';', false},
+        {"no delimiter at all", "abc", "", ';', false},
+    };
+    constexpr unsigned seed = 20261225;
+    std::mt19937 random(seed);
+    for (int round = 0; round < 60; ++round) {
+        const FileShape& shape = shapes[random() % std::size(shapes)];
+        std::string bytes;
+        const std::size_t records = random() % 12;
+        for (std::size_t r = 0; r < records; ++r) {
+            // Mostly short, now and then around and beyond the record buffers.
+            const std::size_t lengths[] = {random() % 20, random() % 200, 2007 + random() % 6, random() % 2300};
+            const std::size_t length = lengths[random() % 10 < 7 ? random() % 2 : 2 + random() % 2];
+            for (std::size_t i = 0; i < length; ++i)
+                bytes.push_back(shape.filler[random() % shape.filler.size()]);
+            if (r + 1 < records || random() % 2 == 0)
+                bytes += shape.end;
+        }
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round << " " << shape.what << " size "
+                                        << bytes.size());
+        appState().RecForm = RecordForm::Variable;
+        appState().RecEnd = shape.lineEnds ? RecordEnd::Yes : RecordEnd::No;
+        appState().RecDelim = std::string(1, shape.delimiter);
+        choose("RANDOM.DAT", bytes);
+        const ScanFigures expected = scanModel(bytes, shape.delimiter, shape.lineEnds);
+        if (expected.tooLong)
+            dialogs.expectMessageBox("Satzlänge > 2010 gefunden!", "Error ");
+        ScanDataFile();
+        dialogs.verify();
+        const AppState& s = appState();
+        EXPECT_EQ(s.RecLen, expected.recLen);
+        EXPECT_EQ(s.RecCount, expected.recCount);
+        EXPECT_EQ(s.ReadWindow, expected.readWindow);
+        EXPECT_EQ(s.FixedWidth, expected.fixedWidth);
+        EXPECT_LE(s.ReadWindow, RecBufSize);
+        EXPECT_EQ(dir.read("RANDOM.DAT"), bytes) << "the input is never changed";
+    }
+}
+
+TEST_F(ScanDataFileTest, ReadWindowAndFixedWidthOfVariableRecords)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        char delimiter;
+        bool lineEnds;
+        std::int32_t readWindow;
+        std::int32_t fixedWidth;
+    };
+    const Case cases[] = {
+        // The CR belongs to the line end, not to the fixed record's data.
+        {"CR LF lines", "AB;CD;EF\r\nAB\r\n", '\n', true, 10, 10},
+        {"LF lines", "AB;CD;EF\nAB\n", '\n', true, 9, 10},
+        {"a CR inside a semicolon record is data", "AB\r;C;", ';', false, 4, 5},
+        {"last record without delimiter", "AB;CDEF", ';', false, 4, 6},
+        {"an empty file", "", ';', false, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        appState().RecEnd = c.lineEnds ? RecordEnd::Yes : RecordEnd::No;
+        chooseVariable(c.bytes, c.delimiter);
+        appState().RecEnd = c.lineEnds ? RecordEnd::Yes : RecordEnd::No;
+        ScanDataFile();
+        EXPECT_EQ(appState().ReadWindow, c.readWindow);
+        EXPECT_EQ(appState().FixedWidth, c.fixedWidth);
+    }
+}
+
+TEST_F(ScanDataFileTest, FixedRecordsAreReadInWindowsOfTheirLength)
+{
+    choose("FIX.DAT", fixedRecords(82, 3));
+    ScanDataFile();
+    EXPECT_EQ(appState().ReadWindow, 82);
+    EXPECT_EQ(appState().FixedWidth, 0);
+}
+
+} // namespace

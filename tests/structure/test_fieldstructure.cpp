@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,7 @@ TEST_F(FieldStructureTest, WidthsCarryTheLengthCounterFromRecordToRecord)
         {"empty records measure nothing", "\n\n\n", {0}},
         {"only field delimiters", ";;;\r\n", {0, 1, 1, 1}},
         {"a last record without delimiter ends at the end of the file", abc + "\r\n" + abc, {3, 3, 3}},
-        {"an empty file", "", {0}},
+        {"an empty file has no fields", "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,6 +159,37 @@ TEST_F(FieldStructureTest, StructureFileIsWrittenLineByLine)
         appState().ScanDone = 0;
         display = RecordingDisplay{};
     }
+}
+
+TEST_F(FieldStructureTest, EmptyFileGivesNoFieldLinesAndNoFields)
+{
+    appState().ErrLogOn = 1;
+    scan("");
+    EXPECT_EQ(appState().MaxFieldCount, 0);
+    EXPECT_EQ(appState().RecLen, 0);
+    EXPECT_TRUE(display.widths.empty());
+    std::vector<std::string> lines{
+        "   Dateiname        :  " + dataName(),
+        "   Satzanzahl       :  0",
+        "   Dateigr\xF6\xDF" "e       :  0",
+        "   Satzl\xE4nge        :  0",
+        Plus64,
+        Plus63,
+        Filler,
+        Plus63,
+    };
+    for (const std::string& line : {std::string(" "), Dashes66, Banner1, Banner2, Dashes66})
+        lines.push_back(line);
+    EXPECT_EQ(dir.read("KUNDEN.std"), crlfLines(lines));
+    EXPECT_EQ(dir.read("Error.log"), crlfLines({
+                                         "Datei Name        :  " + dataName(),
+                                         std::string(40, '-'),
+                                         "Satzanzahl       :  0",
+                                         "Dateigr\xF6\xDF" "e       :  0",
+                                         "Satzl\xE4nge        :  0",
+                                         "max. Feldanzahl  :  0",
+                                         "falsche S\xE4tze    :  0",
+                                     }));
 }
 
 TEST_F(FieldStructureTest, RecordWithMoreFieldsBeepsAndIsListedInTheErrorLog)
@@ -355,6 +387,122 @@ TEST_F(FieldStructureTest, StructureFileThatCannotBeWrittenLeavesTheOldOne)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
         ++files;
     EXPECT_EQ(files, 2) << "nothing is left beside the data file and the old structure file";
+}
+
+} // namespace
+
+namespace {
+
+// The byte loop of the structure scan, one byte at a time, on the records as
+// reads of up to RecBufSize bytes from each record's start give them.
+struct StructureModel {
+    std::vector<int> widths;
+    std::int32_t wrong = 0;
+};
+
+StructureModel structureModel(const std::string& bytes, char recDelim, char fieldDelim, std::int32_t recCount)
+{
+    std::vector<int> widths(MaxFields + 1, 0);
+    int f = 1, L = 0, c = 0, M = 1, F1 = 0;
+    std::int32_t r = 1, wrong = 0;
+    std::size_t pos = 0;
+    if (!bytes.empty() && bytes[0] == recDelim)
+        pos = 1;  // a record delimiter as the very first byte belongs to record 1
+    bool any = false;
+    while (pos < bytes.size() && r <= recCount) {
+        const std::size_t count = std::min<std::size_t>(RecBufSize, bytes.size() - pos);
+        const std::string record = bytes.substr(pos, count);
+        std::size_t k = 0;
+        while (k < count && record[k] != recDelim) {
+            const bool beforeEnd = k + 1 == count || record[k + 1] == recDelim;
+            if (record[k] == fieldDelim || beforeEnd) {
+                widths[static_cast<std::size_t>(f)] = std::max(widths[static_cast<std::size_t>(f)], L);
+                L = 0;
+                if (!beforeEnd)
+                    ++f;
+            }
+            c = f;
+            ++k;
+            ++L;
+            M = std::max(M, c);
+            if (r == 1)
+                F1 = f;
+        }
+        any = true;
+        f = 1;
+        if (r > 1 && c != F1)
+            ++wrong;
+        ++r;
+        pos += k + (k < count ? 1 : 0);
+    }
+    StructureModel model;
+    model.widths.assign(widths.begin() + 1, widths.begin() + 1 + (any ? M : 0));
+    model.wrong = wrong;
+    return model;
+}
+
+TEST_F(FieldStructureTest, RandomFilesGiveThePlainByteLoopsWidths)
+{
+    struct Shape {
+        const char* what;
+        std::string end;
+        char recDelim;
+        bool lineEnds;
+    };
+    const Shape shapes[] = {
+        {"CR LF", "\r\n", '\n', true},
+        {"LF", "\n", '\n', true},
+        {"semicolon records", ";", ';', false},
+        {"CR", "\r", '\r', false},
+    };
+    constexpr unsigned seed = 20261226;
+    std::mt19937 random(seed);
+    for (int round = 0; round < 80; ++round) {
+        const Shape& shape = shapes[random() % std::size(shapes)];
+        const char fieldDelim = shape.recDelim == ';' ? ',' : ';';
+        std::string bytes;
+        if (random() % 8 == 0)
+            bytes += shape.end.back();  // a record delimiter first
+        const std::size_t records = random() % 10;
+        for (std::size_t r = 0; r < records; ++r) {
+            const std::size_t fields = random() % 6;
+            for (std::size_t field = 0; field < fields; ++field) {
+                if (field > 0)
+                    bytes.push_back(fieldDelim);
+                const std::size_t width = random() % 4 == 0 ? random() % 300 : random() % 5;
+                for (std::size_t i = 0; i < width; ++i)
+                    bytes.push_back(static_cast<char>('a' + random() % 3));
+            }
+            if (r + 1 < records || random() % 2 == 0)
+                bytes += shape.end;
+        }
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round << " " << shape.what << " "
+                                        << testing::PrintToString(bytes.substr(0, 80)));
+        appState().RecEnd = shape.lineEnds ? RecordEnd::Yes : RecordEnd::No;
+        appState().RecDelim = std::string(1, shape.recDelim);
+        appState().ErrLogOn = 1;
+        appState().FieldDelim = std::string(1, fieldDelim);
+        open(bytes);
+        appState().FieldDelim = std::string(1, fieldDelim);
+        const StructureModel expected = structureModel(bytes, shape.recDelim, fieldDelim, appState().RecCount);
+        const std::int32_t readWindow = appState().ReadWindow;
+        const std::int32_t fixedWidth = appState().FixedWidth;
+        EXPECT_TRUE(ScanFieldStructure(display));
+        EXPECT_EQ(appState().ReadWindow, readWindow) << "records are still read whole";
+        EXPECT_EQ(appState().FixedWidth, fixedWidth);
+        EXPECT_EQ(widths(), expected.widths);
+        int sum = 0;
+        for (const int w : expected.widths)
+            sum += w;
+        EXPECT_EQ(appState().RecLen, sum);
+        EXPECT_EQ(display.widths.size(), expected.widths.size());
+        const std::vector<std::string> log = platform::readLines("Error.log");
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "falsche S\xE4tze    :  " + std::to_string(expected.wrong));
+        EXPECT_EQ(dir.read("KUNDEN.DAT"), bytes) << "the input is never changed";
+        appState().ScanDone = 0;
+        display = RecordingDisplay{};
+    }
 }
 
 } // namespace
