@@ -2,12 +2,40 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
+#include "platform/charsets.h"
 #include "platform/filekind.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 
 namespace {
+
+// The dot and a three-letter extension.
+constexpr std::size_t ExtensionCharacters = 4;
+constexpr std::size_t LongTitle = 11;
+
+// Byte offsets at which the characters of text start.
+std::vector<std::size_t> characterStarts(std::string_view text)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i == 0 || platform::startsUtf8Character(text[i]))
+            starts.push_back(i);
+    return starts;
+}
+
+// Where the extension of a title starts: its last dot, when that dot is one
+// of the last four characters and not the first of the title.
+std::optional<std::size_t> extensionStart(std::string_view title, const std::vector<std::size_t>& starts)
+{
+    const std::size_t dot = title.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || starts.size() < ExtensionCharacters)
+        return std::nullopt;
+    if (dot < starts[starts.size() - ExtensionCharacters])
+        return std::nullopt;
+    return dot;
+}
 
 // Whether anything (a file, a directory, a link) carries this name.
 bool nameExists(const std::string& name)
@@ -37,6 +65,21 @@ void logChoice(const std::string& kind)
 }
 
 } // namespace
+
+std::string OutputBaseName(std::string_view fileTitle)
+{
+    std::string base(fileTitle);
+    const std::size_t length = characterStarts(base).size();
+    if (length > LongTitle) {
+        const auto starts = characterStarts(base);
+        base.erase(starts[1], starts[2] - starts[1]);
+    }
+    if (length > ExtensionCharacters) {
+        if (const auto dot = extensionStart(base, characterStarts(base)))
+            base.erase(*dot);
+    }
+    return base;
+}
 
 std::optional<std::string> TakeChosenFile(std::string chosenName)
 {

@@ -4,12 +4,21 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The file-open dialog's caption and filter list.
 inline constexpr const char* OpenTitle = "Zandor v1.5d";
 inline constexpr const char* OpenFilter =
     "All Files|*.*|Data_Files|*.dat|Text_Files|*.txt|dBase_Files|*.dbf|Data_Structure|*.std"
     "|dBase_Structure|*.stb|Sample_Files|*.exp|Log_Files|*.log";
+
+// The file title shortened for naming outputs: without its second character
+// when it is longer than 11 characters, and without its extension (the dot
+// and at most three characters after it) when it has one and is longer than 4.
+// A name without extension keeps its end, so DATA01 and DATA02 name different
+// outputs. Characters are counted as UTF-8 characters, so a name with umlauts
+// is never cut inside one.
+[[nodiscard]] std::string OutputBaseName(std::string_view fileTitle);
 
 // Takes the name chosen in the open dialog (empty when cancelled): ".DAT" is
 // added to a name without extension that does not exist as it is; a name

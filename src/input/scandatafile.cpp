@@ -7,9 +7,9 @@
 #include <limits>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "state/appstate.h"
+#include "input/openfile.h"
 #include "platform/bytesearch.h"
 #include "platform/charsets.h"
 #include "platform/filesys.h"
@@ -185,32 +185,7 @@ void takeRecordCount(AppState& s, std::int64_t records)
                            platform::MsgDlgType::Warning, platform::MsgButtons::Ok);
 }
 
-// Byte offsets at which the characters of text start.
-std::vector<std::size_t> characterStarts(std::string_view text)
-{
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (i == 0 || platform::startsUtf8Character(text[i]))
-            starts.push_back(i);
-    return starts;
-}
-
 } // namespace
-
-std::string OutputBaseName(std::string_view fileTitle)
-{
-    std::string base(fileTitle);
-    const std::size_t length = characterStarts(base).size();
-    if (length > 11) {
-        const auto starts = characterStarts(base);
-        base.erase(starts[1], starts[2] - starts[1]);
-    }
-    if (length > 4) {
-        const auto starts = characterStarts(base);
-        base.erase(starts[starts.size() - 4]);
-    }
-    return base;
-}
 
 void ScanDataFile()
 {

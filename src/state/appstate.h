@@ -48,7 +48,8 @@ struct AppState {
 
     // Group A: input data file and its geometry
     Text<100> InFileName;
-    Text<79> FileTitle;
+    // As long as InFileName may be, so that a long title keeps its extension.
+    Text<100> FileTitle;
     Text<100> DataFileName;
     platform::ByteFile DataFile;
     Flag DataOpen = 0;

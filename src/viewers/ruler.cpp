@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "state/appstate.h"
+#include "viewers/viewrecord.h"
 
 namespace {
 
@@ -18,7 +19,9 @@ std::string upToZero(const char* text, std::size_t capacity)
 // Takes the window at RulerOffset; near the buffer's end it stops there.
 std::string takeWindow(AppState& s, std::int32_t offset)
 {
-    if (offset > s.RecLen || offset < 0)
+    // The record as the viewer read it, which after a structure scan may be
+    // longer than RecLen.
+    if (offset > static_cast<std::int64_t>(ViewRecordLength()) || offset < 0)
         offset = 0;
     s.RulerOffset = static_cast<std::int16_t>(offset);
     s.RulerWindow.fill(0);

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "state/appstate.h"
-#include "codetables/codetables.h"
 #include "platform/charsets.h"
 #include "platform/numbers.h"
 
@@ -16,7 +15,7 @@ constexpr unsigned char RecordEndMarker = 0xAB;
 constexpr unsigned char AnsiBlank = 0x20;
 constexpr unsigned char EbcdicBlank = 0x40;
 constexpr std::size_t ChunkSize = 255;
-constexpr std::int32_t ScrollBarLength = 60;
+constexpr std::size_t ScrollBarLength = 60;
 
 bool isVariable(const AppState& s)
 {
@@ -83,7 +82,7 @@ bool moveToLastPage(AppState& s)
         return false;
     // More lines than records (never after a scan) still starts at the first record.
     const std::int64_t lastPageStart = std::max<std::int64_t>(0, beforeLastPage);
-    s.FilePos = lastPageStart * s.RecLen;
+    s.FilePos = lastPageStart * static_cast<std::int64_t>(ViewRecordLength());
     s.RecNo = static_cast<std::int32_t>(lastPageStart + 1);
     ui().beep(platform::beep::Default);
     showError("Letzter Satz!");
@@ -114,7 +113,7 @@ LastRecord formRecords(AppState& s, std::vector<std::string>& lines)
 ViewPage showPage(AppState& s)
 {
     ViewPage page;
-    page.scrollBars = s.RecLen >= ScrollBarLength;
+    page.scrollBars = ViewRecordLength() >= ScrollBarLength;
     s.DataFile.seek(s.FilePos);
     const LastRecord last = formRecords(s, page.lines);
     if (last.start >= 0) {
@@ -136,6 +135,14 @@ ViewPage forwardPage(const char* estimateWarning)
 
 } // namespace
 
+std::size_t ViewRecordLength()
+{
+    const AppState& s = appState();
+    if (isDelimited(s) && s.ReadWindow > 0)
+        return static_cast<std::size_t>(std::min<std::int32_t>(s.ReadWindow, RecBufSize));
+    return bufferedRecordLength(s);
+}
+
 void ViewNextRecord()
 {
     AppState& s = appState();
@@ -144,7 +151,7 @@ void ViewNextRecord()
 
     // The record is what was read: at the end of the file fewer bytes, and
     // nothing of the previous record stays behind them.
-    const std::size_t length = bufferedRecordLength(s);
+    const std::size_t length = ViewRecordLength();
     const std::int64_t start = s.DataFile.position();
     const std::size_t got = s.DataFile.read(s.RecBuf.data(), length);
     std::fill(s.RecBuf.begin() + static_cast<std::ptrdiff_t>(got),
@@ -168,8 +175,11 @@ void ViewNextRecord()
         shown = hit ? static_cast<std::size_t>(hit - s.RecBuf.data()) : got;
         s.ViewDelimPos = static_cast<std::int16_t>(shown);
         s.FilePos = start + static_cast<std::int64_t>(shown) + (hit ? 1 : 0);
+        // Translated as far as it was read: the read window, which may reach
+        // beyond RecLen.
         if (s.TransRead == 1)
-            TranslateOnRead(s.RecBuf);
+            std::transform(s.RecBuf.begin(), s.RecBuf.begin() + static_cast<std::ptrdiff_t>(got), s.RecBuf.begin(),
+                           [&s](unsigned char b) { return s.TranReadTable[b]; });
         s.RecBuf2.fill(0);
         std::copy_n(s.RecBuf.begin(), shown, s.RecBuf2.begin());
     }
@@ -183,7 +193,7 @@ void ViewNextRecord()
 
     s.DataFile.seek(s.FilePos);
     ++s.RecNo;
-    if (s.RecLen > static_cast<std::int32_t>(ChunkSize))
+    if (length > ChunkSize)
         s.ViewChunkCount = static_cast<std::int16_t>(length / ChunkSize + 1);
     for (int k = 1; k <= s.ViewChunkCount; ++k)
         s.ViewChunks[k].clear();
@@ -213,7 +223,7 @@ ViewPage ViewPreviousPage()
 {
     AppState& s = appState();
     s.ViewChunkCount = 1;
-    const std::int64_t pageBytes = std::int64_t{s.ViewLines} * s.RecLen;
+    const std::int64_t pageBytes = std::int64_t{s.ViewLines} * static_cast<std::int64_t>(ViewRecordLength());
     s.FilePos -= 2 * pageBytes;
     s.RecNo -= 2 * s.ViewLines;
     // Positions of delimited records are not known backwards: they start over.

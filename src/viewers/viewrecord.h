@@ -6,9 +6,16 @@
 // Lines are Windows-1252 bytes (the record-end marker is 0xAB, "«"); the
 // window decodes them for the screen.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
+
+// How many bytes the viewer reads for one record: for delimited records the
+// read window measured at open (RecLen may since have become the fitted
+// width of a structure scan, shorter than the records), else RecLen; never
+// more than the record buffers hold.
+[[nodiscard]] std::size_t ViewRecordLength();
 
 // Forms the record at the current position of DataFile into ViewChunks
 // 1..ViewChunkCount, leaves it in RecBuf2, sets ViewRecNoText and

@@ -4,11 +4,15 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <random>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +24,7 @@
 #include "state/appstate.h"
 #include "app/forms/tmainform.h"
 #include "app/forms/openinputfile.h"
+#include "input/openfile.h"
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
@@ -40,6 +45,17 @@ const char* const Title = "Zandor v1.5d";
 const std::string EmptyTable = std::string("\x03\x60\x0C\x16\0\0\0\0\x21\0\x01\0", 12) + std::string(20, '\0') + "\x0D";
 const std::string NoLineEnd = "Kein CR/LF ($0D$0A) oder Satzlänge>2010!";
 const std::string BadLength = "Satzlänge muss zwischen 1 und 2010 liegen!";
+
+// What pdftotext reads from a printed file.
+std::string printedText(const std::string& pdf)
+{
+    std::string text;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext '" + pdf + "' -").c_str(), "r"), pclose);
+    char chunk[4096];
+    while (pipe && fgets(chunk, sizeof chunk, pipe.get()))
+        text += chunk;
+    return text;
+}
 
 std::string records(int count)
 {
@@ -338,6 +354,148 @@ TEST_F(OpenInputFileTest, BadInputIsRefusedWithoutHarm)
         }
         CloseRecordViewer();
     }
+}
+
+TEST(OutputBaseName, RemovesOnlyAnExtensionThatIsThere)
+{
+    struct Case {
+        const char* title;
+        const char* base;
+    };
+    const Case cases[] = {
+        {"TEST.DAT", "TEST"},
+        {"ABCDEFGH.DAT", "ACDEFGH"},      // 12 characters lose the second
+        {"ABCDEFG.DAT", "ABCDEFG"},       // 11 keep all
+        {"DATA01", "DATA01"},
+        {"DATA02", "DATA02"},
+        {"README", "README"},
+        {"ABCDEFGHIJKL", "ACDEFGHIJKL"},  // no extension, still 12 characters
+        {"data.gz", "data"},
+        {"x.json", "x.json"},             // an extension of four is no three-letter one
+        {"Müller.dat", "Müller"},
+        {"Müllerstraße.dat", "Mllerstraße"},
+        {"A.BCD", "A"},
+        {"ABC", "ABC"},
+        {".abc", ".abc"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OutputBaseName(c.title), c.base) << c.title;
+}
+
+// Titles from a small alphabet with dots and a two-byte character: the rule
+// never cuts a character, never takes more than the second character and an
+// extension of one to three characters, and names without a dot keep their end.
+TEST(OutputBaseName, PropertiesOverRandomTitles)
+{
+    const unsigned seed = 20261224;
+    std::mt19937 random(seed);
+    const std::vector<std::string> alphabet = {"A", "b", "7", ".", "ü", "_"};
+    auto characters = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t n = (static_cast<unsigned char>(text[i]) & 0x80) ? 2 : 1;
+            out.push_back(text.substr(i, n));
+            i += n;
+        }
+        return out;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string title;
+        const int length = static_cast<int>(random() % 16);
+        for (int i = 0; i < length; ++i)
+            title += alphabet[random() % alphabet.size()];
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", title " + title);
+        const std::string base = OutputBaseName(title);
+        std::vector<std::string> chars = characters(title);
+        if (chars.size() > 11)
+            chars.erase(chars.begin() + 1);
+        std::string shortened;
+        for (const std::string& c : chars)
+            shortened += c;
+        ASSERT_TRUE(shortened.starts_with(base));
+        const std::string removed = shortened.substr(base.size());
+        if (!removed.empty()) {
+            ASSERT_EQ(removed.front(), '.');
+            ASSERT_LE(characters(removed).size(), 4u);
+            ASSERT_EQ(removed.find('.', 1), std::string::npos);
+            ASSERT_FALSE(base.empty());
+        }
+        if (title.find('.') == std::string::npos) {
+            ASSERT_EQ(base, shortened);
+        }
+        ASSERT_EQ(characters(base).size() + characters(removed).size(), chars.size());
+    }
+}
+
+TEST_F(OpenInputFileTest, NamesWithoutExtensionGiveOutputsOfTheirOwn)
+{
+    for (const char* name : {"DATA01", "DATA02"}) {
+        SCOPED_TRACE(name);
+        open(dir.write(name, records(20)));
+        const AppState& s = appState();
+        EXPECT_EQ(s.OutFileName, std::string(name) + "c.dat");
+        EXPECT_EQ(s.StructFileName, std::string(name) + ".std");
+        EXPECT_EQ(s.SampleFileName, std::string(name) + ".exp");
+    }
+}
+
+TEST_F(OpenInputFileTest, ATitleLongerThan79CharactersIsKeptWhole)
+{
+    platform::setCurrentDir(dir.path());
+    const std::string logName = std::string(81, 'L') + ".log";
+    dir.write(logName, "lange Zeile\r\n");
+    appState().LogForm->hide();
+    open(logName);
+    EXPECT_EQ(appState().FileTitle, logName);
+    EXPECT_EQ(logLines().mid(logLines().size() - 2),
+              (QStringList{"Öffne_LOG_Datei", QString::fromStdString(logName)}));
+    EXPECT_TRUE(appState().LogForm->isVisible()) << "a log file goes to the log window";
+    EXPECT_EQ(viewers(), 0);
+
+    const std::string dataName = std::string(81, 'B') + ".DAT";
+    dir.write(dataName, records(20));
+    open(dataName);
+    EXPECT_EQ(appState().FileTitle, dataName);
+    EXPECT_EQ(logLines().mid(logLines().size() - 2),
+              (QStringList{"Öffne_DAT_Datei", QString::fromStdString(dataName)}));
+    EXPECT_EQ(appState().OutFileName, std::string(80, 'B') + "c.dat");
+    EXPECT_EQ(appState().StructFileName, std::string(80, 'B') + ".std");
+    EXPECT_EQ(viewers(), 1);
+}
+
+// The log window stays shown while the next log file is opened: it shows
+// that file at once, follows lines another program appends to it, and
+// prints what it shows, all without being activated or painted.
+TEST_F(OpenInputFileTest, TheShownLogWindowFollowsTheLogFileJustOpened)
+{
+    open(dir.write("A.log", "Zeile aus A\r\n"));
+    TLogForm* log = appState().LogForm;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(log->Lines(), std::vector<std::string>{"Zeile aus A"});
+
+    const std::string second = dir.write("B.log", "Zeile aus B\r\n");
+    open(second);
+    EXPECT_EQ(status(), QString::fromStdString(second));
+    EXPECT_EQ(log->Lines(), std::vector<std::string>{"Zeile aus B"});
+    EXPECT_EQ(log->findChild<QPlainTextEdit*>("LMemo1")->toPlainText(), "Zeile aus B");
+
+    {
+        std::ofstream out(second, std::ios::binary | std::ios::app);
+        out << "angeh\xE4ngt\r\n";  // Windows-1252, as the program writes its logs
+    }
+    const std::vector<std::string> both = {"Zeile aus B", "angeh\xE4ngt"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log->Lines() == both; }, 10000)) << "the appended line never came";
+    EXPECT_EQ(log->findChild<QPlainTextEdit*>("LMemo1")->toPlainText(), QString::fromUtf8("Zeile aus B\nangehängt"));
+
+    const std::string pdf = dir.file("log.pdf");
+    dialogs.expectPrint(pdf);
+    toolkit::dispatch([log] { log->findChild<QPushButton*>("LPrintBtn")->click(); });
+    dialogs.verify();
+    const std::string printed = printedText(pdf);
+    EXPECT_NE(printed.find("Zeile aus B"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("angehängt"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Zeile aus A"), std::string::npos) << printed;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "state/appstate.h"
 #include "codetables/forms/ttransbox.h"
 #include "platform/filesys.h"
+#include "support/onscreen.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "support/tokens.h"
@@ -177,6 +179,45 @@ TEST_F(TransBoxTest, OkClosesWithTheOkResult)
     m_box.OKBtn->click();
     EXPECT_EQ(m_box.result(), QDialog::Accepted);
     EXPECT_FALSE(m_box.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// On screen with the real dialogs: the person chooses a translation, clicks
+// another program's window and comes back. The choice is still there, and OK
+// leaves it in force: the reset belongs to the opening of the dialog.
+TEST_F(TransBoxTest, TheChoiceSurvivesAVisitToAnotherProgram)
+{
+    OnScreen screen(m_dialogs);
+    OtherProgram other;
+    other.show();
+    ASSERT_TRUE(giveKeyboard(other));
+    bool visited = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(becomesActive(m_box));
+        QTest::mouseClick(m_box.EBC2ANS, Qt::LeftButton);
+        ASSERT_TRUE(giveKeyboard(other));
+        ASSERT_TRUE(giveKeyboard(m_box));
+        visited = true;
+        EXPECT_TRUE(m_box.EBC2ANS->isChecked());
+        EXPECT_FALSE(m_box.TRNoBox->isChecked());
+        QTest::mouseClick(m_box.OKBtn, Qt::LeftButton);
+    });
+    EXPECT_EQ(screen.service().showModal(m_box), QDialog::Accepted);
+    EXPECT_TRUE(visited);
+    EXPECT_EQ(appState().TransName, Translation::EbcToAns);
+    EXPECT_EQ(appState().EbcToAnsTable, expectedTable(2));
+
+    // The next opening starts again from no translation.
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(becomesActive(m_box));
+        EXPECT_TRUE(m_box.TRNoBox->isChecked());
+        m_box.OKBtn->click();
+    });
+    screen.service().showModal(m_box);
+    EXPECT_EQ(appState().TransName, Translation::None);
 }
 
 } // namespace

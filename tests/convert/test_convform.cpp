@@ -1,5 +1,7 @@
 // The run dialog and the main window's Convert command on real files.
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include "presentation/forms/soundplayer.h"
 #include "state/appstate.h"
 #include "structure/forms/tstrucsform.h"
+#include "support/onscreen.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "viewers/forms/tlogform.h"
@@ -354,6 +357,50 @@ TEST_F(ConvertCommandTest, TypicalConversionThroughTheMainWindow)
     EXPECT_EQ(appState().DataOpen, 0);
     EXPECT_EQ(appState().RecType, CharacterSet::Ebcdic);
     EXPECT_EQ(appState().TransName, Translation::None);
+}
+
+} // namespace
+
+namespace {
+
+// On screen with the real dialogs: 5 records split by 10. The run dialog says
+// "SatzZahl < Split_Zahl!" once when it opens (each box closing gives it the
+// keyboard back), then Start writes one file with every record; so too with
+// the hex log, whose window opens beside the run dialog.
+TEST_F(ConvertCommandTest, OnScreenTheSplitMessageComesOnceThenStartWritesEveryRecord)
+{
+    work.write("hexlog.ini", "Kopf\r\n");
+    for (const int hexLog : {0, 1}) {
+        SCOPED_TRACE(hexLog == 1 ? "with the hex log" : "without the hex log");
+        openFixed("aabbccddee", 2);
+        appState().SplitCount = 10;
+        appState().HexLogOn = static_cast<std::int16_t>(hexLog);
+        OnScreen screen(dialogs);
+        std::vector<std::string> said;
+        BoxAnswerer person(QMessageBox::Ok, [&](QMessageBox& box) { said.push_back(box.text().toStdString()); });
+        auto* dialog = appState().ConvForm;
+        bool started = false;
+        QTimer starter;
+        starter.setInterval(10);
+        QObject::connect(&starter, &QTimer::timeout, [&] {
+            if (said.size() > 5) {
+                dialog->reject();  // the box keeps coming back: give up
+                return;
+            }
+            if (started || said.empty() || QApplication::activeModalWidget() != dialog)
+                return;
+            started = true;
+            start(*dialog);
+        });
+        starter.start();
+        convert();
+        EXPECT_TRUE(started);
+        EXPECT_EQ(said, (std::vector<std::string>{"SatzZahl < Split_Zahl!", "DATDATEI FERTIG!"}));
+        EXPECT_EQ(work.read("KUNDENc.dat"), "aa\r\nbb\r\ncc\r\ndd\r\nee\r\n");
+        EXPECT_EQ(form.LogLines().last(), "Ini Alles!");
+        appState().LogForm->hide();
+        platform::deleteFile(work.file("KUNDENc.dat"));
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "input/forms/tftbox.h"
 #include "delimiter/forms/tdeliform.h"
 #include "platform/filesys.h"
+#include "support/onscreen.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "toolkit/qtdialogservice.h"
@@ -211,6 +212,47 @@ TEST_F(FTBoxTest, OkClosesTheDialogWithABeep)
     EXPECT_FALSE(m_box.isVisible());
     EXPECT_EQ(m_box.result(), QDialog::Accepted);
     EXPECT_EQ(m_dialogs.beeps, std::vector<int>{Default});
+}
+
+} // namespace
+
+namespace {
+
+// On screen with the real dialogs: coming back from the delimiter dialog, the
+// CR/LF group follows what was chosen there; coming back from another
+// program, the dialog runs nothing of its own.
+TEST_F(FTBoxTest, OnScreenTheCrLfGroupFollowsTheDelimiterDialogNotAnotherProgram)
+{
+    OnScreen screen(m_dialogs);
+    OtherProgram other;
+    other.show();
+    ASSERT_TRUE(giveKeyboard(other));
+    AppState& s = appState();
+    s.RecEnd = RecordEnd::Yes;
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(becomesActive(m_box));
+        EXPECT_TRUE(m_box.CRYesBtn->isChecked());
+        QTest::mouseClick(m_box.FTVarBtn, Qt::LeftButton);
+        ASSERT_NE(s.DeliForm, nullptr);
+        ASSERT_TRUE(becomesActive(*s.DeliForm));
+        QTest::mouseClick(s.DeliForm->findChild<QRadioButton*>("O9Btn"), Qt::LeftButton);
+        QTest::mouseClick(s.DeliForm->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+        ASSERT_TRUE(becomesActive(m_box));
+        EXPECT_EQ(s.RecEnd, RecordEnd::No);
+        EXPECT_TRUE(m_box.CRNoBtn->isChecked());
+
+        ASSERT_TRUE(giveKeyboard(other));
+        s.RecEnd = RecordEnd::Yes;  // what the dialog's activation would read
+        ASSERT_TRUE(giveKeyboard(m_box));
+        EXPECT_TRUE(m_box.CRNoBtn->isChecked());
+        done = true;
+        m_box.FTOkBtn->click();
+    });
+    screen.service().showModal(m_box);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(s.RecForm, RecordForm::Variable);
+    EXPECT_EQ(s.RecDelim, "\t");
 }
 
 } // namespace

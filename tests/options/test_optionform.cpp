@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QMessageBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/forms/tmainform.h"
 #include "delimiter/forms/tdeliform.h"
@@ -19,6 +21,7 @@
 #include "state/appstate.h"
 #include "structure/forms/tstrucsform.h"
 #include "support/captions.h"
+#include "support/onscreen.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "support/tokens.h"
@@ -444,6 +447,82 @@ TEST_F(OptionFormTest, PartOfTheFileChecksBothEnds)
     EXPECT_EQ(optionText(), "Teil_vom_File; Schreibe von 2 bis 2!");
 }
 
+// A part from record 0 stands (the passes take it as record 1); a negative
+// start is refused.
+TEST_F(OptionFormTest, PartOfTheFileFromRecordZeroStandsANegativeStartDoesNot)
+{
+    AppState& s = appState();
+    openVariableFile(10);
+    struct Case {
+        const char* start;
+        const char* stop;
+        std::vector<const char*> refusals;
+    };
+    const Case cases[] = {
+        {"0", "2", {}},
+        {"-1", "-1", {"Start_Satz < 0!"}},
+        {"0", "11", {"Start_Satz oder Stop_Satz > SatzZahl!"}},
+        {"1", "10", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " to " + c.stop);
+        willShow([](TOptionForm& f) { f.PartBox->click(); })
+            .expectMessageDialog("Erzeuge Teil vom File?", MsgDlgType::Information, MsgResult::Yes)
+            .expectInputBox("InputBox", "Start bei Satz_No.:", c.start)
+            .expectInputBox("InputBox", "Stop  bei Satz_No.:", c.stop);
+        for (const char* refusal : c.refusals)
+            m_dialogs.expectMessageBox(refusal, "ERROR");
+        showNow();
+        EXPECT_EQ(s.PartOn, c.refusals.empty() ? 1 : 0);
+        EXPECT_EQ(m_form.NoBox->isChecked(), !c.refusals.empty());
+    }
+}
+
+// Every record gets a number of its own in the 7 digits, or the start is refused.
+TEST_F(OptionFormTest, ARunningNumberStartThatCannotNumberEveryRecordIsRefused)
+{
+    AppState& s = appState();
+    struct Case {
+        int records;
+        const char* start;
+        const char* refusal;  // null: accepted
+    };
+    const Case cases[] = {
+        {10, "9999990", nullptr},
+        {10, "9999991", "Startnummer zu groß!"},
+        {10, "2147483647", "Startnummer zu groß!"},
+        {10, "-4", "Startnummer < 0!"},
+        {0, "9999999", nullptr},
+        {0, "10000000", "Startnummer zu groß!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        openVariableFile(c.records);
+        willShow([](TOptionForm& f) { f.RuNoBox->click(); })
+            .expectMessageDialog("Start LaufNummer bei 1?", MsgDlgType::Information, MsgResult::No)
+            .expectInputBox("InputBox", "Start bei SatzNo.:", c.start);
+        if (c.refusal)
+            m_dialogs.expectMessageBox(c.refusal, "ERROR");
+        showNow();
+        EXPECT_EQ(s.RunNoOn, c.refusal ? 0 : 1);
+        EXPECT_EQ(m_form.RuNoBox->isChecked(), c.refusal == nullptr);
+        if (c.refusal) {
+            EXPECT_EQ(s.RunNoStart, 1);
+            EXPECT_EQ(optionText(), "= No !");
+        }
+    }
+
+    // A dBase table is numbered from 1 whatever the start: its own count decides.
+    s.DataOpen = 0;
+    s.DbfOpen = 1;
+    s.DbfRecCount = 10'000'000;
+    willShow([](TOptionForm& f) { f.RuNoBox->click(); })
+        .expectMessageDialog("Start LaufNummer bei 1?", MsgDlgType::Information, MsgResult::Yes)
+        .expectMessageBox("Startnummer zu groß!", "ERROR");
+    showNow();
+    EXPECT_EQ(s.RunNoOn, 0);
+}
+
 TEST_F(OptionFormTest, FixedRecordsOnlyFromAVariableFile)
 {
     AppState& s = appState();
@@ -584,6 +663,89 @@ TEST_F(OptionFormTest, ActivationAfterAModalBoxKeepsTheChoices)
     ASSERT_TRUE(focus(m_form));
     EXPECT_EQ(s.SplitCount, 0);
     m_form.hide();
+}
+
+// Chooses "Erzeuge &Fixe Satzlg" on screen and answers Ja to
+// "Feldbegrenzer vorhanden?"; then a window manager hands the keyboard back to
+// the options dialog, the owner of the box that just closed. Returns the
+// delimiter dialog, which must have the keyboard again, nothing reset.
+QWidget* chooseFieldsUnderAWindowManager(TOptionForm& form)
+{
+    {
+        BoxAnswerer yes(QMessageBox::Yes);
+        form.FixBox->click();
+        EXPECT_EQ(yes.answered(), 1);
+    }
+    QWidget* delimiters = appState().DeliForm;
+    if (!delimiters)
+        return nullptr;
+    EXPECT_TRUE(becomesActive(*delimiters));
+    bool handedBack = false;
+    const auto watch = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [&](QWindow* now) {
+        handedBack = handedBack || now == form.windowHandle();
+    });
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handedBack && QApplication::activeWindow() == delimiters; }, 2000));
+    QObject::disconnect(watch);
+    return delimiters;
+}
+
+TEST_F(OptionFormTest, TheDelimiterDialogKeepsTheKeyboardAWindowManagerHandsBack)
+{
+    AppState& s = appState();
+    openVariableFile(10);
+    OnScreen screen(m_dialogs);
+    m_form.show();
+    ASSERT_TRUE(giveKeyboard(m_form));
+    QWidget* delimiters = chooseFieldsUnderAWindowManager(m_form);
+    ASSERT_NE(delimiters, nullptr);
+    EXPECT_EQ(s.MakeFix, 1);
+    EXPECT_TRUE(m_form.FixBox->isChecked());
+
+    // TAB, then OK: back in the options dialog every choice stays, and its OK
+    // starts the structure scan.
+    QTest::mouseClick(delimiters->findChild<QRadioButton*>("O9Btn"), Qt::LeftButton);
+    QTest::mouseClick(delimiters->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+    ASSERT_TRUE(becomesActive(m_form));
+    EXPECT_EQ(s.FieldDelimOn, 1);
+    EXPECT_EQ(s.MakeFix, 1);
+    EXPECT_TRUE(m_form.FixBox->isChecked());
+    m_form.OptOKBtn->click();
+    ASSERT_NE(s.StrucSForm, nullptr);
+    delete s.StrucSForm;
+}
+
+// Without a field delimiter chosen, the person's way back to the options
+// dialog resets it, whichever way it is.
+TEST_F(OptionFormTest, ComingBackFromTheDelimiterDialogWithoutAChoiceResets)
+{
+    AppState& s = appState();
+    openVariableFile(10);
+    OnScreen screen(m_dialogs);
+    const std::function<void(QWidget&)> waysBack[] = {
+        [](QWidget& delimiters) { QTest::mouseClick(delimiters.findChild<QPushButton*>("OKBtn"), Qt::LeftButton); },
+        [this](QWidget& delimiters) {
+            QTest::mouseClick(&delimiters, Qt::LeftButton);  // the person has been there
+            m_form.activateWindow();                         // and clicks the options dialog
+        },
+    };
+    OtherProgram elsewhere;  // where the keyboard is between the two tries
+    elsewhere.show();
+    for (const auto& back : waysBack) {
+        ASSERT_TRUE(giveKeyboard(elsewhere));
+        m_form.show();
+        ASSERT_TRUE(giveKeyboard(m_form));
+        QWidget* delimiters = chooseFieldsUnderAWindowManager(m_form);
+        ASSERT_NE(delimiters, nullptr);
+        ASSERT_EQ(s.MakeFix, 1);
+        back(*delimiters);
+        ASSERT_TRUE(becomesActive(m_form));
+        EXPECT_EQ(s.MakeFix, 0);
+        EXPECT_TRUE(m_form.NoBox->isChecked());
+        EXPECT_FALSE(m_form.FixBox->isChecked());
+        m_form.hide();
+        delimiters->hide();
+    }
 }
 
 // The main window with the options dialog, as start-up creates them.

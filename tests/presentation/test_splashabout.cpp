@@ -19,6 +19,7 @@
 #include "presentation/forms/tzdaboutbox.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
+#include "support/onscreen.h"
 #include "support/recordingsound.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
@@ -230,6 +231,73 @@ TEST_F(PresentationTest, AboutBoxOkClosesIt)
     child<QPushButton>(about, "OKButton")->click();
     EXPECT_FALSE(about.isVisible());
     EXPECT_EQ(about.result(), QDialog::Accepted);
+}
+
+} // namespace
+
+namespace {
+
+// On screen: a visit to another program does not rewind the bomb; only the
+// next opening of the box does.
+TEST_F(PresentationTest, TheAboutBoxKeepsItsAnimationOverAVisitToAnotherProgram)
+{
+    OnScreen screen(dialogs);
+    OtherProgram other;
+    other.show();
+    ASSERT_TRUE(giveKeyboard(other));
+    TZdAboutBox about;
+    auto* bomb = child<TAnimated>(about, "Bomb");
+    bool visited = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(becomesActive(about));
+        EXPECT_TRUE(bomb->Play());
+        runTicks(*bomb);
+        ASSERT_EQ(bomb->Frame(), 11);
+        ASSERT_TRUE(giveKeyboard(other));
+        ASSERT_TRUE(giveKeyboard(about));
+        EXPECT_EQ(bomb->Frame(), 11);
+        visited = true;
+        child<QPushButton>(about, "OKButton")->click();
+    });
+    screen.service().showModal(about);
+    EXPECT_TRUE(visited);
+
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(becomesActive(about));
+        EXPECT_EQ(bomb->Frame(), 0);
+        about.accept();
+    });
+    screen.service().showModal(about);
+}
+
+// On screen: the splash screen rewinds when the person comes to it from one
+// of the program's windows, not from another program.
+TEST_F(PresentationTest, TheSplashScreenRewindsOnlyComingFromTheProgramsOwnWindow)
+{
+    OnScreen screen(dialogs);
+    OtherProgram other;
+    other.show();
+    toolkit::Form own;
+    own.show();
+    ASSERT_TRUE(giveKeyboard(own));
+    TSplashScreen splash;
+    child<QTimer>(splash, "MTimer")->stop();
+    auto* ani = child<TAnimated>(splash, "SPAni1");
+    splash.show();
+    ASSERT_TRUE(becomesActive(splash));
+    EXPECT_TRUE(ani->Play());
+    runTicks(*ani);
+    ASSERT_EQ(ani->Frame(), 15);
+
+    ASSERT_TRUE(giveKeyboard(other));
+    ASSERT_TRUE(giveKeyboard(splash));
+    EXPECT_EQ(ani->Frame(), 15);
+
+    ASSERT_TRUE(giveKeyboard(own));
+    ASSERT_TRUE(giveKeyboard(splash));
+    EXPECT_EQ(ani->Frame(), 0);
+    EXPECT_FALSE(ani->Play());
+    splash.hide();
 }
 
 } // namespace

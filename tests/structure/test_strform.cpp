@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -216,6 +217,40 @@ TEST_F(StrFormTest, PrintPrintsTheLines)
     const std::string text = pdfText(pdf);
     EXPECT_NE(text.find("Feld"), std::string::npos) << text;
     EXPECT_NE(text.find("Satzl\xC3\xA4nge"), std::string::npos) << text;
+}
+
+// The dBase report names its table with the file system's bytes; a folder
+// "Jörg" reads as such in the window and in print, beside the report's own
+// Windows-1252 texts.
+TEST_F(StrFormTest, TheNameLineOfAReportShowsThePathAsTheFileSystemSpellsIt)
+{
+    const std::string folder = dir.file("J\xC3\xB6rg");
+    std::filesystem::create_directories(folder);
+    // A version 3 table without fields and records.
+    const std::string table = std::string("\x03\x60\x0C\x16\0\0\0\0\x21\0\x01\0", 12) + std::string(20, '\0') + "\x0D";
+    const std::string tableName = folder + "/ADRESSEN.DBF";
+    TempDir::writeTo(tableName, table);
+    dialogs.expectOpenFile("Zandor v1.5d", tableName);
+    dialogs.expectMessageBox("Letzter Satz!", "ERROR");
+    toolkit::dispatch([] { OpenInputFile(); });
+    dialogs.verify();
+    ASSERT_TRUE(platform::fileExists(folder + "/ADRESSEN.stb"));
+
+    open(folder + "/ADRESSEN.stb");
+    TStrForm* window = appState().StrForm;
+    ASSERT_NE(window, nullptr);
+    const QStringList shown = window->findChild<QPlainTextEdit*>("StrMemo")->toPlainText().split('\n');
+    EXPECT_EQ(shown[0], QString::fromUtf8("   Datei Name    :  ") + QString::fromStdString(tableName));
+    EXPECT_TRUE(shown[0].contains(QString::fromUtf8("Jörg"))) << shown[0].toStdString();
+    EXPECT_EQ(shown[2].left(20), QString::fromUtf8("   Dateigröße    :  "));
+
+    const std::string pdf = dir.file("bericht.pdf");
+    dialogs.expectPrint(pdf);
+    window->PrnBt->click();
+    dialogs.verify();
+    const std::string text = pdfText(pdf);
+    EXPECT_NE(text.find("J\xC3\xB6rg/ADRESSEN.DBF"), std::string::npos) << text;
+    EXPECT_NE(text.find("Dateigr\xC3\xB6\xC3\x9F" "e"), std::string::npos) << text;
 }
 
 } // namespace

@@ -1,15 +1,27 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QFont>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QPrinter>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "toolkit/printing.h"
+#include "toolkit/qtdialogservice.h"
 
 namespace {
 
@@ -93,6 +105,164 @@ TEST(PrintTextLines, AnEmptyTextPrintsAnEmptyJob)
     dialogs.expectPrint(pdf);
     toolkit::PrintTextLines(courier(), {});
     EXPECT_EQ(pageCount(pdf), 1);
+}
+
+// The print dialog confirmed with a page range, as a person sets it there.
+class RangeDialogs : public ScriptedDialogs {
+public:
+    int from = 0;
+    int to = 0;
+    bool printDialog(QPrinter& printer) override
+    {
+        if (!ScriptedDialogs::printDialog(printer))
+            return false;
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(from, to);
+        return true;
+    }
+};
+
+QStringList numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines << QString("Zeile %1").arg(i);
+    return lines;
+}
+
+std::string pageText(const std::string& pdf, int page)
+{
+    const std::string p = std::to_string(page);
+    return run("pdftotext -f " + p + " -l " + p + " '" + pdf + "' -");
+}
+
+TEST(PrintTextLines, APageRangePrintsOnlyItsPages)
+{
+    TempDir dir;
+    const QStringList lines = numberedLines(300);
+    const std::string whole = dir.file("whole.pdf");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expectPrint(whole);
+        toolkit::PrintTextLines(courier(), lines);
+    }
+    const int pages = pageCount(whole);
+    ASSERT_GE(pages, 5);
+
+    struct Case {
+        int from;
+        int to;
+    };
+    for (const Case c : {Case{2, 2}, Case{1, 1}, Case{2, 4}, Case{pages, pages}, Case{4, pages + 3}}) {
+        SCOPED_TRACE(std::to_string(c.from) + "-" + std::to_string(c.to));
+        const std::string pdf = dir.file("range" + std::to_string(c.from) + "-" + std::to_string(c.to) + ".pdf");
+        RangeDialogs dialogs;
+        dialogs.from = c.from;
+        dialogs.to = c.to;
+        dialogs.expectPrint(pdf);
+        toolkit::PrintTextLines(courier(), lines);
+        const int last = std::min(c.to, pages);
+        ASSERT_EQ(pageCount(pdf), last - c.from + 1);
+        for (int page = c.from; page <= last; ++page)
+            EXPECT_EQ(pageText(pdf, page - c.from + 1), pageText(whole, page)) << "page " << page;
+    }
+}
+
+TEST(PrintTextLines, ARangeBeyondTheTextPrintsNothing)
+{
+    TempDir dir;
+    const std::string pdf = dir.file("beyond.pdf");
+    RangeDialogs dialogs;
+    dialogs.from = 3;
+    dialogs.to = 4;
+    dialogs.expectPrint(pdf);
+    toolkit::PrintTextLines(courier(), numberedLines(10));
+    EXPECT_FALSE(platform::fileExists(pdf));
+}
+
+// Random texts and ranges: the chosen pages, in order, are the same pages of
+// the whole print, and every line of them is printed once.
+TEST(PrintTextLines, RangesOverRandomTexts)
+{
+    const unsigned seed = 8472026;
+    std::mt19937 random(seed);
+    TempDir dir;
+    for (int round = 0; round < 6; ++round) {
+        const int count = static_cast<int>(random() % 200);
+        const QStringList lines = numberedLines(count);
+        const std::string whole = dir.file("whole" + std::to_string(round) + ".pdf");
+        {
+            ScriptedDialogs dialogs;
+            dialogs.expectPrint(whole);
+            toolkit::PrintTextLines(courier(), lines);
+        }
+        const int pages = pageCount(whole);
+        const int from = 1 + static_cast<int>(random() % static_cast<unsigned>(pages + 1));
+        const int to = from + static_cast<int>(random() % 3);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ", " +
+                     std::to_string(count) + " lines, pages " + std::to_string(from) + "-" + std::to_string(to));
+        const std::string pdf = dir.file("part" + std::to_string(round) + ".pdf");
+        RangeDialogs dialogs;
+        dialogs.from = from;
+        dialogs.to = to;
+        dialogs.expectPrint(pdf);
+        toolkit::PrintTextLines(courier(), lines);
+        const int last = std::min(to, pages);
+        if (from > last) {
+            EXPECT_FALSE(platform::fileExists(pdf));
+            continue;
+        }
+        ASSERT_EQ(pageCount(pdf), last - from + 1);
+        std::string expected;
+        for (int page = from; page <= last; ++page)
+            expected += pageText(whole, page);
+        EXPECT_EQ(run("pdftotext '" + pdf + "' -"), expected);
+    }
+}
+
+// The real print dialog: a person picks the PDF printer, types the file
+// name and the pages 2 to 2, and presses Print.
+TEST(PrintTextLines, TheRealPrintDialogsRangeIsHonoured)
+{
+    TempDir dir;
+    const std::string whole = dir.file("whole.pdf");
+    const QStringList lines = numberedLines(300);
+    {
+        ScriptedDialogs dialogs;
+        dialogs.expectPrint(whole);
+        toolkit::PrintTextLines(courier(), lines);
+    }
+    ASSERT_GE(pageCount(whole), 3);
+
+    toolkit::QtDialogService screen;
+    toolkit::DialogService* previous = toolkit::installDialogService(&screen);
+    const std::string pdf = dir.file("seite2.pdf");
+    bool filled = false;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        auto* printers = box->findChild<QComboBox*>("printers");
+        ASSERT_NE(printers, nullptr);
+        const int pdfPrinter = printers->findText("PDF", Qt::MatchContains);
+        ASSERT_GE(pdfPrinter, 0);
+        printers->setCurrentIndex(pdfPrinter);
+        auto* fileName = box->findChild<QLineEdit*>("filename");
+        auto* range = box->findChild<QAbstractButton*>("printRange");
+        auto* from = box->findChild<QSpinBox*>("from");
+        auto* to = box->findChild<QSpinBox*>("to");
+        ASSERT_TRUE(fileName && range && from && to);
+        fileName->setText(QString::fromStdString(pdf));
+        range->click();
+        to->setValue(2);
+        from->setValue(2);
+        filled = true;
+        box->accept();
+    });
+    toolkit::PrintTextLines(courier(), lines);
+    toolkit::installDialogService(previous);
+    ASSERT_TRUE(filled);
+    ASSERT_EQ(pageCount(pdf), 1);
+    EXPECT_EQ(pageText(pdf, 1), pageText(whole, 2));
 }
 
 } // namespace

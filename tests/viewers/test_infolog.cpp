@@ -51,12 +51,12 @@ protected:
         platform::setCurrentDir(m_previousDir);
     }
 
-    // Ten fixed records of 80 characters and CR/LF, measured as the open command does.
-    void openData(const char* recEnd)
+    // Ten fixed records of 80 characters and a line end, measured as the open command does.
+    void openData(const char* recEnd, const std::string& lineEnd = "\r\n")
     {
         std::string bytes;
         for (int n = 0; n < 10; ++n)
-            bytes += std::string(80, static_cast<char>('A' + n)) + "\r\n";
+            bytes += std::string(80, static_cast<char>('A' + n)) + lineEnd;
         AppState& s = appState();
         s.RecEnd = token<RecordEnd>(recEnd);
         s.InFileName = data.write("DATA.DAT", bytes);
@@ -86,19 +86,25 @@ TEST_F(InfoLogTest, InfoShowsTheRecordLengthWithoutTheLineEnd)
 {
     struct Case {
         const char* recEnd;
+        const char* lineEnd;
+        int recLen;
+        const char* size;
         const char* length;
     };
-    for (const Case c : {Case{"YES", "80"}, Case{"NO", "82"}}) {
-        SCOPED_TRACE(c.recEnd);
-        openData(c.recEnd);
-        ASSERT_EQ(appState().RecLen, 82);
+    for (const Case c : {Case{"YES", "\r\n", 82, "820", "80"}, Case{"NO", "\r\n", 82, "820", "82"},
+                         Case{"YES", "\n", 81, "810", "80"}}) {
+        SCOPED_TRACE(std::string(c.recEnd) + (c.lineEnd[0] == '\r' ? " CR LF" : " LF"));
+        openData(c.recEnd, c.lineEnd);
+        ASSERT_EQ(appState().RecLen, c.recLen);
+        const std::int64_t position = appState().DataFile.position();
         TFIForm info;
         EXPECT_EQ(info.windowTitle(), "InfoForm");
         EXPECT_EQ(info.size(), QSize(398, 243));
         const QString expected = "Datei_Name        : " + QString::fromStdString(data.file("DATA.DAT")) +
-                                 "\nDatei_Größe/ Bytes: 820\nSatz_Länge        : " + c.length +
+                                 "\nDatei_Größe/ Bytes: " + c.size + "\nSatz_Länge        : " + c.length +
                                  "\nSatz_Anzahl       : 10";
         EXPECT_EQ(info.findChild<QPlainTextEdit*>("FIMemo")->toPlainText(), expected);
+        EXPECT_EQ(appState().DataFile.position(), position) << "the viewer keeps its place in the file";
     }
 }
 
@@ -237,6 +243,38 @@ TEST_F(InfoLogTest, UnreadableLogFileIsReportedOnce)
     for (int i = 0; i < 3; ++i)
         paint(log);
     dialogs.verify();
+}
+
+// Error.log and HEX.LOG name the data file with the file system's bytes
+// among their own Windows-1252 lines; the log window shows both as they are meant.
+TEST_F(InfoLogTest, LogFilesShowTheFileNameAsTheFileSystemSpellsIt)
+{
+    const std::string folder = data.file("J\xC3\xB6rg");
+    std::filesystem::create_directories(folder);
+    const std::string dataName = folder + "/DATA.DAT";
+    struct Case {
+        const char* log;
+        std::string bytes;
+        QStringList shown;
+    };
+    const QString name = QString::fromStdString(dataName);
+    const Case cases[] = {
+        {"Error.log", "Datei Name        :  " + dataName + "\r\nSatz 2: Feldl\xE4nge\r\n",
+         {"Datei Name        :  " + name, QString::fromUtf8("Satz 2: Feldlänge")}},
+        {"HEX.LOG", dataName + "\r\nKontrollzeichen \xFC" "ber 1F\r\n",
+         {name, QString::fromUtf8("Kontrollzeichen über 1F")}},
+        {"ANDERS.LOG", "Pfad: /kein/utf8/M\xFCller\r\n", {QString::fromUtf8("Pfad: /kein/utf8/Müller")}},
+    };
+    TLogForm log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        AppState& s = appState();
+        s.InFileName = data.write(c.log, c.bytes);
+        log.ShowLogFile();
+        EXPECT_EQ(log.ShownLines(), c.shown);
+        EXPECT_EQ(log.findChild<QPlainTextEdit*>("LMemo1")->toPlainText(), c.shown.join('\n'));
+    }
+    EXPECT_TRUE(log.ShownLines().front().contains(QString::fromUtf8("Müller")));
 }
 
 } // namespace

@@ -160,4 +160,41 @@ TEST_F(RulerTest, TheKeyboardStartsOnTheScrollBarAndTabReachesTheButtons)
     form->close();
 }
 
+TEST_F(RulerTest, TheRulerOpensAtColumnOneSoTheThumbMeansItsColumn)
+{
+    showRecord(300);
+    QPointer<TPosForm> form = new TPosForm;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.data()));
+    auto* edit = form->findChild<QLineEdit*>("PEdit1");
+    auto* bar = form->findChild<QScrollBar*>("PScrollBar");
+    auto* label = form->findChild<QLabel*>("PLabel2");
+    ASSERT_EQ(edit->text().toStdString(), recordPart(0, 300));
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    // The first character stands at the field's left edge: the view is not scrolled.
+    const int column = edit->fontMetrics().horizontalAdvance('0');
+    EXPECT_LT(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), column * 2);
+
+    bar->setValue(7);
+    bar->triggerAction(QAbstractSlider::SliderMove);
+    EXPECT_EQ(label->text(), "7");
+    form->findChild<QToolButton*>("PSpeedBtnr")->click();
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    form->close();
+}
+
+// After a structure scan RecLen is the fitted width, shorter than the record
+// the viewer read through its read window; the ruler still reaches its end.
+TEST_F(RulerTest, TheWindowMovesAlongTheRecordAsTheViewerReadIt)
+{
+    showRecord(180);
+    AppState& s = appState();
+    s.RecForm = RecordForm::Variable;
+    s.RecLen = 40;
+    s.ReadWindow = 181;
+    EXPECT_EQ(RulerMoveRight(), recordPart(50, 101));
+    EXPECT_EQ(RulerMoveRight(), recordPart(100, 151));
+    EXPECT_EQ(RulerMoveRight(), recordPart(150, 180));
+    EXPECT_EQ(RulerMoveRight(), recordPart(0, 51));
+}
+
 } // namespace

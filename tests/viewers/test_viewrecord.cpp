@@ -183,6 +183,37 @@ TEST_F(ViewRecordTest, VariableRecordsShowCarriageReturnsAndTheirEndAsMarker)
     }
 }
 
+// A structure scan makes RecLen the fitted width, shorter than the records;
+// the viewer still reads each record whole through the read window.
+TEST_F(ViewRecordTest, VariableRecordsAreReadThroughTheReadWindowNotTheFittedWidth)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::int32_t fittedWidth;
+        std::int32_t readWindow;  // 0: none measured, RecLen serves
+        Lines lines;
+    };
+    const std::string record = "AAAA;BBBB;CC\r\n";
+    const Case cases[] = {
+        {"fields narrower than the record", record + record + record, 6, 14,
+         {"AAAA;BBBB;CC" + Marker + Marker, "AAAA;BBBB;CC" + Marker + Marker, "AAAA;BBBB;CC" + Marker + Marker}},
+        {"a record longer than a line", std::string(300, 'x') + "\n" + "y\n", 20, 301,
+         {std::string(255, 'x'), std::string(45, 'x') + Marker, "y" + Marker, ""}},
+        {"no read window", "abcdef\nghijkl\n", 7, 0, {"abcdef" + Marker, "ghijkl" + Marker}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetToStartValues(appState());
+        openVariable(c.bytes, '\n');
+        AppState& s = appState();
+        s.ReadWindow = c.readWindow;
+        s.RecLen = c.fittedWidth;
+        EXPECT_EQ(pageRecords(), c.lines);
+        EXPECT_EQ(s.FilePos, s.FileSize);
+    }
+}
+
 TEST_F(ViewRecordTest, RecordWithoutDelimiterInWhatWasReadIsShownAsRead)
 {
     // The walk stops at the long record, so RecLen only covers the first one.

@@ -46,9 +46,7 @@ void showLogFile()
     // The log window is created at start; should it be missing, it is made now.
     if (!s.LogForm)
         s.LogForm = new TLogForm(toolkit::mainFrame()->window());
-    s.LogForm->show();
-    s.LogForm->raise();
-    s.LogOpen = 1;
+    s.LogForm->ShowLogFile();
 }
 
 void openDataFile()

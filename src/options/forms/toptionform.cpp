@@ -1,8 +1,6 @@
 #include "options/forms/toptionform.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QPushButton>
@@ -10,14 +8,18 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <QWindow>
 
+#include <algorithm>
+#include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "state/appstate.h"
 #include "codetables/codetables.h"
 #include "delimiter/forms/tdeliform.h"
 #include "options/inserttext.h"
+#include "options/optionrules.h"
 #include "platform/charsets.h"
 #include "platform/numbers.h"
 #include "structure/forms/tstrucsform.h"
@@ -57,6 +59,41 @@ std::string askText(const char* prompt)
 std::int32_t askNumber(const char* prompt)
 {
     return platform::strToInt(askText(prompt));
+}
+
+// The record counts of the open sources (the data file's, the dBase
+// table's); with none open no count limits a choice.
+std::vector<std::int64_t> openRecordCounts()
+{
+    const AppState& s = appState();
+    std::vector<std::int64_t> counts;
+    if (s.DataOpen == 1)
+        counts.push_back(s.RecCount);
+    if (s.DbfOpen == 1)
+        counts.push_back(s.DbfRecCount);
+    if (counts.empty())
+        counts.push_back(std::numeric_limits<std::int64_t>::max());
+    return counts;
+}
+
+// Collects the refusals of several checks, each message once.
+void addRefusal(std::vector<std::string>& messages, const std::optional<std::string>& message)
+{
+    if (message && std::find(messages.begin(), messages.end(), *message) == messages.end())
+        messages.push_back(*message);
+}
+
+// The dBase pass numbers its records from 1 whatever the start; the data pass
+// from the chosen start.
+std::optional<std::string> runningNumberRefused(const AppState& s)
+{
+    if (s.DataOpen == 1)
+        if (auto message = RunningNumberCheck(s.RunNoStart, s.RecCount))
+            return message;
+    if (s.DbfOpen == 1)
+        if (auto message = RunningNumberCheck(1, s.DbfRecCount))
+            return message;
+    return RunningNumberCheck(s.RunNoStart, 0);
 }
 
 void refuse(const char* text, const char* caption)
@@ -139,38 +176,6 @@ TOptionForm::TOptionForm(QWidget* parent) : toolkit::Form(parent)
     toolkit::onCheckClick(TRBox, [this] { TRBoxClick(); });
     toolkit::onClick(OptOKBtn, [this] { OptOKBtnClick(); });
     toolkit::installRadioMnemonics(this);
-
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { NoteFocusWindow(); });
-}
-
-// The reset runs when the dialog is shown and when it gets the keyboard back
-// from a window of its own that is not modal (the delimiter dialog), not when
-// one of its question or input boxes closes.
-void TOptionForm::NoteFocusWindow()
-{
-    const QWindow* focus = QGuiApplication::focusWindow();
-    if (!focus || focus == windowHandle())
-        return;
-    m_lastOther = focus->modality() == Qt::NonModal ? LastOther::NonModal : LastOther::Modal;
-}
-
-void TOptionForm::showEvent(QShowEvent* event)
-{
-    m_freshlyShown = true;
-    m_lastOther = LastOther::None;
-    toolkit::Form::showEvent(event);
-}
-
-bool TOptionForm::event(QEvent* event)
-{
-    if (event->type() == QEvent::WindowActivate) {
-        const bool reset = m_freshlyShown || m_lastOther == LastOther::NonModal;
-        m_freshlyShown = false;
-        m_lastOther = LastOther::None;
-        if (!reset)
-            return QDialog::event(event);
-    }
-    return toolkit::Form::event(event);
 }
 
 void TOptionForm::FormActivate()
@@ -238,17 +243,11 @@ void TOptionForm::AvBoxClick()
     const std::string answer = askText("Wieviel Sätze? :");
     s.AvCount = platform::strToInt(answer);
     setOptionText("Querschnitt_of_File; schreibe " + answer + " Sätze!");
-    if (s.AvCount < 0) {
-        // A count below zero would make the conversion's step between records negative.
-        refuse("Querschnitt_Zahl < 0!", "ERROR");
-        ResetOption(AvBox, s.AvOn, "No");
-    }
-    if (s.DataOpen == 1 && s.AvCount > s.RecCount) {
-        refuse("Querschnitt_Zahl > Satzanzahl!", "ERROR");
-        ResetOption(AvBox, s.AvOn, "No");
-    }
-    if (s.DbfOpen == 1 && s.AvCount > s.DbfRecCount) {
-        refuse("Querschnitt_Zahl > Satzanzahl!", "ERROR");
+    std::vector<std::string> refusals;
+    for (const std::int64_t records : openRecordCounts())
+        addRefusal(refusals, CrossSectionCheck(s.AvCount, records));
+    for (const std::string& message : refusals) {
+        refuse(message.c_str(), "ERROR");
         ResetOption(AvBox, s.AvOn, "No");
     }
     if (s.AvCount == 0 || s.AvOn == 0)
@@ -275,22 +274,16 @@ void TOptionForm::PartBoxClick()
     s.PartStop = askNumber("Stop  bei Satz_No.:");
     setOptionText("Teil_vom_File; Schreibe von " + std::to_string(s.PartStart) + " bis " +
                   std::to_string(s.PartStop) + "!");
-    if (s.PartStart > s.PartStop) {
-        refuse("Start_Satz > Stop_Satz!", "ERROR");
+    // Each failed check says so in its own box.
+    std::vector<std::string> messages;
+    addRefusal(messages, PartStartCheck(s.PartStart));
+    addRefusal(messages, PartOrderCheck(s.PartStart, s.PartStop));
+    for (const std::int64_t records : openRecordCounts())
+        addRefusal(messages, PartRangeCheck(s.PartStart, s.PartStop, records));
+    for (const std::string& message : messages) {
+        refuse(message.c_str(), "ERROR");
         ResetOption(PartBox, s.PartOn, "No");
     }
-    if (s.DataOpen == 1 && (s.PartStart > s.RecCount || s.PartStop > s.RecCount)) {
-        refuse("Start_Satz oder Stop_Satz > SatzZahl!", "ERROR");
-        toolkit::uncheck(PartBox);
-        s.PartOn = 0;
-        s.OptionText = "No";
-    }
-    if (s.DbfOpen == 1 && (s.PartStart > s.DbfRecCount || s.PartStop > s.DbfRecCount)) {
-        refuse("Start_Satz oder Stop_Satz > SatzZahl!", "ERROR");
-        ResetOption(PartBox, s.PartOn, "No");
-    }
-    if (s.PartOn == 0)
-        ResetOption(PartBox, s.PartOn, "No");
 }
 
 void TOptionForm::SplitBoxClick()
@@ -301,10 +294,10 @@ void TOptionForm::SplitBoxClick()
         SplitBox->setChecked(true);
         s.SplitCount = askNumber("Wieviel Sätze pro Datei?:");
         setOptionText("Split_Datei mit " + std::to_string(s.SplitCount) + " Sätze per Datei!");
-        if (s.SplitCount >= 0)
+        const auto message = SplitCheck(s.SplitCount);
+        if (!message)
             return;
-        // Below zero there is no sensible number of files to write.
-        refuse("Split_Zahl < 0!", "ERROR");
+        refuse(message->c_str(), "ERROR");
     }
     toolkit::uncheck(SplitBox);
     s.SplitCount = 0;
@@ -367,6 +360,11 @@ void TOptionForm::RuNoBoxClick()
     else
         s.RunNoStart = askNumber("Start bei SatzNo.:");
     setOptionText("Anhängen_LaufNo/ Start bei " + std::to_string(s.RunNoStart) + "!");
+    if (const auto message = runningNumberRefused(s)) {
+        refuse(message->c_str(), "ERROR");
+        s.RunNoStart = 1;  // the record counter starts from it even without numbers
+        RuNoBox->setChecked(false);  // its handler switches the option off
+    }
 }
 
 void TOptionForm::HexBoxClick()

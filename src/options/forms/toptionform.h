@@ -38,8 +38,6 @@ public:
 
 protected:
     void FormActivate() override;
-    bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void NoBoxClick();
@@ -60,11 +58,4 @@ private:
 
     // Switches a radio option off again: its box, its flag, NoBox, then text.
     void ResetOption(QRadioButton* box, std::int16_t& flag, const char* text);
-
-    // Whether the window that had the keyboard before this one was a modal box
-    // (a question or input box of a handler), after which the reset must not run.
-    enum class LastOther { None, Modal, NonModal };
-    void NoteFocusWindow();
-    LastOther m_lastOther = LastOther::None;
-    bool m_freshlyShown = false;
 };

@@ -17,13 +17,13 @@
 #include "toolkit/fonts.h"
 #include "toolkit/mdiframe.h"
 #include "toolkit/printing.h"
+#include "toolkit/reporttext.h"
 #include "toolkit/texts.h"
 
 namespace {
 
 constexpr int ClientWidth = 514;
 constexpr int ClientHeight = 350;
-constexpr std::string_view NameLine = "   Dateiname        :  ";
 
 QPushButton* bitmapButton(QWidget* parent, const char* name, const char* caption, QStyle::StandardPixmap icon,
                           int y)
@@ -35,13 +35,11 @@ QPushButton* bitmapButton(QWidget* parent, const char* name, const char* caption
     return button;
 }
 
-// A line of the file as the window shows it: the file's own texts are
-// Windows-1252, the data file's name in the first line is the file system's.
+// A line of the file as the window shows it: the report's own texts are
+// Windows-1252, the name of the file it describes is the file system's.
 QString shownLine(std::string_view line)
 {
-    if (line.substr(0, NameLine.size()) == NameLine)
-        return toolkit::fromAnsi(NameLine) + toolkit::fromFileName(line.substr(NameLine.size()));
-    return toolkit::fromAnsi(line);
+    return toolkit::FromReportLine(line, toolkit::fromAnsi);
 }
 
 } // namespace

@@ -14,17 +14,12 @@
 #include "toolkit/fonts.h"
 #include "toolkit/printing.h"
 #include "toolkit/texts.h"
+#include "viewers/fileinfo.h"
 
 namespace {
 
 constexpr int ClientWidth = 398;
 constexpr int ClientHeight = 243;
-
-// The record length without the CR/LF of fixed records that end with one.
-std::int32_t shownRecordLength(const AppState& s)
-{
-    return s.RecEnd == RecordEnd::Yes && s.RecForm == RecordForm::Fix ? s.RecLen - 2 : s.RecLen;
-}
 
 } // namespace
 
@@ -78,7 +73,7 @@ TFIForm::TFIForm(QWidget* parent) : toolkit::ChildForm(parent)
     FIMemo->clear();
     FIMemo->appendPlainText("Datei_Name        : " + toolkit::fromFileName(s.DataFileName.view()));
     FIMemo->appendPlainText(QString::fromUtf8("Datei_Größe/ Bytes: ") + QString::number(s.FileSize));
-    FIMemo->appendPlainText(QString::fromUtf8("Satz_Länge        : ") + QString::number(shownRecordLength(s)));
+    FIMemo->appendPlainText(QString::fromUtf8("Satz_Länge        : ") + QString::number(InfoRecordLength()));
     FIMemo->appendPlainText("Satz_Anzahl       : " + QString::number(s.RecCount));
 
     toolkit::onClick(OKButton, [this] { OKButtonClick(); });

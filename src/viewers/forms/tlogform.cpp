@@ -1,5 +1,6 @@
 #include "viewers/forms/tlogform.h"
 
+#include <QFileSystemWatcher>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -13,6 +14,7 @@
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/printing.h"
+#include "toolkit/reporttext.h"
 #include "toolkit/texts.h"
 #include "toolkit/recordtext.h"
 #include "viewers/hexlogtemplate.h"
@@ -52,6 +54,10 @@ TLogForm::TLogForm(QWidget* parent) : toolkit::Form(parent)
     toolkit::onClick(LOKBtn, [this] { LOKBtnClick(); });
     toolkit::onClick(LPrintBtn, [this] { LPrintBtnClick(); });
 
+    m_watcher = new QFileSystemWatcher(this);
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this,
+            [this] { toolkit::dispatch([this] { followLogFile(); }); });
+
     setLines({}, false);
 }
 
@@ -81,7 +87,8 @@ QStringList TLogForm::ShownLines() const
     QStringList shown;
     shown.reserve(static_cast<qsizetype>(m_lines.size()));
     for (std::size_t i = 0; i < m_lines.size(); ++i)
-        shown << (i == 0 && m_firstIsFileName ? toolkit::fromFileName(m_lines[i]) : RecordText(m_lines[i]));
+        shown << (i == 0 && m_firstIsFileName ? toolkit::fromFileName(m_lines[i])
+                                              : toolkit::FromReportLine(m_lines[i], RecordText));
     return shown;
 }
 
@@ -153,6 +160,15 @@ void TLogForm::paintEvent(QPaintEvent* event)
     });
 }
 
+void TLogForm::ShowLogFile()
+{
+    show();
+    raise();
+    appState().LogOpen = 1;
+    m_logShown = {};  // chosen again, the file is read again
+    toolkit::dispatch([this] { followLogFile(); });
+}
+
 TLogForm::FileStamp TLogForm::stampOf(const std::string& name)
 {
     FileStamp stamp;
@@ -168,6 +184,11 @@ TLogForm::FileStamp TLogForm::stampOf(const std::string& name)
 
 void TLogForm::FormPaint()
 {
+    followLogFile();
+}
+
+void TLogForm::followLogFile()
+{
     AppState& s = appState();
     if (s.LogOpen != 1)
         return;
@@ -177,13 +198,25 @@ void TLogForm::FormPaint()
     if (stamp == m_logShown)
         return;
     m_logShown = stamp;
+    watch(stamp.exists ? stamp.name : std::string());
     setLines(platform::readLines(s.InFileName.str()), false);
+}
+
+// A file replaced by another of the same name (as editors save) drops out
+// of the watch, so the name is taken up again after each change.
+void TLogForm::watch(const std::string& name)
+{
+    if (!m_watcher->files().isEmpty())
+        m_watcher->removePaths(m_watcher->files());
+    if (!name.empty())
+        m_watcher->addPath(toolkit::fromFileName(name));
 }
 
 void TLogForm::hideEvent(QHideEvent* event)
 {
     toolkit::Form::hideEvent(event);
     appState().LogOpen = 0;
+    watch({});
 }
 
 void TLogForm::LOKBtnClick()
@@ -195,5 +228,6 @@ void TLogForm::LOKBtnClick()
 
 void TLogForm::LPrintBtnClick()
 {
+    followLogFile();
     toolkit::PrintTextLines(LMemo1->font(), ShownLines());
 }

@@ -11,6 +11,7 @@
 
 #include "toolkit/form.h"
 
+class QFileSystemWatcher;
 class QPaintEvent;
 class QPlainTextEdit;
 class QPushButton;
@@ -34,6 +35,11 @@ public:
     void AppendLine(std::string line);
     // The text as the window shows it, one entry per line.
     [[nodiscard]] QStringList ShownLines() const;
+    // The open command chose the log file InFileName: the window shows it at
+    // once, whether it was shown before or not, and from then on follows
+    // every change of the file (lines appended by another program) until it
+    // is closed.
+    void ShowLogFile();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -58,6 +64,9 @@ private:
     void LPrintBtnClick();
 
     void setLines(std::vector<std::string> lines, bool firstIsFileName);
+    // Shows the chosen log file afresh when it changed since it was taken.
+    void followLogFile();
+    void watch(const std::string& name);
     void refreshNow();
     void refreshLater();
     [[nodiscard]] static FileStamp stampOf(const std::string& name);
@@ -65,6 +74,9 @@ private:
     QPlainTextEdit* LMemo1 = nullptr;
     QPushButton* LOKBtn = nullptr;
     QPushButton* LPrintBtn = nullptr;
+    // Tells the window when the log file it shows changes on disk; a paint
+    // alone does not come when Qt redraws the window from its backing store.
+    QFileSystemWatcher* m_watcher = nullptr;
 
     std::vector<std::string> m_lines;
     bool m_firstIsFileName = false;  // line 0 holds file system bytes, not Windows-1252

@@ -101,7 +101,15 @@ TPosForm::TPosForm(QWidget* parent) : toolkit::Form(parent)
 
 void TPosForm::FormActivate()
 {
-    PEdit1->setText(RecordText(RulerStart()));
+    ShowFromColumnOne(RecordText(RulerStart()));
+}
+
+void TPosForm::ShowFromColumnOne(const QString& text)
+{
+    PEdit1->setText(text);
+    // Setting a text leaves the cursor, and so the view, at its end; the
+    // thumb at position p means column p only when the field starts at column 1.
+    PEdit1->setCursorPosition(0);
 }
 
 void TPosForm::PScrollBarScroll(int action)
@@ -115,7 +123,7 @@ void TPosForm::ShowWindowText(const std::string& text)
 {
     PLabel2->clear();
     PEdit1->clear();
-    PEdit1->setText(RecordText(text));
+    ShowFromColumnOne(RecordText(text));
     ui().beep(platform::beep::Default);
 }
 

@@ -8,6 +8,7 @@
 #include "toolkit/form.h"
 
 class QFrame;
+class QString;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -28,6 +29,7 @@ private:
     void PSpeedBtnlClick();
     void POKPtnClick();
     void ShowWindowText(const std::string& text);
+    void ShowFromColumnOne(const QString& text);
 
     QFrame* PBevel1 = nullptr;
     QLineEdit* PEdit1 = nullptr;
