@@ -9,16 +9,30 @@
 //   1  bits 0-2 translation, 3 cross-section, 4-7 cross-section count
 //   2  part start (low four bits) and stop (high four bits)
 //   3  record number typed for go to (signed)
+//   4  bits 0-1 the older output: none, overwritten, kept (the question
+//      answered No), or none and a stop; bits 2-7 the Escape poll that stops
+//
+// Besides the sanitizers it stops on a broken rule: the table or the data
+// file's lengths and buffers changed by anything done with the table, a
+// converted file other than the plain model of the pass gives, an older
+// output replaced by a run that did not come to its end, a run that says it
+// finished without a complete output.
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
+#include "../tests/dbase/dbasepassmodel.h"
 #include "convert/dbasepass.h"
 #include "convert/rundisplay.h"
 #include "dbase/dbasebrowse.h"
@@ -29,7 +43,10 @@
 
 namespace {
 
-constexpr std::size_t SettingsSize = 4;
+constexpr std::size_t SettingsSize = 5;
+const char* const OlderOutput = "older output\r\n";
+
+enum class Older { None, Overwritten, Kept, NoneStopped };
 // Records read one by one beyond the ones the browser steps to.
 constexpr std::int32_t MaxRecordsRead = 300;
 
@@ -38,15 +55,23 @@ struct ProgramEnded {};
 class FuzzScreen : public platform::UserInterface {
 public:
     std::string answer;
+    bool declineOverwrite = false;
+    int stopAtPoll = 0;  // 0: Escape is never down
+    int polls = 0;
+    bool finished = false;
 
     void messageBox(const std::string&, const std::string&, platform::MsgIcon) override {}
-    platform::MsgResult messageDialog(const std::string&, platform::MsgDlgType, platform::MsgButtons buttons) override
+    platform::MsgResult messageDialog(const std::string& text, platform::MsgDlgType,
+                                      platform::MsgButtons buttons) override
     {
+        finished = finished || text == "DATDATEI FERTIG!";
+        if (text == "Datei existent! Überschreiben?" && declineOverwrite)
+            return platform::MsgResult::No;
         return buttons == platform::MsgButtons::YesNo ? platform::MsgResult::Yes : platform::MsgResult::Ok;
     }
     std::string inputBox(const std::string&, const std::string&, const std::string&) override { return answer; }
     void beep(int) override {}
-    bool escapeDown() override { return false; }
+    bool escapeDown() override { return stopAtPoll != 0 && ++polls == stopAtPoll; }
 };
 
 class FuzzDisplay : public RunDisplay {
@@ -62,6 +87,8 @@ public:
     void resetAfterRun() override {}
     bool replaceLogLine(std::size_t, const std::string&) override { return true; }
     void appendLogLine(const std::string&) override {}
+    // Escape is looked at before every record, so that a stop comes where the model has it.
+    [[nodiscard]] std::chrono::milliseconds refreshInterval() const override { return std::chrono::milliseconds(0); }
 };
 
 // A directory of its own for the table, its report and the converted file,
@@ -106,7 +133,6 @@ void checkSplit()
     const AppState& s = appState();
     check(s.DbfRowCount >= 0 && s.DbfRowCount <= DbfRowCapacity);
     check(s.DbfRowCount <= s.DbfTable.FieldCount);
-    check(s.RecLen >= 0 && s.RecLen < RecBufSize);
 }
 
 // A split that fails ends the program; here it ends the browsing.
@@ -127,18 +153,18 @@ bool browse(Step step)
 void readEveryRecord()
 {
     AppState& s = appState();
+    DbaseRecord record;
     const std::int32_t last = std::min(s.DbfTable.RecordCount, MaxRecordsRead);
     for (std::int32_t n = 1; n <= last; ++n) {
-        DbaseReadRecord(s.DbfTable, n);
-        check(s.RecLen == s.DbfTable.RecordLength - 1);
-        if (!s.DbfOk)
+        const int code = DbaseReadRecord(s.DbfTable, n, record);
+        if (code != 0)
             break;
+        check(std::cmp_equal(record.Bytes.size(), s.DbfTable.RecordLength));
+        check(std::cmp_equal(record.Data().size(), s.DbfTable.DataLength()));
     }
-    DbaseReadRecord(s.DbfTable, s.DbfTable.RecordCount);
-    if (s.DbfTable.RecordCount < std::numeric_limits<std::int32_t>::max()) {
-        DbaseReadRecord(s.DbfTable, s.DbfTable.RecordCount + 1);
-        check(s.DbfIoResult == dbase::RecordBeyondCount);
-    }
+    (void)DbaseReadRecord(s.DbfTable, s.DbfTable.RecordCount, record);
+    if (s.DbfTable.RecordCount < std::numeric_limits<std::int32_t>::max())
+        check(DbaseReadRecord(s.DbfTable, s.DbfTable.RecordCount + 1, record) == dbase::RecordBeyondCount);
 }
 
 void browseTable(std::int8_t goTo)
@@ -189,15 +215,110 @@ void setOptions(const std::uint8_t* settings)
         s.CustomerTable[static_cast<std::size_t>(b)] = static_cast<unsigned char>(255 - b);
 }
 
-void convertTable(const std::uint8_t* settings)
+std::string readFile(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const dbasemodel::ByteMap* mapFor(Translation t)
+{
+    const AppState& s = appState();
+    switch (t) {
+    case Translation::AscToAns: return &platform::oemToAnsiMap();
+    case Translation::AnsToAsc: return &platform::ansiToOemMap();
+    case Translation::Customer: return &s.CustomerTable;
+    case Translation::AnsToEbc: return &s.AnsToEbcTable;
+    case Translation::AscToEbc: return &s.AscToEbcTable;
+    default: return nullptr;
+    }
+}
+
+// The whole records the table file holds, as stored.
+std::vector<std::string> storedRecords(const std::string& table)
+{
+    const DbaseTable& t = appState().DbfTable;
+    std::vector<std::string> records;
+    const auto length = static_cast<std::size_t>(t.RecordLength);
+    for (auto at = static_cast<std::size_t>(t.HeaderLength);
+         at + length <= table.size() && std::cmp_less(records.size(), t.RecordCount); at += length)
+        records.push_back(table.substr(at, length));
+    return records;
+}
+
+// The run as the options set it, for the model.
+dbasemodel::Run modelRun(const std::string& table, Older older, int stopAtPoll)
+{
+    const AppState& s = appState();
+    dbasemodel::Run run;
+    run.records = storedRecords(table);
+    run.declared = s.DbfTable.RecordCount;
+    run.partOn = s.PartOn == 1;
+    run.partStart = s.PartStart;
+    run.partStop = s.PartStop;
+    run.avOn = s.AvOn == 1;
+    run.avCount = s.AvCount;
+    run.keepDeleted = s.KeepDeleted == 1;
+    if (s.InsOn == 1)
+        run.insert = s.InsMode == InsertMode::Prefix ? dbasemodel::Insert::Prefix : dbasemodel::Insert::Suffix;
+    run.insText = std::string(s.InsText.data());
+    run.map = mapFor(s.TransName);
+    run.runNo = s.RunNoOn == 1;
+    run.ebcdicDigits = s.TransName == Translation::AnsToEbc || s.TransName == Translation::AscToEbc;
+    run.declined = older == Older::Kept;
+    run.stopAtPoll = stopAtPoll;
+    return run;
+}
+
+void convertTable(const std::uint8_t* settings, const std::string& table)
 {
     AppState& s = appState();
     setOptions(settings);
-    s.OutFileName = work().file("OUT.dat");
-    s.DbfRecCount = s.DbfTable.RecordCount;
+    const auto older = static_cast<Older>(settings[4] & 3);
+    const int stopAtPoll = older == Older::NoneStopped ? 1 + (settings[4] >> 2) : 0;
+    const std::string out = work().file("OUT.dat");
+    std::filesystem::remove(out);
+    if (older == Older::Overwritten || older == Older::Kept)
+        std::ofstream(out, std::ios::binary) << OlderOutput;
+    const dbasemodel::Result expected = dbasemodel::Expected(modelRun(table, older, stopAtPoll));
+
+    auto& screen = static_cast<FuzzScreen&>(*s.UI);
+    screen.declineOverwrite = older == Older::Kept;
+    screen.stopAtPoll = stopAtPoll;
+    screen.polls = 0;
+    screen.finished = false;
+    s.OutFileName = out;
     FuzzDisplay display;
     RunDbasePass(display);
     check(s.RunNoStart == 1);
+    check(screen.finished == expected.output.has_value());
+    if (expected.output)
+        check(readFile(out) == *expected.output);
+    else if (older == Older::Overwritten || older == Older::Kept)
+        check(readFile(out) == OlderOutput);
+    else
+        check(!std::filesystem::exists(out));
+    screen.stopAtPoll = 0;
+}
+
+// Values the data file side holds; nothing done with a table may change them.
+constexpr std::int32_t DataRecLen = 8;
+constexpr unsigned char DataByte = 0x5A;
+
+void setDataFileSide()
+{
+    AppState& s = appState();
+    s.RecLen = DataRecLen;
+    s.RecBuf.fill(DataByte);
+    s.RecBuf2.fill(DataByte);
+}
+
+void checkDataFileSide()
+{
+    const AppState& s = appState();
+    check(s.RecLen == DataRecLen);
+    check(std::all_of(s.RecBuf.begin(), s.RecBuf.end(), [](unsigned char b) { return b == DataByte; }));
+    check(std::all_of(s.RecBuf2.begin(), s.RecBuf2.end(), [](unsigned char b) { return b == DataByte; }));
 }
 
 } // namespace
@@ -213,10 +334,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.DbfEndProgram = [](int) { throw ProgramEnded{}; };
 
     const std::string tableName = work().file("TABLE.DBF");
-    {
-        std::ofstream out(tableName, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data + SettingsSize), static_cast<std::streamsize>(size - SettingsSize));
-    }
+    const std::string table(reinterpret_cast<const char*>(data + SettingsSize), size - SettingsSize);
+    std::ofstream(tableName, std::ios::binary | std::ios::trunc) << table;
+    setDataFileSide();
     static const CharacterSet characterSets[] = {
         CharacterSet::Ansi, CharacterSet::Ascii, CharacterSet::Ebcdic,
         CharacterSet::Ansi
@@ -226,10 +346,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     s.StructFileName = work().file("TABLE.stb");
 
     DbaseOpenTable(s.DbfTable);
+    checkDataFileSide();
     if (!s.DbfOk) {
-        check(s.DbfIoResult != 0 && !s.DbfTable.IsOpen && s.DbfTable.Fields.empty());
+        check(s.DbfIoResult != 0 && !s.DbfTable.IsOpen && s.DbfTable.Fields.empty() && s.DbfOpen == 0);
+        check(readFile(tableName) == table);
         return 0;
     }
+    check(s.DbfOpen == 1 && s.DbfRecCount == s.DbfTable.RecordCount);
     check(s.DbfTable.RecordLength >= 1 && s.DbfTable.RecordLength <= RecBufSize);
     check(s.DbfTable.FieldCount >= 0 && s.DbfTable.FieldCount <= dbase::MaxDescriptors);
     check(s.DbfTable.Buffer.size() == static_cast<std::size_t>(s.DbfTable.RecordLength));
@@ -238,7 +361,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     browseTable(static_cast<std::int8_t>(data[3]));
     infoTexts();
     if (data[0] & 4)
-        convertTable(data);
+        convertTable(data, table);
+    checkDataFileSide();
+    check(readFile(tableName) == table);
     DbaseCloseTable(s.DbfTable);
     return 0;
 }

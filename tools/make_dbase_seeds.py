@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the seed inputs of fuzz_dbase into fuzz/corpus/dbase: four settings
+"""Writes the seed inputs of fuzz_dbase into fuzz/corpus/dbase: five settings
 bytes (see fuzz/fuzz_dbase.cpp), then a small table of a shape real exporters
 write. Run from the top of the repository."""
 import os
@@ -36,13 +36,13 @@ def version2():
 
 
 SEEDS = {
-    'v3-plain': (b'\x00\x00\x00\x02', version3()),
-    'v3-convert-all': (b'\xfc\x1a\x41\x05', version3()),
-    'v3-memo-ascii': (b'\x05\x09\x31\xff', version3(0x83)),
-    'v3-lf-end': (b'\x44\x02\x00\x01', version3(terminator=b'\n')),
-    'v3-eof-marker': (b'\x14\x05\x00\x03', version3(tail=b'\x1a junk')),
-    'v3-no-fields': (b'\x04\x00\x00\x00', version3(records=[b' ', b'*'], fields=[])),
-    'v2-table': (b'\x06\x03\x21\x02', version2()),
+    'v3-plain': (b'\x00\x00\x00\x02\x00', version3()),
+    'v3-convert-all': (b'\xfc\x1a\x41\x05\x01', version3()),
+    'v3-memo-ascii': (b'\x05\x09\x31\xff\x02', version3(0x83)),
+    'v3-lf-end': (b'\x44\x02\x00\x01\x07', version3(terminator=b'\n')),
+    'v3-eof-marker': (b'\x14\x05\x00\x03\x01', version3(tail=b'\x1a junk')),
+    'v3-no-fields': (b'\x04\x00\x00\x00\x00', version3(records=[b' ', b'*'], fields=[])),
+    'v2-table': (b'\x06\x03\x21\x02\x03', version2()),
 }
 
 os.makedirs('fuzz/corpus/dbase', exist_ok=True)

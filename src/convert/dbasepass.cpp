@@ -2,47 +2,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "codetables/codetables.h"
 #include "convert/controlcodes.h"
 #include "convert/outputfile.h"
 #include "convert/passrules.h"
+#include "convert/runstate.h"
 #include "convert/selection.h"
 #include "dbase/dbasereader.h"
 #include "platform/charsets.h"
-#include "platform/filesys.h"
 #include "state/appstate.h"
 
 namespace {
 
 constexpr std::size_t InsTextCapacity = 256;
-
-enum class DbfTranslation { None, AnsiToOem, OemToAnsi, Table, Ebcdic };
-
-enum class LoopEnd {
-    Complete,  // all records: the reports of deleted records follow
-    Stopped,   // a stop request, the end of a cross-section
-    Failed,    // a record could not be read; its message has been shown
-};
-
-DbfTranslation translationOf(const AppState& s, const CodeTable*& table)
-{
-    table = nullptr;
-    if (s.TransName == Translation::AscToAns)
-        return DbfTranslation::OemToAnsi;
-    if (s.TransName == Translation::AnsToAsc)
-        return DbfTranslation::AnsiToOem;
-    if (s.TransName == Translation::EbcToAns || s.TransName == Translation::EbcToAsc)
-        return DbfTranslation::Ebcdic;
-    if (s.TransName == Translation::Customer)
-        table = &s.CustomerTable;
-    else if (s.TransName == Translation::AscToEbc)
-        table = &s.AscToEbcTable;
-    else if (s.TransName == Translation::AnsToEbc)
-        table = &s.AnsToEbcTable;
-    return table ? DbfTranslation::Table : DbfTranslation::None;
-}
 
 void checkBox(const std::string& text, int beepKind)
 {
@@ -66,13 +42,27 @@ void refuseDataFileOptions()
     }
 }
 
-bool mayOverwrite(const std::string& name)
+bool isEbcdicSource(Translation name)
 {
-    if (!platform::fileExists(name))
-        return true;
-    ui().beep(platform::beep::Default4);
-    return ui().messageDialog("Datei existent! Überschreiben?", platform::MsgDlgType::Warning,
-                              platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+    return name == Translation::EbcToAns || name == Translation::EbcToAsc;
+}
+
+// The byte map a table's line goes through: a code table, or the system's
+// conversion between the DOS code page and the program's character set.
+const platform::ByteMap* translationMap(const AppState& s)
+{
+    if (s.TransName == Translation::AscToAns)
+        return &platform::oemToAnsiMap();
+    if (s.TransName == Translation::AnsToAsc)
+        return &platform::ansiToOemMap();
+    return TableFor(s.TransName, s);
+}
+
+void readFailed(std::int64_t i, int code)
+{
+    ui().beep(platform::beep::CriticalStop);
+    ui().messageBox("Satz " + std::to_string(i) + ": " + dbase::ErrorText(code) + "! Konvertierung abgebrochen.",
+                    "ERROR", platform::MsgIcon::Stop);
 }
 
 class DbasePass {
@@ -80,32 +70,31 @@ public:
     explicit DbasePass(RunDisplay& display)
         : m_display(display), m_run(RunStateFromState(appState())), m_pacer(display, m_run)
     {
-        // The data part, an inserted text, the running number and the line end.
-        m_line.assign(RecBufSize + InsTextCapacity + RunNoLength + LineEndLength, 0);
+        // An inserted prefix, the data part, a suffix, the running number and the line end.
+        m_line.assign(InsTextCapacity + RecBufSize + InsTextCapacity + RunNoLength + LineEndLength, 0);
     }
 
     void run();
 
 private:
-    LoopEnd recordLoop(std::int32_t first, std::int32_t last);
-    LoopEnd record(std::int32_t i);
-    [[nodiscard]] std::size_t insert(std::size_t length);
-    void translate(std::size_t length);
-    void write(std::size_t length);
+    [[nodiscard]] FileEnd startOutput(const std::string& name);
+    [[nodiscard]] FileEnd recordLoop(std::int64_t first, std::int64_t last);
+    [[nodiscard]] FileEnd record(std::int64_t i);
+    void translate(unsigned char* bytes, std::size_t length);
+    void write(const unsigned char* bytes, std::size_t length);
     void reportDeleted() const;
-    void endSteps(bool success);
+    void endSteps(FileEnd end);
 
     RunDisplay& m_display;
     RunState m_run;
     SelectionOptions m_selection;
     RunPacer m_pacer;
     OutputFile m_output;
+    DbaseRecord m_record;
     std::vector<unsigned char> m_line;
-    std::string m_insText;
-    bool m_insert = false;
-    bool m_prefix = false;
-    std::int32_t m_delKept = 0;
-    std::int32_t m_delSkipped = 0;
+    Insertion m_insertion;
+    std::int64_t m_delKept = 0;
+    std::int64_t m_delSkipped = 0;
 };
 
 void DbasePass::run()
@@ -115,142 +104,132 @@ void DbasePass::run()
     m_run.avStep = 0;
     m_run.avTaken = 0;
     m_run.runNo = 1;
-    StartProgress(s.DbfTable.RecordCount, m_run);
+    // The table's own count: whatever was opened beside it does not change it.
+    const std::int64_t count = s.DbfTable.RecordCount;
+    StartProgress(count, m_run);
     ResetCodeCounts(m_run);
     m_selection = SelectionFromState(s);
     refuseDataFileOptions();
     m_display.setCtrlText("    0");
-    m_insert = s.InsOn == 1 && (s.InsMode == InsertMode::Prefix || s.InsMode == InsertMode::Suffix);
-    m_prefix = s.InsMode == InsertMode::Prefix;
-    m_insText.assign(s.InsText.data(), ::strnlen(s.InsText.data(), InsTextCapacity));
+    if (s.InsOn == 1) {
+        m_insertion = {s.InsMode, std::string(s.InsText.data(), ::strnlen(s.InsText.data(), InsTextCapacity - 1))};
+        s.InsLen = static_cast<std::int16_t>(m_insertion.text.size());
+    }
 
-    const std::string name = s.OutFileName.str();
-    if (SameFile(name, s.DbfTable.Name.str())) {
-        ui().beep(platform::beep::CriticalStop);
-        ui().messageBox("Ausgabedatei = Eingabedatei `" + name + "´! Nichts geschrieben.", "ERROR",
-                        platform::MsgIcon::Stop);
-        endSteps(false);
-        return;
+    FileEnd end = startOutput(s.OutFileName.str());
+    if (end == FileEnd::LoopDone) {
+        // A part from record 0 starts with the first record: there is no record 0.
+        const bool part = m_selection.partOn;
+        end = recordLoop(part ? std::max<std::int64_t>(m_selection.partStart, 1) : 1,
+                         part ? m_selection.partStop : count);
     }
-    if (!mayOverwrite(name)) {
-        endSteps(true);
-        return;
+    if (m_output.isOpen()) {
+        try {
+            EndOutputFile(m_output, end, s.HexLogOn == 1, m_display);
+        } catch (const OutputError& error) {
+            ReportOutputError(error);
+            end = FileEnd::Failed;
+        }
     }
-    m_output.create(name);
-    if (!CheckBeforeLoop(s.DbfRecCount, m_selection, PassKind::Dbase, m_run, m_display)) {
-        m_output.discard();
-        endSteps(true);
-        return;
-    }
-    const bool part = s.PartOn == 1;
-    const LoopEnd end = recordLoop(part ? s.PartStart : 1, part ? s.PartStop : s.DbfRecCount);
-    m_output.commit();
-    if (end == LoopEnd::Complete) {
-        AppendDateLine(s.HexLogOn == 1, m_display);
+    if (end == FileEnd::LoopDone)
         reportDeleted();
-    }
-    endSteps(end != LoopEnd::Failed);
+    endSteps(end);
 }
 
-LoopEnd DbasePass::recordLoop(std::int32_t first, std::int32_t last)
+// The refusals and checks before the loop; LoopDone when the loop may run.
+FileEnd DbasePass::startOutput(const std::string& name)
+{
+    const AppState& s = appState();
+    if (RefuseSameFile(name, s.DbfTable.Name.str()))
+        return FileEnd::Refused;
+    if (!MayOverwrite(name))
+        return FileEnd::Declined;
+    try {
+        m_output.create(name);
+    } catch (const OutputError& error) {
+        ReportOutputError(error);
+        return FileEnd::Failed;
+    }
+    if (!CheckBeforeLoop(s.DbfTable.RecordCount, m_selection, PassKind::Dbase, m_run, m_display))
+        return FileEnd::Failed;
+    return FileEnd::LoopDone;
+}
+
+FileEnd DbasePass::recordLoop(std::int64_t first, std::int64_t last)
 {
     m_display.stopTimer();
-    LoopEnd end = LoopEnd::Complete;
-    for (std::int32_t i = first; i <= last && end == LoopEnd::Complete; ++i)
-        end = record(i);
+    FileEnd end = FileEnd::LoopDone;
+    try {
+        for (std::int64_t i = first; i <= last && end == FileEnd::LoopDone; ++i)
+            end = record(i);
+    } catch (const OutputError& error) {
+        ReportOutputError(error);
+        end = FileEnd::Failed;
+    }
     m_pacer.finish();
     return end;
 }
 
-LoopEnd DbasePass::record(std::int32_t i)
+FileEnd DbasePass::record(std::int64_t i)
 {
     AppState& s = appState();
-    if (m_pacer.recordTop() || !SelectRecord(i, m_selection, PassKind::Dbase, m_run))
-        return LoopEnd::Stopped;
-    DbaseReadRecord(s.DbfTable, i);
-    if (!s.DbfOk) {
-        // The buffers would hold the previous record: it is not written again
-        // under this record's number.
-        ui().beep(platform::beep::CriticalStop);
-        ui().messageBox("Satz " + std::to_string(i) + ": " + dbase::ErrorText(s.DbfIoResult) +
-                            "! Konvertierung abgebrochen.",
-                        "ERROR", platform::MsgIcon::Stop);
-        return LoopEnd::Failed;
+    if (m_pacer.recordTop())
+        return FileEnd::Stopped;
+    if (!SelectRecord(i, m_selection, PassKind::Dbase, m_run))
+        return FileEnd::SectionDone;
+    // The record would still hold the previous one: it is not written again
+    // under this record's number.
+    if (const int code = DbaseReadRecord(s.DbfTable, static_cast<std::int32_t>(i), m_record); code != 0) {
+        readFailed(i, code);
+        return FileEnd::Failed;
     }
-    const auto recLen = static_cast<std::size_t>(s.RecLen);
-    std::copy_n(s.RecBuf2.begin(), recLen, m_line.begin());
-    const std::size_t length = insert(recLen);
-    translate(length);
-    const bool deleted = s.RecBuf[0] == dbase::DeletedFlag;
+    const std::span<const unsigned char> data = m_record.Data();
+    unsigned char* line = m_line.data() + InsTextCapacity - m_insertion.room();
+    std::copy(data.begin(), data.end(), line + m_insertion.room());
+    const std::size_t length = Insert(line, data.size(), false, m_insertion);
+    translate(line, length);
+    const bool deleted = m_record.Deleted();
     if (deleted && s.KeepDeleted == 0)
         ++m_delSkipped;
     else if (m_run.recSelected)
-        write(length);
+        write(line, length);
     if (deleted && s.KeepDeleted == 1)
         ++m_delKept;
     ++m_run.runNo;
     ProgressAdvance(i, m_run, m_display);
-    CheckControlCodes(std::span<const unsigned char>(s.RecBuf.data(), recLen + 1), s.RecLen - 1, s.RecLen,
-                      s.RecLen, m_run.runNo, s.HexLogOn == 1, m_run, m_display);
-    return LoopEnd::Complete;
-}
-
-std::size_t DbasePass::insert(std::size_t length)
-{
-    if (!m_insert)
-        return length;
-    appState().InsLen = static_cast<std::int16_t>(m_insText.size());
-    unsigned char* bytes = m_line.data();
-    if (m_prefix) {
-        std::memmove(bytes + m_insText.size(), bytes, length);
-        std::memcpy(bytes, m_insText.data(), m_insText.size());
-    } else {
-        std::memcpy(bytes + length, m_insText.data(), m_insText.size());
-    }
-    return length + m_insText.size();
+    const auto recLen = static_cast<std::int32_t>(data.size());
+    CheckControlCodes(m_record.Bytes, recLen - 1, recLen, recLen, m_run.runNo, s.HexLogOn == 1, m_run, m_display);
+    return FileEnd::LoopDone;
 }
 
 // The whole line as it stands after the insertion: the inserted text is in
 // the table's character set and is translated with the record.
-void DbasePass::translate(std::size_t length)
+void DbasePass::translate(unsigned char* bytes, std::size_t length)
 {
     AppState& s = appState();
-    const CodeTable* table = nullptr;
-    unsigned char* bytes = m_line.data();
-    switch (translationOf(s, table)) {
-    case DbfTranslation::None:
-        break;
-    case DbfTranslation::OemToAnsi:
-        platform::oemToAnsi(bytes, length);
-        break;
-    case DbfTranslation::AnsiToOem:
-        platform::ansiToOem(bytes, length);
-        break;
-    case DbfTranslation::Ebcdic:
+    if (isEbcdicSource(s.TransName)) {
         ui().beep(platform::beep::Default1);
         ui().messageBox("Kein DBF in EBCDIC möglich!", "ERROR", platform::MsgIcon::Stop);
         s.TransName = Translation::None;
-        break;
-    case DbfTranslation::Table:
-        for (std::size_t i = 0; i < length; ++i)
-            bytes[i] = (*table)[bytes[i]];
-        break;
+        return;
     }
+    if (const platform::ByteMap* map = translationMap(s))
+        for (std::size_t i = 0; i < length; ++i)
+            bytes[i] = (*map)[bytes[i]];
 }
 
-void DbasePass::write(std::size_t length)
+void DbasePass::write(const unsigned char* bytes, std::size_t length)
 {
     const AppState& s = appState();
-    unsigned char* bytes = m_line.data();
+    unsigned char* out = m_output.reserve(length + RunNoLength + LineEndLength);
+    std::memcpy(out, bytes, length);
     if (s.RunNoOn == 1) {
         const bool ebcdic = s.TransName == Translation::AscToEbc || s.TransName == Translation::AnsToEbc;
-        const std::string number = RunNoText(m_run.runNo, ebcdic);
-        std::memcpy(bytes + length, number.data(), number.size());
-        length += number.size();
+        length += PutRunNoAndLineEnd(out + length, m_run.runNo, ebcdic);
+    } else {
+        length += PutLineEnd(out + length);
     }
-    bytes[length] = '\r';
-    bytes[length + 1] = '\n';
-    m_output.write(bytes, length + LineEndLength);
+    m_output.append(length);
 }
 
 void DbasePass::reportDeleted() const
@@ -261,20 +240,14 @@ void DbasePass::reportDeleted() const
         checkBox(std::to_string(m_delSkipped) + " gelöschte Sätze ausgeschlossen!", platform::beep::Exclamation);
 }
 
-void DbasePass::endSteps(bool success)
+void DbasePass::endSteps(FileEnd end)
 {
-    AppState& s = appState();
     m_run.runNo = 1;
     m_run.recSelected = false;
-    CopyRunFigures(m_run, s);
+    CopyRunFigures(m_run, appState());
     m_delKept = 0;
     m_delSkipped = 0;
-    m_display.stopTimer();
-    // A table that ended early is not reported as finished.
-    if (success)
-        ui().messageDialog("DATDATEI FERTIG!", platform::MsgDlgType::Information, platform::MsgButtons::Ok);
-    m_display.pressStop();
-    ui().beep(platform::beep::Exclamation);
+    AnnounceEnd(PassEndOf(end), PassKind::Dbase, m_display);
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 
 #include "convert/rundisplay.h"
 
-// Runs the pass. A failure writing the output ends the command by its
-// OutputError; the unfinished output is dropped and an older file of that
-// name stays as it was.
+// Runs the pass. Only a complete output takes its name: after a stop, a
+// failed check, a record that cannot be read or a failure writing (each with
+// its message) the unfinished output is dropped, an older file of that name
+// stays as it was, and the run does not say it finished.
 void RunDbasePass(RunDisplay& display);

@@ -20,9 +20,12 @@ void sayFirst()
     ui().messageBox("Erster Satz!", "ERROR", platform::MsgIcon::Stop);
 }
 
+// Every split refreshes the count the steps are bounded by.
 void showCurrent()
 {
-    DbaseSplitRecord(appState().DbfTable);
+    AppState& s = appState();
+    s.DbfRecCount = s.DbfTable.RecordCount;
+    DbaseSplitRecord(s.DbfTable);
 }
 
 // A table without records has nothing to step to: the steps say so without

@@ -11,6 +11,9 @@
 namespace dbase {
 namespace {
 
+using platform::ansi;
+using platform::rightAligned;
+
 constexpr std::size_t NameColumns = 18;
 constexpr std::size_t NameShown = 15;
 constexpr std::size_t WidthColumn = 24;
@@ -18,21 +21,11 @@ constexpr std::size_t WidthColon = 27;
 constexpr std::size_t DecimalsColumn = 30;
 constexpr int PrintNameWidth = 20;
 
-std::string ansi(std::string_view utf8)
-{
-    return platform::utf8ToAnsi(utf8);
-}
-
 std::string padded(std::string text, std::size_t width)
 {
     if (text.size() < width)
         text.append(width - text.size(), ' ');
     return text;
-}
-
-std::string rightAligned(const std::string& text, std::size_t width)
-{
-    return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
 }
 
 } // namespace
@@ -96,7 +89,7 @@ std::vector<std::string> RecordPrintLines(const DbaseTable& table, std::int64_t 
     const int rows = std::clamp(rowCount, 0, DbfRowCapacity);
     for (int i = 1; i <= rows; ++i) {
         const auto at = static_cast<std::size_t>(i);
-        lines.push_back(rightAligned(names[at].str(), PrintNameWidth) + " : " + values[at].str());
+        lines.push_back(rightAligned(names[at].view(), PrintNameWidth) + " : " + values[at].str());
     }
     return lines;
 }

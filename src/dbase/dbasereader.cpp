@@ -11,10 +11,14 @@
 #include "platform/charsets.h"
 #include "platform/errors.h"
 #include "platform/linewriter.h"
+#include "platform/numbers.h"
 #include "state/appstate.h"
 
 namespace dbase {
 namespace {
+
+using platform::ansi;
+using platform::rightAligned;
 
 constexpr int Version2 = 2;
 constexpr int Version3 = 3;
@@ -175,18 +179,6 @@ int codeOf(const platform::IoError& error)
     }
 }
 
-std::string rightAligned(std::string text, std::size_t width)
-{
-    if (text.size() < width)
-        text.insert(0, width - text.size(), ' ');
-    return text;
-}
-
-std::string ansi(std::string_view utf8)
-{
-    return platform::utf8ToAnsi(utf8);
-}
-
 void setResult(int code)
 {
     AppState& s = appState();
@@ -281,8 +273,8 @@ std::vector<std::string> ReportLines(const DbaseTable& table, std::int64_t fileS
     lines.push_back(rule);
     for (std::size_t i = 0; i < table.Fields.size(); ++i) {
         const DbaseField& field = table.Fields[i];
-        lines.push_back(rightAligned(std::to_string(i + 1), 2) + rightAligned(field.Name.str(), 15) + ":  " +
-                        rightAligned(std::to_string(field.Width), 3));
+        lines.push_back(rightAligned(static_cast<std::int64_t>(i + 1), 2) + rightAligned(field.Name.view(), 15) +
+                        ":  " + rightAligned(field.Width, 3));
     }
     lines.push_back(" ");
     lines.push_back(rule);
@@ -294,12 +286,28 @@ std::vector<std::string> ReportLines(const DbaseTable& table, std::int64_t fileS
 
 } // namespace dbase
 
+namespace {
+
+// The table is closed again when its report cannot be written: a table is
+// open only with everything its opening promised.
+void writeReportOrClose(DbaseTable& table)
+{
+    try {
+        dbase::writeReport(table);
+    } catch (const platform::IoError&) {
+        table.File.close();
+        dbase::releaseTable(table);
+        throw;
+    }
+}
+
+} // namespace
+
 void DbaseOpenTable(DbaseTable& table)
 {
     using namespace dbase;
     AppState& s = appState();
-    s.RecBuf.fill(0);
-    s.RecBuf2.fill(0);
+    s.DbfRecCount = 0;
     table.File.close();
     releaseTable(table);
     try {
@@ -312,44 +320,37 @@ void DbaseOpenTable(DbaseTable& table)
     }
     if (!s.DbfOk)
         return;
+    s.DbfDataLen = static_cast<std::int16_t>(table.DataLength());
+    s.DbfFileSize = table.File.size();
+    writeReportOrClose(table);
     s.DbfOpen = 1;
+    s.DbfRecCount = table.RecordCount;
     // In 64 bits: a large table must not wrap into a negative estimate.
     s.OutSize = std::llround(static_cast<double>(std::int64_t{table.RecordCount} * table.RecordLength) *
                              SizeFactor);
-    s.DbfDataLen = static_cast<std::int16_t>(table.RecordLength - 1);
-    s.DbfFileSize = table.File.size();
-    writeReport(table);
 }
 
-void DbaseReadRecord(DbaseTable& table, std::int32_t n)
+int DbaseReadRecord(DbaseTable& table, std::int32_t n, DbaseRecord& record)
 {
     using namespace dbase;
-    AppState& s = appState();
-    s.DbfRecCount = table.RecordCount;
-    if (!table.IsOpen || table.Buffer.empty()) {
-        setResult(FileNotOpen);
-        return;
-    }
+    if (!table.IsOpen || table.Buffer.empty())
+        return FileNotOpen;
     // Record numbers below 1 are no records either; the position would lie
     // before the first record.
-    if (n > table.RecordCount || n < 1) {
-        setResult(RecordBeyondCount);
-        return;
-    }
+    if (n > table.RecordCount || n < 1)
+        return RecordBeyondCount;
     const std::size_t length = table.Buffer.size();
     std::size_t got = 0;
     try {
         table.File.seek(std::int64_t{table.HeaderLength} + std::int64_t{n - 1} * table.RecordLength);
         got = table.File.read(table.Buffer.data(), length);
     } catch (const platform::IoError& error) {
-        setResult(codeOf(error));
-        return;
+        return codeOf(error);
     }
-    std::copy_n(table.Buffer.begin(), length, s.RecBuf.begin());
-    blankZeroBytes(s.RecBuf.data() + 1, s.RecBuf.data() + length);
-    std::copy_n(s.RecBuf.begin() + 1, length > 0 ? length - 1 : 0, s.RecBuf2.begin());
-    s.RecLen = static_cast<std::int32_t>(length) - 1;
-    setResult(got < length ? ReadBeyondEnd : 0);
+    record.Bytes.resize(length);
+    std::copy_n(table.Buffer.begin(), length, record.Bytes.begin());
+    blankZeroBytes(record.Bytes.data() + 1, record.Bytes.data() + length);
+    return got < length ? ReadBeyondEnd : 0;
 }
 
 namespace {
@@ -373,8 +374,8 @@ void DbaseSplitRecord(DbaseTable& table)
 {
     AppState& s = appState();
     const int rows = std::min<int>(table.FieldCount, DbfRowCapacity);
-    if (rows > 0)
-        DbaseReadRecord(table, s.DbfRecNo);
+    DbaseRecord record;
+    const int code = rows > 0 ? DbaseReadRecord(table, s.DbfRecNo, record) : 0;
     for (int i = 1; i <= rows; ++i) {
         const DbaseField& field = table.Fields[static_cast<std::size_t>(i - 1)];
         std::string value = fieldValue(table, field);
@@ -385,8 +386,8 @@ void DbaseSplitRecord(DbaseTable& table)
             ui().messageBox("Kein DBF in EBCDIC möglich!", "ERROR", platform::MsgIcon::Stop);
             s.RecType = CharacterSet::Original;
         }
-        if (!s.DbfOk) {
-            DbaseReportError(s.DbfIoResult);
+        if (code != 0) {
+            DbaseReportError(code);
             return;
         }
         s.DbfNames[static_cast<std::size_t>(i)] = field.Name.str();

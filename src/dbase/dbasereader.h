@@ -4,8 +4,10 @@
 // number, split a record into names and values for the browser, close, and
 // report an error in the box that ends the program. A table is never written.
 //
-// Every operation leaves its outcome in DbfIoResult (0 or a code below, or
-// a file system code) and DbfOk, not in a return value.
+// Opening and closing leave their outcome in DbfIoResult (0 or a code below,
+// or a file system code) and DbfOk; a record read returns its code and
+// changes nothing but the table and the record it is given, so that a table
+// open beside a data file never touches the data file's lengths or buffers.
 
 #include <cstdint>
 #include <span>
@@ -57,18 +59,19 @@ constexpr int ErrorExitStatus = 1;
 
 } // namespace dbase
 
-// Opens the file named by table.Name, checks it, and on success sets
-// DbfOpen, OutSize, DbfFileSize and writes the report to StructFileName.
-// Refused: the file is closed again and no report is written. An error
-// writing the report ends the command by its exception.
+// Opens the file named by table.Name, checks it, writes the report to
+// StructFileName and only then sets DbfOpen, DbfRecCount, OutSize and
+// DbfFileSize. Refused: the file is closed again and no report is written.
+// A report that cannot be written closes the table again (DbfOpen 0) and
+// ends the command by its IoError, which names the report.
 void DbaseOpenTable(DbaseTable& table);
 
-// Reads record n (from 1) into the table's Buffer, RecBuf (the record with
-// its deletion flag, zero bytes of the data as blanks) and RecBuf2 (the data
-// part alone); RecLen := RecordLength - 1; DbfRecCount := RecordCount.
-// A number outside 1..RecordCount gives code 130 and changes no buffer; a
-// record cut short by the end of the file gives 131.
-void DbaseReadRecord(DbaseTable& table, std::int32_t n);
+// Reads record n (from 1) into the table's Buffer (raw) and into record (the
+// stored bytes with the deletion flag, zero bytes of the data as blanks),
+// and returns 0 or the code. A number outside 1..RecordCount gives 130 and
+// changes neither; a record cut short by the end of the file gives 131, the
+// record then holds what was read over the previous contents.
+[[nodiscard]] int DbaseReadRecord(DbaseTable& table, std::int32_t n, DbaseRecord& record);
 
 // Reads record DbfRecNo and fills DbfNames, DbfValues and DbfRowCount with
 // the first 70 fields. Values are cut at their first zero byte and at 130

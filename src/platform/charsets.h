@@ -20,6 +20,12 @@ void ansiToOem(unsigned char* bytes, std::size_t count);
 // Windows-1252 bytes to UTF-8 and back. Characters that Windows-1252 lacks become '?'.
 [[nodiscard]] std::string ansiToUtf8(std::string_view ansi);
 [[nodiscard]] std::string utf8ToAnsi(std::string_view utf8);
+// The program's texts are written in UTF-8; the files it writes take them in
+// its own character set.
+[[nodiscard]] inline std::string ansi(std::string_view utf8)
+{
+    return utf8ToAnsi(utf8);
+}
 
 // Whether byte c starts a UTF-8 character (continuation bytes do not).
 [[nodiscard]] constexpr bool startsUtf8Character(char c)

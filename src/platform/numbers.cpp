@@ -73,10 +73,16 @@ std::int32_t strToInt(std::string_view text)
 
 std::string rightAligned(std::int64_t value, int width)
 {
-    std::string digits = std::to_string(value);
-    if (width > 0 && digits.size() < static_cast<std::size_t>(width))
-        digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
-    return digits;
+    return rightAligned(std::string_view(std::to_string(value)), width);
+}
+
+std::string rightAligned(std::string_view text, int width)
+{
+    std::string aligned;
+    if (width > 0 && text.size() < static_cast<std::size_t>(width))
+        aligned.assign(static_cast<std::size_t>(width) - text.size(), ' ');
+    aligned += text;
+    return aligned;
 }
 
 } // namespace platform

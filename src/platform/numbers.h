@@ -14,5 +14,7 @@ namespace platform {
 
 // The number right-aligned in a field of width blanks (longer numbers are not cut).
 [[nodiscard]] std::string rightAligned(std::int64_t value, int width);
+// The text right-aligned in a field of width blanks (longer texts are not cut).
+[[nodiscard]] std::string rightAligned(std::string_view text, int width);
 
 } // namespace platform

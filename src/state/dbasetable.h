@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/bytefile.h"
@@ -35,6 +36,24 @@ struct DbaseTable {
     std::int16_t FieldCount = 0;
     std::vector<DbaseField> Fields;
     std::vector<unsigned char> Buffer;  // the last record read, raw
+
+    // Bytes of a record without its deletion flag.
+    [[nodiscard]] std::int32_t DataLength() const { return RecordLength > 0 ? RecordLength - 1 : 0; }
+};
+
+// One record of a table as its reader hands it out: the stored bytes with the
+// deletion flag first, zero bytes of the data read as blanks. The reader sizes
+// it to the table's record length, so the same record serves every read of a
+// pass without allocating.
+struct DbaseRecord {
+    std::vector<unsigned char> Bytes;
+
+    [[nodiscard]] bool Deleted() const { return !Bytes.empty() && Bytes[0] == '*'; }
+    // The data part, without the deletion flag.
+    [[nodiscard]] std::span<const unsigned char> Data() const
+    {
+        return Bytes.empty() ? std::span<const unsigned char>() : std::span<const unsigned char>(Bytes).subspan(1);
+    }
 };
 
 // How many fields the browser's name and value columns hold.

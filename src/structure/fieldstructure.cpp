@@ -26,11 +26,7 @@ constexpr std::size_t BannerWidth = 66;
 constexpr unsigned char LineFeed = 0x0A;
 constexpr unsigned char CarriageReturn = 0x0D;
 
-// The program's texts are UTF-8 here; the files it writes are Windows-1252.
-std::string ansi(std::string_view utf8)
-{
-    return platform::utf8ToAnsi(utf8);
-}
+using platform::ansi;
 
 std::string number(std::int64_t value)
 {

@@ -60,7 +60,6 @@ protected:
         ASSERT_TRUE(appState().DbfOk);
         AppState& s = appState();
         s.OutFileName = "TAB.dat";
-        s.DbfRecCount = s.DbfTable.RecordCount;
         dialogs.beeps.clear();
     }
     // Runs the pass expecting its closing dialog.
@@ -199,34 +198,59 @@ TEST_F(DbasePassTest, DeclinedOverwriteAndFailedCheckKeepTheOldFile)
     open(numberedTable(3));
     dir.write("TAB.dat", "alt\r\n");
     dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::No);
-    run();
+    run(false);
     EXPECT_EQ(dir.read("TAB.dat"), "alt\r\n");
 
     appState().PartStop = 4;  // the check looks at it even with the part option off
     dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
     dialogs.expectMessageBox("Start_Satz oder Stop_Satz > SatzZahl!", "Part_Of_File");
-    run();
+    run(false);
     EXPECT_EQ(dir.read("TAB.dat"), "alt\r\n");
     EXPECT_EQ(display.resets, 1);
 }
 
-TEST_F(DbasePassTest, MissingRecordEndsThePassAndKeepsTheRecordsBefore)
+// A short output is never taken for the converted table: the older file
+// stays, and nothing says the run finished.
+TEST_F(DbasePassTest, MissingRecordEndsThePassAndKeepsTheOlderOutput)
 {
     open(numberedTable(2, 0, 5));
     dialogs.expectMessageBox("Satz 3: Versucht hinter EOF zu lesen! Konvertierung abgebrochen.", "ERROR");
     run(false);
-    EXPECT_EQ(output(), (Lines{recordData(1), recordData(2)}));
+    EXPECT_FALSE(platform::fileExists("TAB.dat")) << "no output with records missing";
+    EXPECT_EQ(display.stops, 1);
+
+    dir.write("TAB.dat", "alt\r\n");
+    dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
+    dialogs.expectMessageBox("Satz 3: Versucht hinter EOF zu lesen! Konvertierung abgebrochen.", "ERROR");
+    run(false);
+    EXPECT_EQ(dir.read("TAB.dat"), "alt\r\n");
+}
+
+TEST_F(DbasePassTest, StopRequestEndsThePassAndKeepsTheOlderOutput)
+{
+    open(numberedTable(3));
+    dir.write("TAB.dat", "alt\r\n");
+    dialogs.escape = true;
+    dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
+    dialogs.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::No);
+    dialogs.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::Yes);
+    run(false);
+    EXPECT_EQ(dir.read("TAB.dat"), "alt\r\n");
     EXPECT_EQ(display.stops, 1);
 }
 
-TEST_F(DbasePassTest, StopRequestEndsThePass)
+TEST_F(DbasePassTest, PartFromRecordZeroStartsWithTheFirstRecord)
 {
-    open(numberedTable(3));
-    dialogs.escape = true;
-    dialogs.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::No);
-    dialogs.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::Yes);
+    open(numberedTable(5));
+    dir.write("TAB.dat", "alt\r\n");
+    AppState& s = appState();
+    s.PartOn = 1;
+    s.PartStart = 0;
+    s.PartStop = 2;
+    s.RunNoOn = 1;
+    dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
     run();
-    EXPECT_EQ(output(), Lines{recordData(1)});
+    EXPECT_EQ(output(), (Lines{recordData(1) + "0000001", recordData(2) + "0000002"}));
 }
 
 TEST_F(DbasePassTest, ControlCodesAreLookedForInTheStoredRecord)

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,11 @@ std::string sampleTable(char secondFlag = ' ')
     return BuildDbf(spec);
 }
 
-std::string ansi(const std::string& utf8)
+using platform::ansi;
+
+std::string text(std::span<const unsigned char> bytes)
 {
-    return platform::utf8ToAnsi(utf8);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 class DbaseReaderTest : public DbaseTest {
@@ -159,12 +162,11 @@ TEST_F(DbaseReaderTest, RecordReadFillsBothBuffersWithZeroBytesAsBlanks)
     spec.records = {DbfRecord(fields, {std::string("Me\0er", 5), "1", "T"}, '*')};
     openTable("N.DBF", BuildDbf(spec));
     AppState& s = appState();
-    s.RecBuf2.fill('#');
-    DbaseReadRecord(s.DbfTable, 1);
-    ASSERT_TRUE(s.DbfOk);
-    EXPECT_EQ(s.RecLen, 19);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.RecBuf.data()), 20), "*Me er     1       T");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.RecBuf2.data()), 20), "Me er     1       T#");
+    DbaseRecord record;
+    ASSERT_EQ(DbaseReadRecord(s.DbfTable, 1, record), 0);
+    EXPECT_EQ(text(record.Bytes), "*Me er     1       T");
+    EXPECT_EQ(text(record.Data()), "Me er     1       T");
+    EXPECT_TRUE(record.Deleted());
     EXPECT_EQ(s.DbfTable.Buffer[3], 0) << "the raw record keeps its zero byte";
     EXPECT_EQ(split(1), (Lines{"Me", "1       ", "T"})) << "a value ends at its zero byte";
 }
@@ -173,16 +175,12 @@ TEST_F(DbaseReaderTest, RecordsOutsideTheCountAndBeyondTheFile)
 {
     openTable("A.DBF", sampleTable());
     AppState& s = appState();
-    DbaseReadRecord(s.DbfTable, 3);
-    ASSERT_TRUE(s.DbfOk);
-    const RecordBuffer before = s.RecBuf2;
-    s.DbfRecCount = 0;
+    DbaseRecord record;
+    ASSERT_EQ(DbaseReadRecord(s.DbfTable, 3, record), 0);
+    const std::vector<unsigned char> before = record.Bytes;
     for (std::int32_t n : {4, 0, -5}) {
-        DbaseReadRecord(s.DbfTable, n);
-        EXPECT_EQ(s.DbfIoResult, 130) << n;
-        EXPECT_FALSE(s.DbfOk);
-        EXPECT_EQ(s.DbfRecCount, 3);
-        EXPECT_EQ(s.RecBuf2, before);
+        EXPECT_EQ(DbaseReadRecord(s.DbfTable, n, record), 130) << n;
+        EXPECT_EQ(record.Bytes, before);
     }
 
     // A file of exactly its header, declaring one record.
@@ -191,9 +189,7 @@ TEST_F(DbaseReaderTest, RecordsOutsideTheCountAndBeyondTheFile)
     spec.recordCount = 1;
     openTable("H.DBF", BuildDbf(spec));
     ASSERT_TRUE(s.DbfOk);
-    DbaseReadRecord(s.DbfTable, 1);
-    EXPECT_EQ(s.DbfIoResult, 131);
-    EXPECT_FALSE(s.DbfOk);
+    EXPECT_EQ(DbaseReadRecord(s.DbfTable, 1, record), 131);
 }
 
 TEST_F(DbaseReaderTest, SplitShowsDosTextInTheProgramsCharacterSet)
@@ -417,9 +413,11 @@ TEST_F(DbaseReaderTest, RandomBytesNeverOpenAsATableByAccident)
         openTable("R.DBF", bytes);
         AppState& s = appState();
         if (s.DbfOk) {
+            DbaseRecord record;
             for (std::int32_t n = 1; n <= std::min(s.DbfTable.RecordCount, 5); ++n)
-                DbaseReadRecord(s.DbfTable, n);
-            EXPECT_LE(s.RecLen, RecBufSize);
+                if (DbaseReadRecord(s.DbfTable, n, record) != 0)
+                    break;
+            EXPECT_LE(record.Bytes.size(), std::size_t{RecBufSize});
         }
         DbaseCloseTable(s.DbfTable);
         s.DbfOpen = 0;
@@ -451,7 +449,10 @@ TEST_F(DbaseReaderTest, ExporterShapesThatAreRead)
     ASSERT_TRUE(s.DbfOk) << "end marker and junk after the last record";
     EXPECT_EQ(s.DbfTable.RecordCount, 2);
     EXPECT_EQ(split(2), (Lines{"Zwei      ", "2       ", "F"}));
-    EXPECT_EQ(s.RecBuf[0], 0) << "a deletion flag of 0x00 is kept as it is: not deleted";
+    DbaseRecord record;
+    ASSERT_EQ(DbaseReadRecord(s.DbfTable, 2, record), 0);
+    EXPECT_EQ(record.Bytes[0], 0) << "a deletion flag of 0x00 is kept as it is";
+    EXPECT_FALSE(record.Deleted());
     DbaseCloseTable(s.DbfTable);
 
     DbfSpec empty;
@@ -461,9 +462,8 @@ TEST_F(DbaseReaderTest, ExporterShapesThatAreRead)
     ASSERT_TRUE(s.DbfOk) << "a table with no fields";
     EXPECT_EQ(s.DbfTable.FieldCount, 0);
     EXPECT_TRUE(split(2).empty());
-    DbaseReadRecord(s.DbfTable, 2);
-    EXPECT_TRUE(s.DbfOk);
-    EXPECT_EQ(s.RecLen, 0);
+    ASSERT_EQ(DbaseReadRecord(s.DbfTable, 2, record), 0);
+    EXPECT_TRUE(record.Data().empty());
     DbaseCloseTable(s.DbfTable);
 }
 
@@ -487,8 +487,9 @@ TEST_F(DbaseReaderTest, FieldWidthsThatDoNotAddUpToTheRecordLength)
     openTable("LANG.DBF", BuildDbf(longer));
     ASSERT_TRUE(s.DbfOk);
     EXPECT_EQ(split(1), (Lines{"Lang      ", "5       ", "T"}));
-    DbaseReadRecord(s.DbfTable, 1);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.RecBuf2.data()), 23), "Lang      5       TREST");
+    DbaseRecord record;
+    ASSERT_EQ(DbaseReadRecord(s.DbfTable, 1, record), 0);
+    EXPECT_EQ(text(record.Data()), "Lang      5       TREST");
 }
 
 TEST_F(DbaseReaderTest, Version2TableTakesItsCountFromTheHeader)
@@ -532,8 +533,8 @@ TEST_F(DbaseReaderTest, CloseReleasesTheTable)
     EXPECT_TRUE(s.DbfTable.Fields.empty());
     EXPECT_EQ(s.DbfOpen, 1) << "the caller clears the flag";
     EXPECT_EQ(s.DbfRecNo, 2);
-    DbaseReadRecord(s.DbfTable, 1);
-    EXPECT_EQ(s.DbfIoResult, 4);
+    DbaseRecord record;
+    EXPECT_EQ(DbaseReadRecord(s.DbfTable, 1, record), 4);
 }
 
 } // namespace

@@ -84,10 +84,12 @@ TEST_F(DbfOracleTest, FieldValuesAgreeWithDbfread)
     for (std::int32_t n = 1; n <= s.DbfTable.RecordCount; ++n) {
         s.DbfRecNo = n;
         DbaseSplitRecord(s.DbfTable);
-        std::string line = s.RecBuf[0] == '*' ? "D" : "L";
+        DbaseRecord record;
+        ASSERT_EQ(DbaseReadRecord(s.DbfTable, n, record), 0);
+        std::string line = record.Deleted() ? "D" : "L";
         for (int i = 1; i <= s.DbfRowCount; ++i)
             line += "|" + hex(s.DbfValues[static_cast<std::size_t>(i)].str());
-        (s.RecBuf[0] == '*' ? deleted : live).push_back(line);
+        (record.Deleted() ? deleted : live).push_back(line);
     }
     Lines ours = live;
     ours.insert(ours.end(), deleted.begin(), deleted.end());

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,10 +25,13 @@
 #include "dbasetest.h"
 #include "dbfbuilder.h"
 #include "input/forms/tftbox.h"
+#include "platform/charsets.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/mdiframe.h"
+#include "viewers/forms/teditform.h"
+#include "viewers/forms/tfiform.h"
 #include "viewers/forms/tlogform.h"
 
 namespace {
@@ -392,6 +396,129 @@ TEST_F(DbFormTest, EscapeAndItsLetterCloseTheBrowser)
     EXPECT_EQ(appState().DbfOpen, 0) << "the active window's \"&Schließen\" wins over \"&SOUND ON/OFF\"";
     EXPECT_EQ(appState().SoundOn, soundBefore);
     EXPECT_EQ(browsers(), 0);
+}
+
+// A table is open with everything its opening promised, or not at all: with
+// its report refused, the earlier table is gone and nothing is left to convert.
+TEST_F(DbFormTest, TableWhoseReportCannotBeWrittenIsNotLeftOpen)
+{
+    appState().ConvForm = new TConvForm(m_main.get());
+    openThroughCommand("DREI.DBF", numberedTable(3));
+    std::filesystem::create_directory(dir.file("ZEHN.stb"));
+    dialogs.expectOpenFile("Zandor v1.5d", dir.write("ZEHN.DBF", numberedTable(10)));
+    dialogs.expectMessageDialog("", platform::MsgDlgType::Error);
+    toolkit::dispatch([] { OpenInputFile(); });
+    dialogs.verify();
+    EXPECT_NE(dialogs.lastText.find("ZEHN.stb"), std::string::npos) << dialogs.lastText;
+    const AppState& s = appState();
+    EXPECT_EQ(s.DbfOpen, 0);
+    EXPECT_EQ(s.DbfRecCount, 0);
+    EXPECT_FALSE(s.DbfTable.IsOpen);
+    EXPECT_FALSE(s.DbfTable.File.isOpen());
+    EXPECT_EQ(s.dbForm, nullptr);
+    EXPECT_EQ(browsers(), 0);
+
+    dialogs.expectMessageBox("Keine Datei geöffnet!", "ERROR");
+    m_main->findChild<QPushButton*>("ConvertBtn")->click();
+    dialogs.verify();
+    EXPECT_FALSE(platform::fileExists(dir.file("ZEHN.dat")));
+    EXPECT_FALSE(platform::fileExists(dir.file("DREI.dat")));
+}
+
+// "Satz0001" to "Satz0030", each with CR LF: 8 bytes of data.
+std::string dataRecords()
+{
+    std::string bytes;
+    for (int n = 1; n <= 30; ++n)
+        bytes += QString::asprintf("Satz%04d\r\n", n).toStdString();
+    return bytes;
+}
+
+QStringList shownDataRecords(int first, int last)
+{
+    QStringList lines;
+    for (int n = first; n <= last; ++n)
+        lines << QString::asprintf("Satz%04d", n) + QChar(0x240D) + QChar(0x240A);
+    return lines;
+}
+
+// A table of 17-byte records opened and browsed after a data file of 8-byte
+// records leaves the data file's viewer, its info window and its conversion
+// as they were.
+TEST_F(DbFormTest, TableBesideADataFileLeavesTheDataFileAlone)
+{
+    AppState& s = appState();
+    s.StartDir = ZANDOR_DATA_DIR;
+    s.LogForm = new TLogForm(m_main.get());
+    s.ConvForm = new TConvForm(m_main.get());
+    s.ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
+    dialogs.expectOpenFile("Zandor v1.5d", dir.write("DATA.DAT", dataRecords()));
+    toolkit::dispatch([] { OpenInputFile(); });
+    dialogs.verify();
+    ASSERT_NE(s.EditForm, nullptr);
+    ASSERT_EQ(s.RecLen, 10);
+
+    DbfSpec spec;
+    spec.fields = {{"NAME", 'C', 12}, {"BETRAG", 'N', 5, 2}};
+    for (int n = 1; n <= 4; ++n)
+        spec.records.push_back(DbfRecord(spec.fields, {"Tabelle" + std::to_string(n), "1.50"}));
+    TdbForm* browser = openThroughCommand("TAB.DBF", BuildDbf(spec));
+    ASSERT_EQ(s.DbfTable.DataLength(), 17);
+    click(browser, "FwdBt");
+    click(browser, "FwdBt");
+    EXPECT_EQ(s.RecLen, 10);
+
+    auto* memo = s.EditForm->findChild<QPlainTextEdit*>("Memo1");
+    dialogs.expectMessageBox(LastRecord, "ERROR");
+    s.EditForm->findChild<QPushButton*>("BitBtn2")->click();
+    dialogs.verify();
+    EXPECT_EQ(memo->toPlainText().split('\n'), shownDataRecords(16, 30));
+
+    TFIForm info;
+    EXPECT_TRUE(info.findChild<QPlainTextEdit*>()->toPlainText().contains(QString::fromUtf8("Satz_Länge        : 8\n")))
+        << info.findChild<QPlainTextEdit*>()->toPlainText().toStdString();
+
+    click(browser, "DBCloseBtn");
+    s.RunNoOn = 1;
+    s.RunNoStart = 1;
+    dialogs.expectModal("ConvForm", [](QDialog& dialog) { dialog.findChild<QPushButton*>("CPlayBtn")->click(); });
+    dialogs.expectMessageDialog("DATDATEI FERTIG!", platform::MsgDlgType::Information);
+    m_main->findChild<QPushButton*>("ConvertBtn")->click();
+    dialogs.verify();
+    std::string expected;
+    for (int n = 1; n <= 30; ++n)
+        expected += QString::asprintf("Satz%04d%07d\r\n", n, n).toStdString();
+    // The table's open named the output last.
+    EXPECT_EQ(s.OutFileName, "TAB.dat");
+    EXPECT_EQ(dir.read("TAB.dat"), expected);
+}
+
+// A path is the file system's bytes: the report keeps them as they are, and
+// the windows show the name as the file system spells it.
+TEST_F(DbFormTest, NameInAFolderWithAnUmlautStaysAsSpelled)
+{
+    const std::string folder = dir.file("J\xC3\xB6rg");
+    std::filesystem::create_directory(folder);
+    const std::string name = folder + "/KUNDEN.DBF";
+    TempDir::writeTo(name, numberedTable(2));
+    dialogs.expectOpenFile("Zandor v1.5d", name);
+    toolkit::dispatch([] { OpenInputFile(); });
+    dialogs.verify();
+    TdbForm* browser = appState().dbForm;
+    ASSERT_NE(browser, nullptr);
+    const std::vector<std::string> report = platform::readLines(folder + "/KUNDEN.stb");
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report[0], platform::ansi("   Datei Name    :  ") + name);
+
+    click(browser, "DBInfoBt");
+    QWidget* info = nullptr;
+    for (QMdiSubWindow* window : m_main->Frame()->subWindowList())
+        if (window->widget()->objectName() == "DBInfo")
+            info = window->widget();
+    ASSERT_NE(info, nullptr);
+    const QString shown = info->findChild<QPlainTextEdit*>("DBIMemo")->toPlainText().split('\n').front();
+    EXPECT_EQ(shown, "Datei_Name          : " + QString::fromUtf8(name.c_str()));
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("/Jörg/")));
 }
 
 } // namespace
