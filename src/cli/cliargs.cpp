@@ -278,8 +278,6 @@ std::optional<UsageError> Parser::finish()
         return bad("--output nur mit einer Eingabedatei");
     if (!o.output.empty() && o.split)
         return bad("--split benennt seine Dateien wie das Fenster, ohne --output");
-    if (o.output == "-" && !o.hexLog.empty() && o.hexLog == "-")
-        return bad("--hexlog und --output können nicht beide die Standardausgabe sein");
     return std::nullopt;
 }
 
