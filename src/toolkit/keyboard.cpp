@@ -75,9 +75,14 @@ public:
     {
         // The activation event may come before or after the focus change is
         // announced; either way the holder before this window is the one asked for.
+        // Under X the activation comes first, and a window getting the keyboard
+        // back from another process is still the holder on record: the keyboard
+        // was outside since then, whoever held it before.
+        if (m_outside)
+            return KeyboardSource::Outside;
         if (m_current.known && m_current.window == window)
             return sourceOf(m_previous);
-        return m_outside ? KeyboardSource::Outside : sourceOf(m_current);
+        return sourceOf(m_current);
     }
 
 protected:

@@ -16,6 +16,7 @@
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "support/tokens.h"
+#include "toolkit/form.h"
 
 namespace {
 
@@ -218,6 +219,30 @@ TEST_F(TransBoxTest, TheChoiceSurvivesAVisitToAnotherProgram)
     });
     screen.service().showModal(m_box);
     EXPECT_EQ(appState().TransName, Translation::None);
+}
+
+// The same under X, where another process takes the keyboard from every
+// window of the program and the dialog hears of its return first.
+TEST_F(TransBoxTest, TheChoiceSurvivesTheKeyboardGoingToAnotherProcess)
+{
+    OnScreen screen(m_dialogs);
+    toolkit::Form opener;  // the window the dialog is opened from, as the main window
+    opener.show();
+    ASSERT_TRUE(giveKeyboard(opener));
+    bool visited = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(becomesActive(m_box));
+        QTest::mouseClick(m_box.EBC2ANS, Qt::LeftButton);
+        keyboardToAnotherProcess(m_box);
+        keyboardBackFromAnotherProcess(m_box);
+        visited = true;
+        EXPECT_TRUE(m_box.EBC2ANS->isChecked());
+        EXPECT_FALSE(m_box.TRNoBox->isChecked());
+        QTest::mouseClick(m_box.OKBtn, Qt::LeftButton);
+    });
+    EXPECT_EQ(screen.service().showModal(m_box), QDialog::Accepted);
+    EXPECT_TRUE(visited);
+    EXPECT_EQ(appState().TransName, Translation::EbcToAns);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
+#include <QWindow>
 
 #include "state/appstate.h"
 #include "support/scripteddialogs.h"
@@ -59,4 +60,18 @@ bool giveKeyboard(QWidget& window)
 bool becomesActive(const QWidget& window)
 {
     return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 2000);
+}
+
+void keyboardToAnotherProcess(QWidget& window)
+{
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&window, &deactivate);
+    emit qApp->focusWindowChanged(nullptr);
+}
+
+void keyboardBackFromAnotherProcess(QWidget& window)
+{
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&window, &activate);
+    emit qApp->focusWindowChanged(window.windowHandle());
 }

@@ -60,3 +60,11 @@ public:
 [[nodiscard]] bool giveKeyboard(QWidget& window);
 // Waits until window is the program's active window.
 [[nodiscard]] bool becomesActive(const QWidget& window);
+
+// Under X, a window of another process takes the keyboard from window, so
+// that none of the program's windows has it, and later gives it back. Qt
+// reports the return to window first and announces the new keyboard window
+// only afterwards. The offscreen platform has no other process, so these two
+// send what Qt sends then.
+void keyboardToAnotherProcess(QWidget& window);
+void keyboardBackFromAnotherProcess(QWidget& window);

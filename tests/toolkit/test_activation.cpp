@@ -83,6 +83,31 @@ TEST_F(ActivationTest, OpeningAndReturnsFromTheProgramsOwnWindowsOnly)
     m_form.hide();
 }
 
+// Under X the keyboard goes to no window of the program while another process
+// has it, and the form hears of its return before the keyboard's new window is
+// announced.
+TEST_F(ActivationTest, NotBackFromAnotherProcessThatHadTheKeyboard)
+{
+    CountingForm before;  // a window of the program that had the keyboard before the form
+    before.show();
+    ASSERT_TRUE(giveKeyboard(before));
+    m_form.show();
+    ASSERT_TRUE(becomesActive(m_form));
+    ASSERT_EQ(m_form.activations, 1);
+
+    for (int visit = 1; visit <= 2; ++visit) {
+        keyboardToAnotherProcess(m_form);
+        keyboardBackFromAnotherProcess(m_form);
+        EXPECT_EQ(m_form.activations, 1) << "visit " << visit;
+    }
+
+    ASSERT_TRUE(giveKeyboard(before));
+    ASSERT_TRUE(giveKeyboard(m_form));
+    EXPECT_EQ(m_form.activations, 2) << "back from a window of the program";
+    m_form.hide();
+    before.hide();
+}
+
 TEST_F(ActivationTest, AFormShownBesideItsOwnerKeepsTheKeyboardUntilThePersonTakesItUp)
 {
     m_form.show();
