@@ -6,9 +6,17 @@
 // option on, "Error.log" with every record whose field count differs from
 // the first record's.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// As in platform/bytesearch.h, which is not included here: forms that include
+// this header see Qt's emit macro.
+namespace platform {
+enum class SearchLevel;
+SearchLevel bestSearchLevel();
+} // namespace platform
 
 // What the scan shows while it runs; the structure scan dialog implements it.
 // Every text is UTF-8.
@@ -39,3 +47,16 @@ public:
 // An input/output error ends the scan by its exception; a structure file
 // that cannot be written leaves the older one as it was.
 bool ScanFieldStructure(StructureScanDisplay& display);
+
+// How the scan goes through the records. Both ways give the same result; the
+// record-by-record way is there to check the faster one against.
+struct StructureScanWay {
+    // Whole buffers of plain records at once, a mask word of 64 bytes at a
+    // time; records that need more (a new largest field count, a record for
+    // "Error.log", one near the buffer's end) are still taken one by one.
+    bool wordAtATime = true;
+    platform::SearchLevel level = platform::bestSearchLevel();
+    // Bytes read at once (a little over; at least two record buffers).
+    std::size_t buffer = std::size_t{128} << 10;
+};
+bool ScanFieldStructure(StructureScanDisplay& display, const StructureScanWay& way);
