@@ -18,6 +18,10 @@
 #include "platform/linewriter.h"
 #include "platform/numbers.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr const char* ErrorLogName = "Error.log";
@@ -299,7 +303,8 @@ struct BlockWalk {
 // the buffer or to the end of the read window, and after the last record to
 // scan; widths already taken from that record are the ones the record-by-
 // record scan finds too, for widths only ever grow.
-[[gnu::always_inline]] inline void walkBlock(BlockWalk& walk)
+template <class Widen>
+[[gnu::always_inline]] inline void walkBlock(BlockWalk& walk, Widen& widen)
 {
     const platform::WalkedBlock& block = walk.block;
     const std::size_t words = (block.length + platform::MaskWordSize - 1) / platform::MaskWordSize;
@@ -334,8 +339,7 @@ struct BlockWalk {
                 const std::uint32_t end = p[i + c];
                 if (end != recordEnds[k] || end + 1 >= recordStart + window)
                     break;
-                for (std::size_t j = 0; j < c; ++j)
-                    widths[j + 1] = std::max(widths[j + 1], static_cast<std::int16_t>(p[i + j] - p[i + j - 1]));
+                widen.record(p + i, c, widths);
                 lastStart = recordStart;
                 lastEnd = end;
                 recordStart = end + 1;
@@ -382,6 +386,7 @@ struct BlockWalk {
         }
         previous = found > 0 ? p[found - 1] : previous;
     }
+    widen.finish(widths);
     walk.recordStart = recordStart;
     walk.count = count;
     walk.done = done;
@@ -389,16 +394,75 @@ struct BlockWalk {
     walk.lastEnd = lastEnd;
 }
 
+// widths[j + 1] := the larger of it and ends[j] - ends[j - 1], for the c
+// fields of a record whose field ends stand from ends on.
+struct WidenPlain {
+    [[gnu::always_inline]] static void record(const std::uint32_t* ends, std::size_t c, std::int16_t* widths)
+    {
+        for (std::size_t j = 0; j < c; ++j)
+            widths[j + 1] = std::max(widths[j + 1], static_cast<std::int16_t>(ends[j] - ends[j - 1]));
+    }
+    static void finish(std::int16_t*) {}
+};
+
 void walkBlockPlain(BlockWalk& walk)
 {
-    walkBlock(walk);
+    WidenPlain widen;
+    walkBlock(walk, widen);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+// The same, the first 16 fields eight at a time in registers, taken into the
+// widths at the end. The lanes past the record's fields are cleared, so the
+// ends read after the record's (within the positions) do not count.
+struct WidenAvx2 {
+    __m256i low;
+    __m256i high;
+
+    [[gnu::target("avx2")]] void start()
+    {
+        low = _mm256_setzero_si256();
+        high = _mm256_setzero_si256();
+    }
+    [[gnu::target("avx2")]] void record(const std::uint32_t* ends, std::size_t c,
+                                                            std::int16_t* widths)
+    {
+        if (c > 16) {
+            WidenPlain::record(ends, c, widths);
+            return;
+        }
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i count = _mm256_set1_epi32(static_cast<int>(c));
+        const __m256i lowKept = _mm256_cmpgt_epi32(count, lanes);
+        low = _mm256_max_epi32(low, _mm256_and_si256(gapsAt(ends), lowKept));
+        if (c > 8) {
+            const __m256i highKept = _mm256_cmpgt_epi32(count, _mm256_add_epi32(lanes, _mm256_set1_epi32(8)));
+            high = _mm256_max_epi32(high, _mm256_and_si256(gapsAt(ends + 8), highKept));
+        }
+    }
+    // ends[j] - ends[j - 1] for j below 8.
+    [[gnu::target("avx2"), gnu::always_inline]] static __m256i gapsAt(const std::uint32_t* ends)
+    {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ends));
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ends - 1));
+        return _mm256_sub_epi32(here, before);
+    }
+    [[gnu::target("avx2")]] void finish(std::int16_t* widths)
+    {
+        alignas(32) std::array<std::int32_t, 16> kept{};
+        _mm256_store_si256(reinterpret_cast<__m256i*>(kept.data()), low);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(kept.data() + 8), high);
+        for (std::size_t j = 0; j < kept.size(); ++j)
+            widths[j + 1] = std::max(widths[j + 1], static_cast<std::int16_t>(kept[j]));
+    }
+};
+
 // Every processor with AVX2 counts and finds bits in one instruction.
 [[gnu::target("avx2,popcnt,bmi,bmi2,lzcnt")]] void walkBlockFast(BlockWalk& walk)
 {
-    walkBlock(walk);
+    WidenAvx2 widen;
+    widen.start();
+    walkBlock(walk, widen);
 }
 #endif
 
