@@ -242,6 +242,9 @@ constexpr std::size_t TurnWords = RecBufSize / platform::MaskWordSize;
     for (std::size_t i = 0; i < 8; ++i) {
         out[i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
         bits &= bits - 1;
+        // Hides the value from the compiler, which would otherwise leave the
+        // eight early, with a jump for every word, once the bits are used up.
+        asm("" : "+r"(bits));
     }
     for (std::size_t i = 8; i < count; ++i) {
         out[i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
