@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -365,7 +366,7 @@ template <class Widen>
             const bool isEnd = (ends[q / platform::MaskWordSize] >> (q % platform::MaskWordSize) & 1) != 0;
             const std::int32_t next = fields + 1;
             const std::size_t slot = isEnd || next > walk.measured ? 0 : static_cast<std::size_t>(next);
-            widths[slot] = std::max(widths[slot], static_cast<std::int16_t>(q - p[i - 2]));
+            widths[slot] = std::max(widths[slot], static_cast<std::int16_t>(q - p[static_cast<std::ptrdiff_t>(i) - 2]));
             if (!isEnd) {
                 fields = next;
                 continue;
@@ -402,8 +403,9 @@ template <class Widen>
 struct WidenPlain {
     [[gnu::always_inline]] static void record(const std::uint32_t* ends, std::size_t c, std::int16_t* widths)
     {
+        const std::uint32_t* const before = ends - 1;
         for (std::size_t j = 0; j < c; ++j)
-            widths[j + 1] = std::max(widths[j + 1], static_cast<std::int16_t>(ends[j] - ends[j - 1]));
+            widths[j + 1] = std::max(widths[j + 1], static_cast<std::int16_t>(ends[j] - before[j]));
     }
     static void finish(std::int16_t*) {}
 };
