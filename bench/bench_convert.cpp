@@ -92,6 +92,55 @@ void loadTable(const std::string& path, CodeTable& table)
 
 } // namespace
 
+// The whole zandor-convert process over the same file, the same conversion:
+// its best time and its peak memory.
+std::pair<double, long> timeConverterProcess(const std::string& input, const std::filesystem::path& dir, int runs)
+{
+    ::setenv("ZANDOR_DATA_DIR", ZANDOR_DATA_DIR, 1);
+    const std::string output = (dir / "cli.out").string();
+    long peak = 0;
+    const double seconds = bestOf(runs, [&] {
+        peak = std::max(peak, runProgram({ZANDOR_CONVERT, "-q", "-t", "ebcdic", "-f", "80", "--crlf", "no", "-T",
+                                          "ebctoans", "--force", "-o", output, input})
+                                  .peakKibibytes);
+    });
+    std::filesystem::remove(output);
+    return {seconds, peak};
+}
+
+// Four files of a quarter of the size: zandor-convert -j 4 on all of them
+// against four runs one after the other.
+std::pair<double, double> timeConverterJobs(const std::filesystem::path& dir, std::int64_t size, int runs)
+{
+    std::vector<std::string> inputs;
+    for (int k = 1; k <= 4; ++k) {
+        inputs.push_back((dir / ("QUART" + std::to_string(k) + ".DAT")).string());
+        writeRecords(inputs.back(), size / 4);
+    }
+    const std::vector<std::string> options{ZANDOR_CONVERT, "-q", "-t", "ebcdic", "-f", "80", "--crlf", "no",
+                                           "-T", "ebctoans", "--force"};
+    const auto [serial, parallel] = bench::bestInTurns(
+        runs,
+        [&] {
+            for (const std::string& input : inputs) {
+                std::vector<std::string> args = options;
+                args.push_back(input);
+                runProgram(args);
+            }
+        },
+        [&] {
+            std::vector<std::string> args = options;
+            args.insert(args.end(), {"-j", "4"});
+            args.insert(args.end(), inputs.begin(), inputs.end());
+            runProgram(args);
+        });
+    for (const std::string& input : inputs) {
+        std::filesystem::remove(input);
+        std::filesystem::remove(dir / (std::filesystem::path(input).stem().string() + "c.dat"));
+    }
+    return {serial, parallel};
+}
+
 int main(int argc, char** argv)
 {
     try {
@@ -167,6 +216,8 @@ int main(int argc, char** argv)
         const std::string catOut = (dir / "cat.out").string();
         const double catSeconds = bestOf(runs, [&] { runProgram({"cat", input}, catOut); });
         std::filesystem::remove(catOut);
+        const auto [processSeconds, processPeak] = timeConverterProcess(input, dir, runs);
+        const auto [serialSeconds, jobsSeconds] = timeConverterJobs(dir, size, runs);
 
         const double megabytes = static_cast<double>(records * RecordLength) / 1e6;
         std::printf("file size       %lld bytes, %lld records\n", static_cast<long long>(records * RecordLength),
@@ -181,6 +232,11 @@ int main(int argc, char** argv)
                     iconvSeconds / passSeconds, runs);
         std::printf("pass / cat      %.2f (the pass takes that many times a plain copy)\n", passSeconds / catSeconds);
         std::printf("peak memory     %ld KiB (before the pass %ld KiB)\n", peakAfter, peakBefore);
+        std::printf("zandor-convert  %.3f s  (%.0f MB/s), peak memory %ld KiB; dd / it %.2f, iconv / it %.2f\n",
+                    processSeconds, megabytes / processSeconds, processPeak, ddSeconds / processSeconds,
+                    iconvSeconds / processSeconds);
+        std::printf("-j 4            four quarters %.3f s one after the other, %.3f s at once: %.2f times faster\n",
+                    serialSeconds, jobsSeconds, serialSeconds / jobsSeconds);
 
         if (removeDir)
             std::filesystem::remove_all(dir);

@@ -89,7 +89,7 @@ std::string rightAligned(std::string text, int width)
 
 std::string record(std::mt19937& random, std::int64_t n)
 {
-    static const char* const names[] = {"Meier", "Huber", "Schulz", "Gr\xf6\xdf" "e", "M\xfcller", "Wei\xdf"};
+    static const char* const names[] = {"Meier", "Huber", "Schulz", "Gr\366\337e", "M\xfcller", "Wei\xdf"};
     std::string r(1, n % 100 == 42 ? '*' : ' ');
     r += padded(std::string(names[random() % 6]) + std::to_string(n), 20);
     r += padded(names[random() % 6], 15);

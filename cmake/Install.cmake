@@ -1,6 +1,8 @@
 # Installing like a desktop program (`cmake --install build`, prefix /usr/local
 # unless --prefix says otherwise):
 #   bin/zandor                          the launcher people start
+#   bin/zandor-convert                  the conversion from a terminal
+#   share/man/man1/zandor-convert.1     its manual page
 #   libexec/zandor/zandor               the program itself
 #   share/zandor/                       the data: code tables, hexlog.ini, the help file, sounds, pictures
 #   share/applications/zandor.desktop   the desktop entry, which starts the launcher
@@ -14,6 +16,10 @@ set(ZANDOR_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/zandor)
 set(ZANDOR_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/zandor)
 
 install(TARGETS zandor RUNTIME DESTINATION ${ZANDOR_PROGRAM_DIR})
+# The converter needs no start directory of its own: it finds the tables in
+# share/zandor from where it lies.
+install(TARGETS zandor-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/doc/zandor-convert.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 file(GLOB zandor_data CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/data/*.con ${PROJECT_SOURCE_DIR}/data/*.ini ${PROJECT_SOURCE_DIR}/data/*.hlp
@@ -43,3 +49,5 @@ install(CODE "
   file(WRITE \"\${target}\" \"\${entry}\")
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${target}\")
 ")
+
+include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

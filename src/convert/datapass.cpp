@@ -9,6 +9,7 @@
 #include "convert/outputfile.h"
 #include "convert/selection.h"
 #include "convert/shaping.h"
+#include "platform/errors.h"
 #include "state/appstate.h"
 
 namespace {
@@ -120,14 +121,18 @@ void translateLineEnd(unsigned char* end, const unsigned char* source, std::size
 // One pass over the records of the input into output files.
 class DataPass {
 public:
-    DataPass(const ConversionSettings& settings, platform::ByteFile& input, RunDisplay& display, RunState start)
+    DataPass(const ConversionSettings& settings, platform::ByteFile& input, RunDisplay& display, RunState start,
+             RecordSource* records)
         : m_settings(settings),
           m_rules(passRules(settings)),
           m_input(input),
           m_display(display),
           m_run(std::move(start)),
-          m_pacer(display, m_run)
+          m_pacer(display, m_run),
+          m_source(records)
     {
+        if (m_source)
+            m_rules.plain = false;
     }
 
     DataPassResult run();
@@ -152,6 +157,9 @@ private:
     // prefix's room); its length, or 0 when a field does not fit.
     [[nodiscard]] std::size_t readFixed(std::size_t offset);
     [[nodiscard]] std::size_t readVariable(std::size_t offset);
+    // The next record from the source, as readFixed reads a fixed one; nothing
+    // when the source has no more.
+    [[nodiscard]] std::optional<std::size_t> readFromSource(std::size_t offset);
     // Where the variable record at the input's position ends, read into bytes
     // and cleaned as for converting; the input stays where it was.
     [[nodiscard]] RecordBounds boundsOfNext(unsigned char* bytes);
@@ -165,6 +173,7 @@ private:
     RunDisplay& m_display;
     RunState m_run;
     RunPacer m_pacer;
+    RecordSource* m_source = nullptr;
     OutputFile m_output;
     // Each record is built where it goes, at the end of the output's buffer;
     // a record that is not written is simply not counted there.
@@ -362,6 +371,11 @@ void DataPass::skipRecords(std::int64_t count)
 {
     if (count <= 0)
         return;
+    if (m_source) {
+        for (std::int64_t k = 0; k < count && m_source->next(); ++k) {
+        }
+        return;
+    }
     if (!m_rules.variable) {
         const std::int64_t end = m_input.position() + count * static_cast<std::int64_t>(m_rules.recLen);
         m_input.seek(std::min(end, m_input.size()));
@@ -396,9 +410,22 @@ FileEnd DataPass::record(std::int64_t i)
 
     m_record = m_output.reserve(m_recordCapacity);
     const std::size_t offset = m_rules.insertion.room();
-    const std::size_t read = m_rules.variable ? readVariable(offset) : readFixed(offset);
-    if (read == 0)
-        return FileEnd::Failed;
+    std::size_t read = 0;
+    if (m_source) {
+        // A record from a source may be empty; only a missing one fails.
+        const auto got = readFromSource(offset);
+        if (!got) {
+            ui().beep(platform::beep::CriticalStop);
+            ui().messageBox("Satz " + std::to_string(i) + " fehlt: die Datei ist kürzer geworden!", "ERROR",
+                            platform::MsgIcon::Stop);
+            return FileEnd::Failed;
+        }
+        read = *got;
+    } else {
+        read = m_rules.variable ? readVariable(offset) : readFixed(offset);
+        if (read == 0)
+            return FileEnd::Failed;
+    }
     const std::size_t length = insert(read);
     const std::int64_t runNo = m_run.runNo;
     ++m_run.runNo;  // the record counter step
@@ -488,6 +515,23 @@ std::size_t DataPass::readFixed(std::size_t offset)
     return length;
 }
 
+std::optional<std::size_t> DataPass::readFromSource(std::size_t offset)
+{
+    const auto record = m_source->next();
+    if (!record)
+        return std::nullopt;
+    if (record->size() > m_rules.recLen)
+        throw platform::IoError(m_settings.inputName, "Satz länger als die gemessene Satzlänge!");
+    unsigned char* target = m_record + offset;
+    m_rules.translator.translate(target, record->data(), record->size());
+    for (const ByteRange& range : m_rules.keep) {
+        for (std::size_t p = range.first; p < std::min(range.end, record->size()); ++p)
+            target[p] = (*record)[p];
+    }
+    m_mayHaveControl = true;
+    return record->size();
+}
+
 std::size_t DataPass::readVariable(std::size_t offset)
 {
     unsigned char* bytes = m_record + offset;
@@ -569,9 +613,9 @@ void DataPass::checkControlCodes(std::size_t length)
 } // namespace
 
 DataPassResult RunDataPass(const ConversionSettings& settings, platform::ByteFile& input, RunDisplay& display,
-                           RunState start)
+                           RunState start, RecordSource* records)
 {
-    DataPass pass(settings, input, display, std::move(start));
+    DataPass pass(settings, input, display, std::move(start), records);
     return pass.run();
 }
 

@@ -1,0 +1,67 @@
+#pragma once
+// The command line of zandor-convert: what each option asks for, checked for
+// what can be checked without the input (the rest is refused when the input
+// is open, as the window refuses it).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "convert/conversionsettings.h"
+#include "state/tokens.h"
+
+enum class InputLayout { Fixed, Variable, RecordWords, BlockWords };
+
+struct CliOptions {
+    CharacterSet type = CharacterSet::Ansi;
+    InputLayout layout = InputLayout::Fixed;
+    std::optional<std::int32_t> fixedLength;
+    RecordEnd crlf = RecordEnd::Yes;
+    // The record delimiter byte, and whether it is CR LF (LF ends, CR dropped).
+    unsigned char recordDelimiter = '\n';
+    bool crlfDelimiter = false;
+    // A table name of the program (its token), or a 256-byte table file.
+    std::optional<Translation> translation;
+    std::string tableFile;
+    std::vector<KeepRange> keep;
+    std::optional<std::pair<std::int32_t, std::int32_t>> part;
+    std::optional<std::int32_t> cross;
+    std::optional<std::int32_t> split;
+    std::optional<std::string> prefix;
+    std::optional<std::string> suffix;
+    std::optional<std::int32_t> number;
+    std::optional<unsigned char> fieldDelimiter;
+    std::optional<unsigned char> textDelimiter;
+    bool dropDeleted = false;
+    std::string hexLog;
+    std::string output;  // empty: the name the window would use; "-": standard output
+    bool force = false;
+    int jobs = 1;
+    bool quiet = false;
+    std::vector<std::string> inputs;
+};
+
+enum class CliRequest { Convert, Help, Version };
+
+struct ParsedCommandLine {
+    CliRequest request = CliRequest::Convert;
+    CliOptions options;
+};
+
+// A usage error: the one line that says what is wrong.
+struct UsageError {
+    std::string text;
+};
+
+[[nodiscard]] std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& arguments);
+
+// "1-5,9" as ranges from 1, each first <= last, none overlapping another; sorted.
+[[nodiscard]] std::variant<std::vector<KeepRange>, UsageError> ParseKeepRanges(const std::string& text);
+
+// The record delimiter: lf, cr, crlf, xNN, or one printable character.
+[[nodiscard]] std::optional<unsigned char> ParseDelimiter(const std::string& text);
+
+// The German help text.
+[[nodiscard]] const char* HelpText();

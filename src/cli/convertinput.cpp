@@ -1,0 +1,476 @@
+#include "cli/convertinput.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+#include "cli/terminal.h"
+#include "codetables/codetables.h"
+#include "convert/conversionsettings.h"
+#include "convert/convertrun.h"
+#include "convert/datapass.h"
+#include "convert/dbasepass.h"
+#include "convert/recorddescriptor.h"
+#include "convert/runstate.h"
+#include "convert/shaping.h"
+#include "dbase/dbasenames.h"
+#include "dbase/dbasereader.h"
+#include "input/openfile.h"
+#include "input/scandatafile.h"
+#include "options/inserttext.h"
+#include "options/optionrules.h"
+#include "platform/errors.h"
+#include "platform/filesys.h"
+#include "state/appstate.h"
+#include "structure/fieldstructure.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t MostRecords = INT32_MAX - 1;
+
+// A temporary directory for standard input and standard output, removed at the end.
+class Scratch {
+public:
+    Scratch() = default;
+    ~Scratch()
+    {
+        std::error_code ignored;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    const std::string& path()
+    {
+        if (m_path.empty()) {
+            std::string pattern = (fs::temp_directory_path() / "zandor-convert-XXXXXX").string();
+            if (!::mkdtemp(pattern.data()))
+                throw platform::IoError(pattern, errno);
+            m_path = pattern;
+        }
+        return m_path;
+    }
+
+private:
+    std::string m_path;
+};
+
+// The width list of the structure scan, as its dialog would hold it.
+class WidthList : public StructureScanDisplay {
+public:
+    void ShowMaxFieldCount(std::string_view) override {}
+    void ShowRecordNo(std::int32_t) override {}
+    void AddStatusLine(std::string_view) override {}
+    void AddWidthLine(std::string_view line) override { lines.emplace_back(line); }
+    void StopTimer() override {}
+    std::vector<std::string> lines;
+};
+
+// Records after descriptor words, for the data pass.
+class DescriptorRecords : public RecordSource {
+public:
+    DescriptorRecords(platform::ByteFile& file, DescriptorFormat format) : m_input(file), m_reader(m_input, format) {}
+    std::optional<std::span<const unsigned char>> next() override
+    {
+        auto record = m_reader.next();
+        if (!record && m_reader.fault())
+            throw platform::IoError(appState().DataFile.name(), m_reader.fault()->text);
+        return record;
+    }
+
+private:
+    FileDescriptorInput m_input;
+    RecordDescriptorReader m_reader;
+};
+
+std::string absolute(const std::string& name, const std::string& base)
+{
+    if (name.empty() || name == "-" || name[0] == '/')
+        return name;
+    return (fs::path(base) / name).lexically_normal().string();
+}
+
+// One progress line on a terminal: inputs converted at the same time would draw over each other's.
+bool showsProgress(const CliOptions& options)
+{
+    const bool alone = options.inputs.size() == 1 || options.jobs == 1;
+    return !options.quiet && alone && ::isatty(STDERR_FILENO);
+}
+
+class InputConversion {
+public:
+    InputConversion(const CliOptions& options, const std::string& input, const CliPlaces& places)
+        : m_options(options), m_input(input), m_places(places), m_screen(input, options.force),
+          m_display(input, showsProgress(options), {})
+    {
+        m_screen.beforeMessage = [this] { m_display.clearLine(); };
+    }
+    int run();
+
+private:
+    void prepareState();
+    bool openInput();
+    bool openData();
+    bool openDescribed();
+    bool openTable();
+    bool setTranslation();
+    bool setOptions();
+    bool setOutput();
+    bool convert();
+    bool copyToStandardOutput();
+    bool writeHexLog();
+    [[nodiscard]] bool refuse(const std::string& text)
+    {
+        m_screen.fail(text);
+        return false;
+    }
+
+    const CliOptions& m_options;
+    std::string m_input;
+    const CliPlaces& m_places;
+    TerminalScreen m_screen;
+    TerminalDisplay m_display;
+    Scratch m_scratch;
+    std::string m_inputPath;
+    std::string m_outputPath;
+    bool m_toStandardOutput = false;
+    bool m_dbase = false;
+    std::optional<DescriptorFormat> m_descriptors;
+    std::optional<std::vector<std::string>> m_widths;
+};
+
+int InputConversion::run()
+{
+    try {
+        prepareState();
+        if (!openInput() || !setTranslation() || !setOptions() || !setOutput() || !convert())
+            return 1;
+        if (!m_screen.finished() || m_screen.failed())
+            return 1;
+        return copyToStandardOutput() && writeHexLog() ? 0 : 1;
+    } catch (const std::exception& error) {
+        // An input/output error or a number that is not one ends the input, as it ends the window's command.
+        m_screen.fail(error.what());
+        return 1;
+    }
+}
+
+void InputConversion::prepareState()
+{
+    AppState& s = appState();
+    resetToStartValues(s);
+    s.UI = &m_screen;
+    s.Shell = &m_screen;
+    s.StartDir = m_places.dataDir;
+    s.WinDir = m_places.dataDir;
+    s.RecType = m_options.type;
+    s.RecEnd = m_options.crlf;
+    if (m_options.layout == InputLayout::Variable) {
+        s.RecForm = RecordForm::Variable;
+        // The delimiter dialog's CR/LF button makes the line end the record end; a delimiter byte does not.
+        s.RecEnd = m_options.crlfDelimiter ? RecordEnd::Yes : RecordEnd::No;
+        // Without a line end the scan asks for a length, which the walk over
+        // the records only ever raises: the smallest one leaves it to the walk.
+        m_screen.answer("Satz_Länge:", "1");
+        s.RecDelim = std::string(1, static_cast<char>(m_options.recordDelimiter));
+        s.RecDelimText = m_options.crlfDelimiter ? std::string("x0Dx0A") : s.RecDelim.str();
+    }
+    if (m_options.layout == InputLayout::RecordWords)
+        m_descriptors = DescriptorFormat::Records;
+    if (m_options.layout == InputLayout::BlockWords)
+        m_descriptors = DescriptorFormat::Blocks;
+    if (m_options.fixedLength) {
+        m_screen.answer("Satz_Länge:", std::to_string(*m_options.fixedLength));
+        m_screen.expect("Kein CR/LF ($0D$0A) oder Satzlänge>2010!");
+    }
+}
+
+bool InputConversion::openInput()
+{
+    m_inputPath = m_input;
+    if (m_input == "-") {
+        m_inputPath = m_scratch.path() + "/stdin.dat";
+        std::ofstream spool(m_inputPath, std::ios::binary);
+        spool << std::cin.rdbuf();
+        spool.close();
+        if (!spool)
+            return refuse("Standardeingabe nicht gelesen.");
+    } else {
+        m_inputPath = absolute(m_input, m_places.workingDir);
+    }
+    // Refused here with the reason: a directory, a named pipe, a missing or unreadable file.
+    struct stat info {};
+    ::close(platform::openFileForReading(m_inputPath, info));
+    const fs::path path(m_inputPath);
+    platform::setCurrentDir(path.parent_path().string());
+    const auto kind = TakeChosenFile(path.filename().string());
+    if (!kind)
+        return false;
+    m_dbase = *kind == "DBF";
+    if (m_dbase)
+        return openTable();
+    return m_descriptors ? openDescribed() : openData();
+}
+
+bool InputConversion::openData()
+{
+    ScanDataFile();
+    if (m_screen.failed())
+        return false;
+    AppState& s = appState();
+    if (m_options.fixedLength && s.RecForm == RecordForm::Fix) {
+        s.RecLen = *m_options.fixedLength;
+        s.RecCount = static_cast<std::int32_t>(std::min(s.FileSize / s.RecLen, MostRecords));
+    }
+    return true;
+}
+
+// Measured as the scan measures a data file: its records are counted and the
+// longest taken, and every descriptor word is checked before anything is written.
+bool InputConversion::openDescribed()
+{
+    AppState& s = appState();
+    s.WorkDir = platform::currentDir();
+    s.DataFileName = s.InFileName;
+    s.DataFile.open(s.DataFileName.str());
+    s.DataOpen = 1;
+    s.FileSize = s.DataFile.size();
+    FileDescriptorInput input(s.DataFile);
+    const DescriptorSurvey survey = SurveyDescriptors(input, *m_descriptors);
+    s.DataFile.seek(0);
+    if (survey.fault)
+        return refuse(survey.fault->text);
+    if (survey.longest > static_cast<std::size_t>(RecBufSize))
+        return refuse("Satzlänge > 2010 gefunden!");
+    if (survey.records > MostRecords)
+        return refuse("Die Datei hat mehr als " + std::to_string(MostRecords) + " Sätze.");
+    s.RecForm = RecordForm::Fix;
+    s.RecEnd = RecordEnd::No;
+    s.RecLen = static_cast<std::int32_t>(std::max<std::size_t>(survey.longest, 1));
+    s.RecCount = static_cast<std::int32_t>(survey.records);
+    s.BaseName = OutputBaseName(s.FileTitle.view());
+    s.OutFileName = s.BaseName.str() + "c" + ".dat";
+    s.StructFileName = s.BaseName.str() + ".std";
+    s.SampleFileName = s.BaseName.str() + ".exp";
+    return true;
+}
+
+bool InputConversion::openTable()
+{
+    AppState& s = appState();
+    if (m_options.type == CharacterSet::Ebcdic)
+        return refuse("Kein DBF in EBCDIC möglich!");
+    if (m_options.layout != InputLayout::Fixed || m_options.fieldDelimiter)
+        return refuse("DBase-Dateien sind fix!");
+    if (m_options.split)
+        return refuse("Split für nur für DATDateien!");
+    if (!m_options.keep.empty())
+        return refuse("--keep gilt nur für Datendateien.");
+    s.WorkDir = platform::currentDir();
+    DeriveDbaseNames();
+    DbaseOpenTable(s.DbfTable);
+    if (!s.DbfOk)
+        return refuse(dbase::ErrorText(s.DbfIoResult));
+    s.DbfOpen = 1;
+    s.DbfRecCount = s.DbfTable.RecordCount;
+    return true;
+}
+
+bool InputConversion::setTranslation()
+{
+    AppState& s = appState();
+    if (!m_options.tableFile.empty()) {
+        const std::string name = absolute(m_options.tableFile, m_places.workingDir);
+        const std::string bytes = platform::readFile(name);
+        if (bytes.size() != s.CustomerTable.size())
+            return refuse("Codetabelle `" + m_options.tableFile + "´ hat " + std::to_string(bytes.size()) +
+                          " Bytes, nicht 256!");
+        std::copy(bytes.begin(), bytes.end(), s.CustomerTable.begin());
+        s.TransName = Translation::Customer;
+        return true;
+    }
+    if (!m_options.translation)
+        return true;
+    const Translation t = *m_options.translation;
+    struct Table {
+        Translation token;
+        const char* file;
+        CodeTable AppState::*table;
+    };
+    static const Table tables[] = {
+        {Translation::EbcToAns, "ebctoans.con", &AppState::EbcToAnsTable},
+        {Translation::EbcToAsc, "ebctoasc.con", &AppState::EbcToAscTable},
+        {Translation::AscToEbc, "asctoebc.con", &AppState::AscToEbcTable},
+        {Translation::AnsToEbc, "anstoebc.con", &AppState::AnsToEbcTable},
+        {Translation::Customer, "customer.con", &AppState::CustomerTable},
+        {Translation::TranRead, "tranread.con", &AppState::TranReadTable},
+    };
+    if (t == Translation::TranRead && (s.RecForm != RecordForm::Variable || m_dbase))
+        return refuse("Übersetzen beim Lesen nur für var. Satzlg.!");
+    for (const Table& table : tables) {
+        if (table.token != t)
+            continue;
+        if (!LoadCodeTable(table.file, s.*table.table))
+            return refuse("Conversion_Table nicht gefunden! ");
+        CloseTableFile();
+    }
+    s.TransName = t;
+    s.TransRead = t == Translation::TranRead ? 1 : 0;
+    return true;
+}
+
+bool InputConversion::setOptions()
+{
+    AppState& s = appState();
+    const std::int32_t records = m_dbase ? s.DbfRecCount : s.RecCount;
+    // The options dialog's checks against the open file's records.
+    if (const auto& part = m_options.part) {
+        if (auto refused = PartRangeCheck(part->first, part->second, records))
+            return refuse(*refused);
+        s.PartOn = 1;
+        s.PartStart = part->first;
+        s.PartStop = part->second;
+    }
+    if (const auto& cross = m_options.cross) {
+        if (auto refused = CrossSectionCheck(*cross, records))
+            return refuse(*refused);
+        s.AvOn = 1;
+        s.AvCount = *cross;
+    }
+    if (const auto& split = m_options.split) {
+        if (*split > records)
+            return refuse("SatzZahl < Split_Zahl!");
+        s.SplitCount = *split;
+    }
+    if (m_options.number) {
+        if (auto refused = RunningNumberCheck(*m_options.number, records))
+            return refuse(*refused);
+        s.RunNoOn = 1;
+        s.RunNoStart = *m_options.number;
+    }
+    s.KeepDeleted = m_options.dropDeleted ? 0 : 1;
+    s.HexLogOn = m_options.hexLog.empty() ? 0 : 1;
+    if (m_options.prefix || m_options.suffix) {
+        s.InsOn = 1;
+        s.InsMode = m_options.prefix ? InsertMode::Prefix : InsertMode::Suffix;
+        m_screen.answer("Welchen String wollen Sie einfügen? :", m_options.prefix ? *m_options.prefix : *m_options.suffix);
+        if (!AskInsText())
+            return false;
+    }
+    if (m_options.fieldDelimiter) {
+        s.MakeFix = 1;
+        s.FieldDelim = std::string(1, static_cast<char>(*m_options.fieldDelimiter));
+        s.FieldDelimText = s.FieldDelim.str();
+        s.FieldDelimOn = 1;
+        if (m_options.textDelimiter) {
+            s.TextDelim = std::string(1, static_cast<char>(*m_options.textDelimiter));
+            s.TextDelimText = s.TextDelim.str();
+        }
+        WidthList widths;
+        if (!ScanFieldStructure(widths) || m_screen.failed())
+            return false;
+        m_widths = widths.lines;
+    }
+    return !m_screen.failed();
+}
+
+bool InputConversion::setOutput()
+{
+    AppState& s = appState();
+    m_toStandardOutput = m_options.output == "-" || (m_options.output.empty() && m_input == "-");
+    if (m_toStandardOutput)
+        m_outputPath = m_scratch.path() + "/stdout.dat";
+    else if (!m_options.output.empty())
+        m_outputPath = absolute(m_options.output, m_places.workingDir);
+    if (!m_outputPath.empty()) {
+        if (m_outputPath.size() > decltype(s.OutFileName)::capacity)
+            return refuse("Der Dateiname ist länger als 100 Zeichen!");
+        s.OutFileName = m_outputPath;
+    }
+    // Several split files are each asked for in the pass; one name is refused here, before anything runs.
+    if (!m_options.force && !m_options.split && platform::fileExists(s.OutFileName.str()))
+        return refuse("`" + s.OutFileName.str() + "´: Datei existent! Nicht überschrieben (--force ersetzt sie).");
+    return true;
+}
+
+bool InputConversion::convert()
+{
+    AppState& s = appState();
+    // Records after descriptor words become lines: that alone is something to do.
+    if (m_descriptors) {
+        s.OutSize = EstimateOutSize(s.RecCount, s.RecLen + 2);
+        if (s.OutSize > s.DiskFree)
+            return refuse("Nicht genügend Plattenplatz!!");
+    } else if (!ConversionMayStart()) {
+        return false;
+    }
+    if (!m_options.hexLog.empty()) {
+        std::vector<std::string> lines;
+        try {
+            lines = platform::readLines(m_places.dataDir + "/hexlog.ini");
+        } catch (const platform::IoError&) {
+            return refuse("Laden von `hexlog.ini´ gescheitert!!!");
+        }
+        lines.insert(lines.begin(), s.InFileName.str());
+        for (const std::string& line : lines)
+            m_display.appendLogLine(line);
+    }
+    if (m_dbase) {
+        RunDbasePass(m_display);
+        return true;
+    }
+    PrepareDataRun();
+    if (m_screen.failed())
+        return false;
+    // The settings the run dialog would take from the state, and the kept bytes.
+    const std::vector<std::string>* widths = m_widths ? &*m_widths : nullptr;
+    ConversionSettings settings = SettingsFromState(s, widths);
+    settings.keepRanges = m_options.keep;
+    if (!settings.fieldWidths.empty())
+        LoadFieldWidths(*widths);
+    std::optional<DescriptorRecords> records;
+    if (m_descriptors)
+        records.emplace(s.DataFile, *m_descriptors);
+    const DataPassResult result =
+        RunDataPass(settings, s.DataFile, m_display, RunStateFromState(s), records ? &*records : nullptr);
+    return result.end == PassEnd::Finished;
+}
+
+bool InputConversion::copyToStandardOutput()
+{
+    if (!m_toStandardOutput)
+        return true;
+    std::ifstream output(m_outputPath, std::ios::binary);
+    std::cout << output.rdbuf();
+    std::cout.flush();
+    if (!std::cout)
+        return refuse("Schreiben auf die Standardausgabe gescheitert!");
+    return true;
+}
+
+bool InputConversion::writeHexLog()
+{
+    if (m_options.hexLog.empty())
+        return true;
+    platform::replaceFileWithLines(absolute(m_options.hexLog, m_places.workingDir), m_display.logLines());
+    return true;
+}
+
+} // namespace
+
+int ConvertInput(const CliOptions& options, const std::string& input, const CliPlaces& places)
+{
+    InputConversion conversion(options, input, places);
+    const int status = conversion.run();
+    // Back where the command started, for the next input of this process.
+    if (!platform::trySetCurrentDir(places.workingDir))
+        return 1;
+    return status;
+}

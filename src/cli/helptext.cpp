@@ -1,0 +1,55 @@
+#include "cli/cliargs.h"
+
+const char* HelpText()
+{
+    return R"(Aufruf: zandor-convert [OPTION]... EINGABE...
+Konvertiert Datendateien und dBase-Tabellen wie Zandor, ohne Fenster.
+Eine Eingabe - liest die Standardeingabe, eine *.dbf-Eingabe ist eine dBase-Tabelle.
+
+Satzform und Zeichensatz:
+  -t, --type ansi|ascii|ebcdic      Zeichensatz der Eingabe (Vorgabe ansi)
+  -f, --fixed [N]                   feste Sätze zu N Bytes; ohne N und mit --crlf yes
+                                    gibt das erste Zeilenende die Länge, wie im Fenster
+      --crlf yes|no                 feste Sätze enden mit CR LF (Vorgabe yes)
+  -v, --variable BEGRENZER          variable Sätze, beendet durch BEGRENZER:
+                                    lf, cr, crlf, xNN oder ein druckbares Zeichen
+      --rdw                         variable Sätze, jeder nach einem Satzlängenwort:
+                                    2 Bytes Länge (big-endian, mit dem 4-Byte-Wort), 2 Bytes null
+      --bdw                         Blöcke, jeder nach einem Blocklängenwort, mit --rdw-Sätzen
+
+Übersetzung:
+  -T, --table NAME|DATEI            ebctoans, ebctoasc, asctoebc, anstoebc, anstoasc, asctoans,
+                                    customer, tranread, none oder eine Codetabelle von 256 Bytes
+      --keep BEREICHE               Bytes jedes Satzes, die unverändert bleiben (gepackte oder
+                                    binäre Felder), ab 1 gezählt, z. B. 31-35,60-64
+
+Auswahl und Form der Ausgabe:
+      --part A-B                    nur die Sätze A bis B
+      --cross N                     Querschnitt: N Sätze gleichmäßig über die Datei
+      --split N                     Aufteilung in Dateien zu N Sätzen
+      --prefix TEXT                 TEXT vor jedem Satz einfügen
+      --suffix TEXT                 TEXT nach jedem Satz einfügen
+      --number[=START]              laufende Nummer anhängen (Vorgabe ab 1)
+      --fields BEGRENZER            Strukturanalyse, dann die Felder auf feste Breiten
+                                    (schreibt TITEL.std)
+      --text-delim ZEICHEN          Textbegrenzer der Felder (nur mit --fields)
+      --drop-deleted                dBase-Tabellen: gelöschte Sätze weglassen
+      --hexlog DATEI                gefundene Steuerzeichen 0x00-0x1F in DATEI protokollieren
+
+Ausgabe und Ablauf:
+  -o, --output DATEI|-              Ausgabedatei oder Standardausgabe; Vorgabe: der Name, den
+                                    das Fenster wählt (neben der Eingabe)
+      --force                       eine vorhandene Ausgabe ersetzen (sonst Abbruch, Status 1)
+  -j, --jobs N                      mehrere Eingaben, N zugleich
+  -q, --quiet                       keine Fortschrittsanzeige
+  -h, --help                        diese Hilfe
+      --version                     die Version
+
+Beendigungsstatus:
+  0  jede Eingabe wurde konvertiert
+  1  eine Eingabe wurde abgelehnt oder ein Lauf ist gescheitert (nichts halb geschrieben)
+  2  falscher Aufruf
+
+Meldungen stehen auf der Standardfehlerausgabe, jede mit dem Namen der Eingabe davor.
+)";
+}

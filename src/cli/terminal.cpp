@@ -1,0 +1,176 @@
+#include "cli/terminal.h"
+
+#include <csignal>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+
+#include "state/appstate.h"
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void noteInterruption(int)
+{
+    interrupted = 1;
+}
+
+} // namespace
+
+void WatchInterruptions()
+{
+    struct sigaction action {};
+    action.sa_handler = noteInterruption;
+    sigemptyset(&action.sa_mask);
+    // No restart: a read of standard input that waits ends at once.
+    action.sa_flags = 0;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+bool Interrupted()
+{
+    return interrupted != 0;
+}
+
+void TerminalScreen::say(const std::string& text) const
+{
+    if (beforeMessage)
+        beforeMessage();
+    std::cerr << m_inputName << ": " << text << '\n';
+}
+
+void TerminalScreen::messageBox(const std::string& text, const std::string&, platform::MsgIcon icon)
+{
+    if (std::find(m_expected.begin(), m_expected.end(), text) != m_expected.end())
+        return;
+    // The program's stop boxes refuse or end what was asked; the others tell.
+    if (icon == platform::MsgIcon::Stop)
+        m_failed = true;
+    say(text);
+}
+
+platform::MsgResult TerminalScreen::messageDialog(const std::string& text, platform::MsgDlgType type,
+                                                  platform::MsgButtons buttons)
+{
+    if (text == "DATDATEI FERTIG!") {
+        m_finished = true;
+        return platform::MsgResult::Ok;
+    }
+    if (text == "Datei existent! Überschreiben?") {
+        if (m_overwrite)
+            return platform::MsgResult::Yes;
+        fail("Datei existent! Nicht überschrieben (--force ersetzt sie).");
+        return platform::MsgResult::No;
+    }
+    if (text == "STOP KONVERTIERUNG?" && Interrupted()) {
+        fail("Abgebrochen, nichts geschrieben.");
+        return platform::MsgResult::Yes;
+    }
+    if (buttons == platform::MsgButtons::YesNo) {
+        // No question of a run is left to the terminal; none is answered Yes blindly.
+        fail(text + " Nein.");
+        return platform::MsgResult::No;
+    }
+    if (type == platform::MsgDlgType::Error) {
+        fail(text);
+        return platform::MsgResult::Ok;
+    }
+    // Where an inserted text lands is the person's own choice, said already.
+    if (type != platform::MsgDlgType::Information)
+        say(text);
+    return platform::MsgResult::Ok;
+}
+
+std::string TerminalScreen::inputBox(const std::string&, const std::string& prompt, const std::string& defaultValue)
+{
+    const auto found = m_answers.find(prompt);
+    if (found != m_answers.end())
+        return found->second;
+    fail("Keine Angabe für \"" + prompt + "\" (siehe --help).");
+    return defaultValue;
+}
+
+std::string ProgressLine(const std::string& name, const ProgressFigures& figures)
+{
+    char speed[32];
+    std::snprintf(speed, sizeof speed, "%.1f", figures.megabytesPerSecond);
+    std::string line = name + ": " + std::to_string(figures.records) + " Sätze, " + std::to_string(figures.percent) +
+                       " %, " + speed + " MB/s";
+    if (figures.secondsLeft >= 0) {
+        char left[32];
+        std::snprintf(left, sizeof left, "%lld:%02lld", static_cast<long long>(figures.secondsLeft / 60),
+                      static_cast<long long>(figures.secondsLeft % 60));
+        line += ", noch " + std::string(left);
+    }
+    return line;
+}
+
+TerminalDisplay::TerminalDisplay(std::string inputName, bool show, std::vector<std::string> logTemplate)
+    : m_inputName(std::move(inputName)), m_show(show), m_log(std::move(logTemplate))
+{
+}
+
+TerminalDisplay::~TerminalDisplay()
+{
+    clearLine();
+}
+
+void TerminalDisplay::drawCounter(const std::string& recNoText)
+{
+    // The counter is the number of the next record, right-aligned.
+    const std::size_t first = recNoText.find_first_not_of(' ');
+    std::int64_t next = 0;
+    if (first != std::string::npos)
+        std::from_chars(recNoText.data() + first, recNoText.data() + recNoText.size(), next);
+    m_records = std::max<std::int64_t>(next - 1, 0);
+}
+
+void TerminalDisplay::refresh()
+{
+    if (!m_show)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_lineShown && now - m_lastDraw < refreshInterval())
+        return;
+    m_lastDraw = now;
+    const AppState& s = appState();
+    ProgressFigures figures;
+    figures.records = m_records;
+    const double seconds = std::chrono::duration<double>(now - m_start).count();
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    if (s.DataOpen == 1) {
+        done = s.DataFile.position();
+        total = s.FileSize;
+    } else {
+        done = (m_progressX - 5) / 2;
+        total = 100;
+    }
+    figures.percent = total > 0 ? static_cast<int>(std::min<std::int64_t>(done * 100 / total, 100)) : 0;
+    if (s.DataOpen == 1 && seconds > 0)
+        figures.megabytesPerSecond = static_cast<double>(done) / 1e6 / seconds;
+    if (done > 0 && seconds > 0.5)
+        figures.secondsLeft = static_cast<std::int64_t>(seconds * static_cast<double>(total - done) / static_cast<double>(done));
+    std::cerr << "\r\033[K" << ProgressLine(m_inputName, figures) << std::flush;
+    m_lineShown = true;
+}
+
+void TerminalDisplay::clearLine()
+{
+    if (!m_lineShown)
+        return;
+    std::cerr << "\r\033[K" << std::flush;
+    m_lineShown = false;
+}
+
+bool TerminalDisplay::replaceLogLine(std::size_t index, const std::string& line)
+{
+    if (index >= m_log.size())
+        return false;
+    m_log[index] = line;
+    return true;
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The person at the terminal: messages go to standard error, each after the
+// input's name, questions get the answers the command line gave, and the run
+// shows one progress line on standard error when that is a terminal.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "convert/rundisplay.h"
+#include "platform/ui.h"
+#include "state/shell.h"
+
+// Ctrl-C and a request to terminate stop a run as Escape stops it in the
+// window: the unfinished output is dropped and the input fails.
+void WatchInterruptions();
+[[nodiscard]] bool Interrupted();
+
+class TerminalScreen : public platform::UserInterface, public MainShell {
+public:
+    explicit TerminalScreen(std::string inputName, bool overwrite)
+        : m_inputName(std::move(inputName)), m_overwrite(overwrite)
+    {
+    }
+
+    // The answer to the input box with this prompt.
+    void answer(const std::string& prompt, const std::string& text) { m_answers[prompt] = text; }
+    // A message the command line has answered already (the length given for
+    // records without line end): shown in the window, here neither said nor a failure.
+    void expect(const std::string& text) { m_expected.push_back(text); }
+    // A message of the converter's own, said as the window's are.
+    void say(const std::string& text) const;
+
+    // A message with the stop icon or an error dialog was shown: the input failed.
+    [[nodiscard]] bool failed() const { return m_failed; }
+    void fail(const std::string& text)
+    {
+        say(text);
+        m_failed = true;
+    }
+    // The pass said it finished.
+    [[nodiscard]] bool finished() const { return m_finished; }
+    // Called before each message line, to take the progress line away first.
+    std::function<void()> beforeMessage;
+
+    void messageBox(const std::string& text, const std::string& caption, platform::MsgIcon icon) override;
+    platform::MsgResult messageDialog(const std::string& text, platform::MsgDlgType type,
+                                      platform::MsgButtons buttons) override;
+    std::string inputBox(const std::string& caption, const std::string& prompt,
+                         const std::string& defaultValue) override;
+    void beep(int) override {}
+    bool escapeDown() override { return Interrupted(); }
+
+    void addLogLine(const std::string&) override {}
+    void setStatusLine(const std::string&) override {}
+    void grayLog() override {}
+
+private:
+    std::string m_inputName;
+    bool m_overwrite = false;
+    std::map<std::string, std::string> m_answers;
+    std::vector<std::string> m_expected;
+    bool m_failed = false;
+    bool m_finished = false;
+};
+
+// Throughput and time left from bytes done out of a total.
+struct ProgressFigures {
+    std::int64_t records = 0;
+    int percent = 0;
+    double megabytesPerSecond = 0;
+    std::int64_t secondsLeft = -1;  // unknown
+};
+[[nodiscard]] std::string ProgressLine(const std::string& name, const ProgressFigures& figures);
+
+class TerminalDisplay : public RunDisplay {
+public:
+    // show: standard error is a terminal and --quiet was not given.
+    TerminalDisplay(std::string inputName, bool show, std::vector<std::string> logTemplate);
+    ~TerminalDisplay() override;
+
+    void setOutputName(const std::string& name) override { m_outputName = name; }
+    void setCtrlText(const std::string&) override {}
+    void drawCounter(const std::string& recNoText) override;
+    void setPenColor(PenColor) override {}
+    void drawProgress(int x) override { m_progressX = x; }
+    void refresh() override;
+    [[nodiscard]] std::chrono::milliseconds refreshInterval() const override
+    {
+        return std::chrono::milliseconds(100);
+    }
+    void stopTimer() override {}
+    void pressStop() override { clearLine(); }
+    void resetAfterRun() override {}
+    bool replaceLogLine(std::size_t index, const std::string& line) override;
+    void appendLogLine(const std::string& line) override { m_log.push_back(line); }
+
+    [[nodiscard]] const std::vector<std::string>& logLines() const { return m_log; }
+    // Takes the progress line away, so that a message starts on a clean line.
+    void clearLine();
+
+private:
+    std::string m_inputName;
+    std::string m_outputName;
+    bool m_show = false;
+    bool m_lineShown = false;
+    std::int64_t m_records = 0;
+    int m_progressX = 5;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_lastDraw{};
+    std::vector<std::string> m_log;
+};
