@@ -27,8 +27,9 @@ public:
     // The largest field count so far, as the maximum display's single line.
     virtual void ShowMaxFieldCount(std::string_view line) = 0;
     // The record being read: the record display's single line becomes
-    // RecordNoText(recordNo). Called for every record, so an implementation
-    // keeps the number and shows it when the screen is drawn.
+    // RecordNoText(recordNo). Called often (for a run of plain records once,
+    // with the last one's number), so an implementation keeps the number and
+    // shows it when the screen is drawn.
     virtual void ShowRecordNo(std::int32_t recordNo) = 0;
     // Adds a line to the status memo.
     virtual void AddStatusLine(std::string_view line) = 0;
