@@ -206,7 +206,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Expected expected = walk(file, s);
     const Flag errorLog = s.ErrLogOn;
     FuzzDisplay display;
-    check(ScanFieldStructure(display));
+    // Buffers as small as the walk allows, so that records meet their edges.
+    StructureScanWay way;
+    way.buffer = 4096;
+    check(ScanFieldStructure(display, way));
 
     check(s.MaxFieldCount == expected.maxFieldCount);
     int sum = 0;

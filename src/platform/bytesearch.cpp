@@ -20,7 +20,64 @@ void masksPlain(const unsigned char* bytes, std::size_t words, unsigned char byt
         masks[w] = partialWordMask(bytes + w * MaskWordSize, MaskWordSize, byte);
 }
 
+void masksOfTwoPlain(const unsigned char* bytes, std::size_t words, unsigned char first, unsigned char second,
+                     std::uint64_t* firstMasks, std::uint64_t* secondMasks)
+{
+    for (std::size_t w = 0; w < words; ++w) {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        for (std::size_t i = 0; i < MaskWordSize; ++i) {
+            const unsigned char byte = bytes[w * MaskWordSize + i];
+            a |= std::uint64_t{byte == first} << i;
+            b |= std::uint64_t{byte == second} << i;
+        }
+        firstMasks[w] = a;
+        secondMasks[w] = b;
+    }
+}
+
 #if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("sse2")]] void masksOfTwoSse2(const unsigned char* bytes, std::size_t words, unsigned char first,
+                                            unsigned char second, std::uint64_t* firstMasks,
+                                            std::uint64_t* secondMasks)
+{
+    const __m128i a = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i b = _mm_set1_epi8(static_cast<char>(second));
+    for (std::size_t w = 0; w < words; ++w) {
+        const unsigned char* word = bytes + w * MaskWordSize;
+        std::uint64_t bitsA = 0;
+        std::uint64_t bitsB = 0;
+        for (std::size_t part = 0; part < 4; ++part) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(word + 16 * part));
+            const auto foundA = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, a)));
+            const auto foundB = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, b)));
+            bitsA |= std::uint64_t{foundA} << (16 * part);
+            bitsB |= std::uint64_t{foundB} << (16 * part);
+        }
+        firstMasks[w] = bitsA;
+        secondMasks[w] = bitsB;
+    }
+}
+
+[[gnu::target("avx2")]] void masksOfTwoAvx2(const unsigned char* bytes, std::size_t words, unsigned char first,
+                                            unsigned char second, std::uint64_t* firstMasks,
+                                            std::uint64_t* secondMasks)
+{
+    const __m256i a = _mm256_set1_epi8(static_cast<char>(first));
+    const __m256i b = _mm256_set1_epi8(static_cast<char>(second));
+    for (std::size_t w = 0; w < words; ++w) {
+        const unsigned char* word = bytes + w * MaskWordSize;
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(word));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(word + 32));
+        const auto lowA = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, a)));
+        const auto highA = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, a)));
+        const auto lowB = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, b)));
+        const auto highB = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, b)));
+        firstMasks[w] = std::uint64_t{lowA} | std::uint64_t{highA} << 32;
+        secondMasks[w] = std::uint64_t{lowB} | std::uint64_t{highB} << 32;
+    }
+}
+
 [[gnu::target("sse2")]] void masksSse2(const unsigned char* bytes, std::size_t words, unsigned char byte,
                                        std::uint64_t* masks)
 {
@@ -196,6 +253,26 @@ void delimiterMasks(SearchLevel level, const unsigned char* bytes, std::size_t w
     }
 }
 
+void delimiterMasksOfTwo(SearchLevel level, const unsigned char* bytes, std::size_t words, unsigned char first,
+                         unsigned char second, std::uint64_t* firstMasks, std::uint64_t* secondMasks)
+{
+    if (!searchLevelRuns(level))
+        level = SearchLevel::Plain;
+    switch (level) {
+#if defined(__x86_64__) || defined(__i386__)
+    case SearchLevel::Avx2:
+        masksOfTwoAvx2(bytes, words, first, second, firstMasks, secondMasks);
+        return;
+    case SearchLevel::Sse2:
+        masksOfTwoSse2(bytes, words, first, second, firstMasks, secondMasks);
+        return;
+#endif
+    default:
+        masksOfTwoPlain(bytes, words, first, second, firstMasks, secondMasks);
+        return;
+    }
+}
+
 FindAllFunction findAllFor(SearchLevel level)
 {
     if (!searchLevelRuns(level))
@@ -240,6 +317,7 @@ RecordWalker::RecordWalker(Source source, std::int64_t start, std::int64_t end, 
     // One word more, so that the last partial word can be compared whole.
     m_buffer.assign(capacity + MaskWordSize, 0);
     m_masks.assign(capacity / MaskWordSize + 2, 0);
+    m_otherMasks.assign(m_masks.size(), 0);
 }
 
 std::int64_t RecordWalker::skip(std::int64_t count)
@@ -418,15 +496,47 @@ void RecordWalker::computeMasks(std::size_t fromWord)
         return;
     const unsigned char* bytes = m_buffer.data() + fromWord * MaskWordSize;
     std::uint64_t* masks = m_masks.data() + fromWord;
-    if (m_endCount == 1)
-        delimiterMasks(m_settings.level, bytes, words - fromWord, m_searched, masks);
-    else if (m_endCount > 1)
-        masksOfSet(bytes, words - fromWord, m_ends, masks);
-    else
-        std::fill_n(masks, words - fromWord, 0);
-    // The bytes after the last one read are no delimiters.
-    if (const std::size_t tail = m_length % MaskWordSize)
+    std::uint64_t* other = m_otherMasks.data() + fromWord;
+    const bool alsoMasked = m_settings.alsoMasked >= 0;
+    const auto otherByte = static_cast<unsigned char>(m_settings.alsoMasked);
+    if (m_endCount == 1 && alsoMasked) {
+        delimiterMasksOfTwo(m_settings.level, bytes, words - fromWord, m_searched, otherByte, masks, other);
+    } else {
+        if (m_endCount == 1)
+            delimiterMasks(m_settings.level, bytes, words - fromWord, m_searched, masks);
+        else if (m_endCount > 1)
+            masksOfSet(bytes, words - fromWord, m_ends, masks);
+        else
+            std::fill_n(masks, words - fromWord, 0);
+        if (alsoMasked)
+            delimiterMasks(m_settings.level, bytes, words - fromWord, otherByte, other);
+    }
+    // The bytes after the last one read are no delimiters, nor is the word after.
+    if (const std::size_t tail = m_length % MaskWordSize) {
         m_masks[words - 1] &= (std::uint64_t{1} << tail) - 1;
+        m_otherMasks[words - 1] &= (std::uint64_t{1} << tail) - 1;
+    }
+    m_masks[words] = 0;
+    m_otherMasks[words] = 0;
+}
+
+bool RecordWalker::block(WalkedBlock& rest) const
+{
+    if (m_settings.crLf || m_start >= m_length)
+        return false;
+    rest.offset = m_bufferOffset;
+    rest.bytes = m_buffer.data();
+    rest.delimiterMasks = m_masks.data();
+    rest.otherMasks = m_otherMasks.data();
+    rest.start = m_start;
+    rest.length = m_length;
+    return true;
+}
+
+void RecordWalker::resumeAt(std::size_t at)
+{
+    m_start = std::clamp(at, m_start, m_length);
+    restartSearch();
 }
 
 void RecordWalker::restartSearch()

@@ -63,6 +63,10 @@ enum class SearchLevel { Plain, Sse2, Avx2 };
 // below words. All 64 * words bytes must be readable.
 void delimiterMasks(SearchLevel level, const unsigned char* bytes, std::size_t words, unsigned char byte,
                     std::uint64_t* masks);
+// The masks of two bytes from one load of each word: masks of first into
+// firstMasks, of second into secondMasks.
+void delimiterMasksOfTwo(SearchLevel level, const unsigned char* bytes, std::size_t words, unsigned char first,
+                         unsigned char second, std::uint64_t* firstMasks, std::uint64_t* secondMasks);
 
 // The positions of byte in bytes[from, to), in order, into out; returns
 // how many there are. The bytes up to readable (at least to) can be read;
@@ -122,6 +126,24 @@ struct WalkSettings {
     SearchLevel level = bestSearchLevel();
     // Bytes read at once: a little over this, enough for two windows.
     std::size_t buffer = std::size_t{128} << 10;
+    // A second byte (0 to 255) whose masks the walk computes in the same pass
+    // as the delimiter's, for a caller that looks at whole buffers
+    // (RecordWalker::block); -1 for none.
+    int alsoMasked = -1;
+};
+
+// The bytes of a walk's buffer that are not yet walked, with the masks of
+// the record delimiter and of WalkSettings::alsoMasked. Bit i of mask word w
+// stands for bytes[64 * w + i]; bits at length and after are clear, and so is
+// the word after the last one, so that a caller may look one word ahead.
+// Valid until the walk moves on.
+struct WalkedBlock {
+    std::int64_t offset = 0;  // file offset of bytes[0]
+    const unsigned char* bytes = nullptr;
+    const std::uint64_t* delimiterMasks = nullptr;
+    const std::uint64_t* otherMasks = nullptr;  // all clear without alsoMasked
+    std::size_t start = 0;                      // where the next record starts in bytes
+    std::size_t length = 0;                     // bytes in the buffer
 };
 
 // Walks bytes from start up to end record by record. Reads go through a
@@ -156,6 +178,13 @@ public:
     // the first one longer than allowed (tooLong). With dropCr, a CR right
     // before a record's delimiter is not counted in longestWithoutCr.
     [[nodiscard]] WalkFigures measure(std::size_t allowed, bool dropCr);
+    // The rest of the buffer as it is, for a caller that walks many records
+    // at once; false when nothing of it is left (next() then reads on).
+    // Without crLf only.
+    [[nodiscard]] bool block(WalkedBlock& rest) const;
+    // Goes on at bytes[at] of the last block: the start of a record the
+    // caller has walked to, from the block's start up to its length.
+    void resumeAt(std::size_t at);
     // Where the next record starts.
     [[nodiscard]] std::int64_t position() const { return m_bufferOffset + static_cast<std::int64_t>(m_start); }
     // True when the source ran out before the end given, the file having
@@ -185,6 +214,7 @@ private:
 
     std::vector<unsigned char> m_buffer;
     std::vector<std::uint64_t> m_masks;
+    std::vector<std::uint64_t> m_otherMasks;
     std::int64_t m_bufferOffset;  // file offset of m_buffer[0]
     std::size_t m_length = 0;     // bytes in the buffer
     std::size_t m_start = 0;      // where the next record starts in the buffer

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -17,6 +18,10 @@
 #include "platform/filesys.h"
 #include "platform/linewriter.h"
 #include "platform/numbers.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -86,13 +91,20 @@ struct Record {
 
 class FieldScan {
 public:
-    FieldScan(AppState& s, StructureScanDisplay& display) : m_s(s), m_display(display) {}
+    FieldScan(AppState& s, StructureScanDisplay& display, const StructureScanWay& way)
+        : m_s(s), m_display(display), m_way(way), m_findAll(platform::findAllFor(way.level))
+    {
+    }
 
     void run();
 
 private:
     void openErrorLog();
     void scanRecords();
+    void walkRecords(platform::RecordWalker& walker);
+    [[nodiscard]] bool blocksAllowed() const;
+    void scanBlock(platform::RecordWalker& walker, const platform::WalkedBlock& block);
+    void takeWidths();
     bool takeRecord(const platform::WalkedRecord& walked);
     void scanRecord(const Record& record);
     void keepLastRecord(std::int64_t offset, std::size_t count);
@@ -108,14 +120,21 @@ private:
 
     AppState& m_s;
     StructureScanDisplay& m_display;
+    StructureScanWay m_way;
     ScanRun m_run;
     int m_fieldDelim = -1;  // none
     unsigned char m_recDelim = LineFeed;
     platform::LineWriter m_errorLog;
-    const platform::FindAllFunction m_findAll = platform::findAllFor(platform::bestSearchLevel());
+    const platform::FindAllFunction m_findAll;
+    // The widths measured a block at a time, taken into FieldWidths at the
+    // end; entry 0 takes the fields that are not measured.
+    std::array<std::int16_t, MaxFields + 1> m_blockWidths{};
     // Where the field delimiters of a record stand; a record has at most RecBufSize bytes.
     // One place before them and one after for the ends around them.
     std::vector<std::uint32_t> m_positions = std::vector<std::uint32_t>(RecBufSize + platform::MaskWordSize + 2);
+    // The block walk's: one place before the ends, then the ends of a turn,
+    // then the record ends of a turn.
+    std::vector<std::uint32_t> m_blockEnds = std::vector<std::uint32_t>(1 + 2 * RecBufSize);
     bool m_firstSkipped = false;
     std::int64_t m_lastOffset = 0;
     std::size_t m_lastCount = 0;
@@ -159,19 +178,329 @@ void FieldScan::scanRecords()
     platform::WalkSettings settings;
     settings.delimiter = m_recDelim;
     settings.window = RecBufSize;
+    settings.level = m_way.level;
+    settings.buffer = m_way.buffer;
     // Records end where the translated bytes hold the record delimiter.
     if (m_s.TransRead == 1)
         settings.readAs = &m_s.TranReadTable;
+    const bool byBlocks = m_way.wordAtATime && m_s.TransRead != 1 && m_fieldDelim >= 0;
+    if (byBlocks)
+        settings.alsoMasked = m_fieldDelim;
     // A record delimiter as the very first byte of the file belongs to record 1.
     unsigned char first = 0;
     m_firstSkipped = m_s.FileSize > 0 && m_s.DataFile.readAt(0, &first, 1) == 1 && first == m_recDelim;
     platform::RecordWalker walker(platform::fileSource(m_s.DataFile), m_firstSkipped ? 1 : 0, m_s.FileSize,
                                   settings);
     m_lastCount = 0;
-    walker.forEach([this](const platform::WalkedRecord& walked) { return takeRecord(walked); });
+    m_blockWidths.fill(0);
+    if (byBlocks)
+        walkRecords(walker);
+    else
+        walker.forEach([this](const platform::WalkedRecord& walked) { return takeRecord(walked); });
+    takeWidths();
     if (m_firstSkipped && m_run.r == 1 && m_run.r <= m_s.RecCount)
         scanRecord(Record{});  // the file is the one delimiter: record 1 is empty
     keepLastRecord(m_lastOffset, m_lastCount);
+}
+
+// Whole blocks of records where they can be taken so, the others one by one.
+void FieldScan::walkRecords(platform::RecordWalker& walker)
+{
+    for (;;) {
+        platform::WalkedBlock block;
+        if (blocksAllowed() && walker.block(block))
+            scanBlock(walker, block);
+        platform::WalkedRecord walked;
+        if (m_run.r > m_s.RecCount || !walker.next(walked) || !takeRecord(walked))
+            return;
+    }
+}
+
+// Records 1 and 2 show what they find; after them, and once the length
+// counter carries the record delimiter, the records of a block only add
+// widths, as long as their field count stays within the largest one.
+bool FieldScan::blocksAllowed() const
+{
+    return m_run.r > 2 && m_run.L == 1 && m_run.r <= m_s.RecCount;
+}
+
+void FieldScan::takeWidths()
+{
+    for (std::size_t n = 1; n < m_blockWidths.size(); ++n)
+        m_s.FieldWidths[n] = std::max(m_s.FieldWidths[n], m_blockWidths[n]);
+}
+
+// Words of one turn of the block walk: their ends fit RecBufSize positions.
+constexpr std::size_t TurnWords = RecBufSize / platform::MaskWordSize;
+
+// Writes the positions of the bits of mask, each plus base, to out; returns
+// how many. Eight are written whatever their number, so that the loop rarely
+// depends on it: out needs room for eight.
+[[gnu::always_inline]] inline std::size_t flattenBits(std::uint64_t bits, std::uint32_t base, std::uint32_t* out)
+{
+    const auto count = static_cast<std::size_t>(std::popcount(bits));
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < 8; ++i) {
+        out[i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+        // Hides the value from the compiler, which would otherwise leave the
+        // eight early, with a jump for every word, once the bits are used up.
+        asm("" : "+r"(bits));
+    }
+    for (std::size_t i = 8; i < count; ++i) {
+        out[i] = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+    }
+    return count;
+}
+
+// Where the field and record ends of words [from, to) of a block stand, in
+// order, into ends, and the record ends alone into recordEnds; returns how
+// many of the first. A field ends at a field delimiter or at the byte before
+// the record delimiter, but never at a record delimiter. ends needs room for
+// 64 * (to - from) + 8.
+[[gnu::always_inline]] inline std::size_t endsOfWords(const platform::WalkedBlock& block, std::size_t from,
+                                                      std::size_t to, std::uint64_t first, std::uint32_t* ends,
+                                                      std::uint32_t* recordEnds)
+{
+    std::size_t found = 0;
+    std::size_t records = 0;
+    for (std::size_t w = from; w < to; ++w) {
+        const std::uint64_t keep = w == from ? first : ~std::uint64_t{0};
+        const std::uint64_t delimiters = block.delimiterMasks[w] & keep;
+        const std::uint64_t beforeEnd = block.delimiterMasks[w] >> 1 | block.delimiterMasks[w + 1] << 63;
+        const std::uint64_t bits = ((block.otherMasks[w] | beforeEnd) & ~delimiters & keep) | delimiters;
+        const auto base = static_cast<std::uint32_t>(w * platform::MaskWordSize);
+        found += flattenBits(bits, base, ends + found);
+        // Few records end in a word: one by one.
+        for (std::uint64_t left = delimiters; left != 0; left &= left - 1)
+            recordEnds[records++] = base + static_cast<std::uint32_t>(std::countr_zero(left));
+    }
+    return found;
+}
+
+// What the walk over a block needs and where it stops.
+struct BlockWalk {
+    platform::WalkedBlock block;
+    std::int32_t largest = 1;     // M: a record with more fields is taken one by one
+    std::int32_t measured = 1;    // fields that have a place in the widths
+    bool countsChecked = false;   // records whose count differs from firstCount are taken one by one
+    std::int32_t firstCount = 0;
+    std::int64_t allowed = 0;     // records left to scan, at least 1
+    std::int16_t* widths = nullptr;
+    std::uint32_t* positions = nullptr;  // one place before them can be written
+    std::uint32_t* recordEnds = nullptr;
+    // Where it stopped: the next record's start, and what it passed.
+    std::uint32_t recordStart = 0;
+    std::int32_t count = 0;       // c
+    std::int64_t done = 0;
+    std::uint32_t lastStart = 0;
+    std::uint32_t lastEnd = 0;
+};
+
+// The byte loop over the records of a block, from the masks of the record
+// and field delimiters. A field's width is the distance from the end before
+// it; for the first field of a record that is the record delimiter before
+// (the length counter carries one byte over). Records with as many fields as
+// the one before go record by record, the others end by end. The walk stops
+// before a record that is to be taken one by one, a record that goes on past
+// the buffer or to the end of the read window, and after the last record to
+// scan; widths already taken from that record are the ones the record-by-
+// record scan finds too, for widths only ever grow.
+template <class Widen>
+[[gnu::always_inline]] inline void walkBlock(BlockWalk& walk, Widen& widen)
+{
+    const platform::WalkedBlock& block = walk.block;
+    const std::size_t words = (block.length + platform::MaskWordSize - 1) / platform::MaskWordSize;
+    const std::uint64_t* const ends = block.delimiterMasks;
+    std::int16_t* const widths = walk.widths;
+    std::uint32_t* const p = walk.positions;
+    std::uint32_t* const recordEnds = walk.recordEnds;
+    constexpr auto window = static_cast<std::uint32_t>(RecBufSize);
+
+    auto recordStart = static_cast<std::uint32_t>(block.start);
+    std::uint32_t previous = recordStart - 1;  // wraps below 0 at the buffer's start, as the widths do
+    std::int32_t fields = 0;                   // fields ended in the current record
+    std::int32_t count = walk.count;
+    std::int64_t done = 0;
+    std::uint32_t lastStart = 0;
+    std::uint32_t lastEnd = 0;
+    bool going = true;
+    std::uint64_t first = ~std::uint64_t{0} << (block.start % platform::MaskWordSize);
+    for (std::size_t w = block.start / platform::MaskWordSize; going && w < words; w += TurnWords) {
+        const std::size_t found =
+            endsOfWords(block, w, std::min(w + TurnWords, words), first, p, recordEnds);
+        first = ~std::uint64_t{0};
+        p[-1] = previous;
+        std::size_t i = 0;
+        std::size_t k = 0;  // record ends passed in this turn
+        while (i < found) {
+            const auto c = static_cast<std::size_t>(count);
+            const bool alike = fields == 0 && count > 0 && count <= walk.measured &&
+                               (!walk.countsChecked || count == walk.firstCount);
+            // Records of c fields, whose c + 1st end is the record's.
+            while (alike && i + c < found) {
+                const std::uint32_t end = p[i + c];
+                if (end != recordEnds[k] || end + 1 >= recordStart + window)
+                    break;
+                widen.record(p + i, c, widths);
+                lastStart = recordStart;
+                lastEnd = end;
+                recordStart = end + 1;
+                ++k;
+                i += c + 1;
+                if (++done == walk.allowed) {
+                    going = false;
+                    break;
+                }
+            }
+            if (!going || i >= found)
+                break;
+            const std::uint32_t q = p[i];
+            // Only bytes before the last one of the read window end fields as read.
+            if (q + 1 >= recordStart + window) {
+                going = false;
+                break;
+            }
+            ++i;
+            const bool isEnd = (ends[q / platform::MaskWordSize] >> (q % platform::MaskWordSize) & 1) != 0;
+            const std::int32_t next = fields + 1;
+            const std::size_t slot = isEnd || next > walk.measured ? 0 : static_cast<std::size_t>(next);
+            widths[slot] = std::max(widths[slot], static_cast<std::int16_t>(q - p[static_cast<std::ptrdiff_t>(i) - 2]));
+            if (!isEnd) {
+                fields = next;
+                continue;
+            }
+            // An empty record keeps the count of the one before.
+            const std::int32_t ended = fields > 0 ? fields : count;
+            if (ended > walk.largest || (walk.countsChecked && ended != walk.firstCount)) {
+                going = false;
+                break;
+            }
+            fields = 0;
+            count = ended;
+            lastStart = recordStart;
+            lastEnd = q;
+            recordStart = q + 1;
+            ++k;
+            if (++done == walk.allowed) {
+                going = false;
+                break;
+            }
+        }
+        previous = found > 0 ? p[found - 1] : previous;
+    }
+    widen.finish(widths);
+    walk.recordStart = recordStart;
+    walk.count = count;
+    walk.done = done;
+    walk.lastStart = lastStart;
+    walk.lastEnd = lastEnd;
+}
+
+// widths[j + 1] := the larger of it and ends[j] - ends[j - 1], for the c
+// fields of a record whose field ends stand from ends on.
+struct WidenPlain {
+    [[gnu::always_inline]] static void record(const std::uint32_t* ends, std::size_t c, std::int16_t* widths)
+    {
+        const std::uint32_t* const before = ends - 1;
+        for (std::size_t j = 0; j < c; ++j)
+            widths[j + 1] = std::max(widths[j + 1], static_cast<std::int16_t>(ends[j] - before[j]));
+    }
+    static void finish(std::int16_t*) {}
+};
+
+void walkBlockPlain(BlockWalk& walk)
+{
+    WidenPlain widen;
+    walkBlock(walk, widen);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same, the first 16 fields eight at a time in registers, taken into the
+// widths at the end. The lanes past the record's fields are cleared, so the
+// ends read after the record's (within the positions) do not count.
+struct WidenAvx2 {
+    __m256i low;
+    __m256i high;
+
+    [[gnu::target("avx2")]] void start()
+    {
+        low = _mm256_setzero_si256();
+        high = _mm256_setzero_si256();
+    }
+    [[gnu::target("avx2")]] void record(const std::uint32_t* ends, std::size_t c,
+                                                            std::int16_t* widths)
+    {
+        if (c > 16) {
+            WidenPlain::record(ends, c, widths);
+            return;
+        }
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i count = _mm256_set1_epi32(static_cast<int>(c));
+        const __m256i lowKept = _mm256_cmpgt_epi32(count, lanes);
+        low = _mm256_max_epi32(low, _mm256_and_si256(gapsAt(ends), lowKept));
+        if (c > 8) {
+            const __m256i highKept = _mm256_cmpgt_epi32(count, _mm256_add_epi32(lanes, _mm256_set1_epi32(8)));
+            high = _mm256_max_epi32(high, _mm256_and_si256(gapsAt(ends + 8), highKept));
+        }
+    }
+    // ends[j] - ends[j - 1] for j below 8.
+    [[gnu::target("avx2"), gnu::always_inline]] static __m256i gapsAt(const std::uint32_t* ends)
+    {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ends));
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ends - 1));
+        return _mm256_sub_epi32(here, before);
+    }
+    [[gnu::target("avx2")]] void finish(std::int16_t* widths)
+    {
+        alignas(32) std::array<std::int32_t, 16> kept{};
+        _mm256_store_si256(reinterpret_cast<__m256i*>(kept.data()), low);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(kept.data() + 8), high);
+        for (std::size_t j = 0; j < kept.size(); ++j)
+            widths[j + 1] = std::max(widths[j + 1], static_cast<std::int16_t>(kept[j]));
+    }
+};
+
+// Every processor with AVX2 counts and finds bits in one instruction.
+[[gnu::target("avx2,popcnt,bmi,bmi2,lzcnt")]] void walkBlockFast(BlockWalk& walk)
+{
+    WidenAvx2 widen;
+    widen.start();
+    walkBlock(walk, widen);
+}
+#endif
+
+void FieldScan::scanBlock(platform::RecordWalker& walker, const platform::WalkedBlock& block)
+{
+    BlockWalk walk;
+    walk.block = block;
+    walk.largest = m_run.M;
+    walk.measured = std::min(m_run.M, MaxFields);
+    walk.countsChecked = m_s.ErrLogOn == 1;
+    walk.firstCount = m_run.F1;
+    walk.allowed = std::int64_t{m_s.RecCount} - m_run.r + 1;
+    walk.widths = m_blockWidths.data();
+    walk.positions = m_blockEnds.data() + 1;
+    walk.recordEnds = m_blockEnds.data() + 1 + RecBufSize;
+    walk.count = m_run.c;
+#if defined(__x86_64__) || defined(__i386__)
+    if (m_way.level == platform::SearchLevel::Avx2 && platform::searchLevelRuns(platform::SearchLevel::Avx2))
+        walkBlockFast(walk);
+    else
+        walkBlockPlain(walk);
+#else
+    walkBlockPlain(walk);
+#endif
+    walker.resumeAt(walk.recordStart);
+    if (walk.done == 0)
+        return;
+    m_run.c = walk.count;
+    m_run.r += static_cast<std::int32_t>(walk.done);
+    m_display.ShowRecordNo(m_run.r - 1);
+    m_lastOffset = block.offset + std::int64_t{walk.lastStart};
+    m_lastCount = walk.lastEnd + 1 - walk.lastStart;
+    m_s.FilePos = m_lastOffset + static_cast<std::int64_t>(m_lastCount);
 }
 
 // One record of the walk; false once RecCount records are scanned. With
@@ -407,6 +736,11 @@ std::string RecordNoText(std::int32_t recordNo)
 
 bool ScanFieldStructure(StructureScanDisplay& display)
 {
+    return ScanFieldStructure(display, StructureScanWay{});
+}
+
+bool ScanFieldStructure(StructureScanDisplay& display, const StructureScanWay& way)
+{
     AppState& s = appState();
     if (s.ScanDone == 0) {
         if (s.DataOpen != 1 || !s.DataFile.isOpen()) {
@@ -416,7 +750,7 @@ bool ScanFieldStructure(StructureScanDisplay& display)
                             platform::MsgIcon::Stop);
             return false;
         }
-        FieldScan(s, display).run();
+        FieldScan(s, display, way).run();
     }
     display.AddStatusLine(WrittenLine);
     display.StopTimer();

@@ -6,9 +6,17 @@
 // option on, "Error.log" with every record whose field count differs from
 // the first record's.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// As in platform/bytesearch.h, which is not included here: forms that include
+// this header see Qt's emit macro.
+namespace platform {
+enum class SearchLevel;
+SearchLevel bestSearchLevel();
+} // namespace platform
 
 // What the scan shows while it runs; the structure scan dialog implements it.
 // Every text is UTF-8.
@@ -19,8 +27,9 @@ public:
     // The largest field count so far, as the maximum display's single line.
     virtual void ShowMaxFieldCount(std::string_view line) = 0;
     // The record being read: the record display's single line becomes
-    // RecordNoText(recordNo). Called for every record, so an implementation
-    // keeps the number and shows it when the screen is drawn.
+    // RecordNoText(recordNo). Called often (for a run of plain records once,
+    // with the last one's number), so an implementation keeps the number and
+    // shows it when the screen is drawn.
     virtual void ShowRecordNo(std::int32_t recordNo) = 0;
     // Adds a line to the status memo.
     virtual void AddStatusLine(std::string_view line) = 0;
@@ -39,3 +48,16 @@ public:
 // An input/output error ends the scan by its exception; a structure file
 // that cannot be written leaves the older one as it was.
 bool ScanFieldStructure(StructureScanDisplay& display);
+
+// How the scan goes through the records. Both ways give the same result; the
+// record-by-record way is there to check the faster one against.
+struct StructureScanWay {
+    // Whole buffers of plain records at once, a mask word of 64 bytes at a
+    // time; records that need more (a new largest field count, a record for
+    // "Error.log", one near the buffer's end) are still taken one by one.
+    bool wordAtATime = true;
+    platform::SearchLevel level = platform::bestSearchLevel();
+    // Bytes read at once (a little over; at least two record buffers).
+    std::size_t buffer = std::size_t{128} << 10;
+};
+bool ScanFieldStructure(StructureScanDisplay& display, const StructureScanWay& way);

@@ -409,3 +409,96 @@ TEST(RecordWalker, WalkStopsAtTheEndGivenThoughTheFileGoesOn)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ByteSearch, MasksOfTwoBytesAreTheMasksOfEach)
+{
+    std::mt19937 random(Seed);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(testing::Message() << "seed " << Seed << " round " << round);
+        const std::size_t words = 1 + random() % 9;
+        std::vector<unsigned char> bytes(words * platform::MaskWordSize);
+        const unsigned spread = 1 + random() % 4;
+        const auto base = static_cast<unsigned char>(random() % 2 == 0 ? 0xFE : 0x0A);
+        for (unsigned char& b : bytes)
+            b = static_cast<unsigned char>(base + random() % spread);
+        const auto first = static_cast<unsigned char>(base + random() % spread);
+        const auto second = static_cast<unsigned char>(base + random() % spread);
+        std::vector<std::uint64_t> firstPlain(words);
+        std::vector<std::uint64_t> secondPlain(words);
+        platform::delimiterMasks(SearchLevel::Plain, bytes.data(), words, first, firstPlain.data());
+        platform::delimiterMasks(SearchLevel::Plain, bytes.data(), words, second, secondPlain.data());
+        for (const SearchLevel level : levelsThatRun()) {
+            SCOPED_TRACE(levelName(level));
+            std::vector<std::uint64_t> firstMasks(words);
+            std::vector<std::uint64_t> secondMasks(words);
+            platform::delimiterMasksOfTwo(level, bytes.data(), words, first, second, firstMasks.data(),
+                                          secondMasks.data());
+            EXPECT_EQ(firstMasks, firstPlain);
+            EXPECT_EQ(secondMasks, secondPlain);
+        }
+    }
+}
+
+// Blocks walked by their masks, a record at a time from where the last one
+// ended, with next() taking the record at each block's end, give the records
+// of next() alone; the masks are those of the bytes, clear past the buffer.
+TEST(RecordWalker, BlocksHoldTheMasksOfTheirBytesAndResumeWhereTold)
+{
+    std::mt19937 random(Seed);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(testing::Message() << "seed " << Seed << " round " << round);
+        std::string bytes(random() % 20000, 'a');
+        for (char& b : bytes)
+            b = "ab;;\n"[random() % 5];
+        WalkSettings settings;
+        settings.delimiter = '\n';
+        settings.window = 1 + random() % 300;
+        settings.buffer = 64 + random() % 5000;
+        settings.alsoMasked = ';';
+        const auto source = [&bytes](std::int64_t offset, unsigned char* out, std::size_t count) {
+            const auto at = static_cast<std::size_t>(offset);
+            const std::size_t n = std::min(count, bytes.size() - std::min(at, bytes.size()));
+            std::copy_n(bytes.data() + at, n, out);
+            return n;
+        };
+        const auto size = static_cast<std::int64_t>(bytes.size());
+        std::vector<std::string> expected;
+        RecordWalker plain(source, 0, size, settings);
+        for (WalkedRecord r; plain.next(r);)
+            expected.emplace_back(r.bytes.begin(), r.bytes.end());
+
+        std::vector<std::string> got;
+        RecordWalker walker(source, 0, size, settings);
+        for (;;) {
+            platform::WalkedBlock block;
+            if (walker.block(block)) {
+                const std::size_t words = (block.length + 63) / 64;
+                for (std::size_t w = 0; w <= words; ++w) {
+                    const std::size_t length = w < words ? std::min<std::size_t>(64, block.length - 64 * w) : 0;
+                    const unsigned char* word = block.bytes + 64 * w;
+                    ASSERT_EQ(block.delimiterMasks[w], platform::partialWordMask(word, length, '\n'));
+                    ASSERT_EQ(block.otherMasks[w], platform::partialWordMask(word, length, ';'));
+                }
+                // Up to one record by its mask, when it ends within the window.
+                const std::uint64_t* masks = block.delimiterMasks;
+                std::size_t end = block.start;
+                while (end < block.length && (masks[end / 64] >> (end % 64) & 1) == 0)
+                    ++end;
+                if (end < block.length && end - block.start < settings.window && random() % 2 == 0) {
+                    got.emplace_back(reinterpret_cast<const char*>(block.bytes) + block.start, end - block.start);
+                    walker.resumeAt(end + 1);
+                    continue;
+                }
+            }
+            WalkedRecord r;
+            if (!walker.next(r))
+                break;
+            got.emplace_back(r.bytes.begin(), r.bytes.end());
+        }
+        EXPECT_EQ(got, expected);
+    }
+}
+
+} // namespace

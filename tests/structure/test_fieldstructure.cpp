@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/bytesearch.h"
 #include "input/scandatafile.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
@@ -502,6 +504,166 @@ TEST_F(FieldStructureTest, RandomFilesGiveThePlainByteLoopsWidths)
         EXPECT_EQ(dir.read("KUNDEN.DAT"), bytes) << "the input is never changed";
         appState().ScanDone = 0;
         display = RecordingDisplay{};
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Keeps every message instead of expecting it.
+class SaidMessages : public ScriptedDialogs {
+public:
+    void messageBox(const std::string& text, const std::string& caption, platform::MsgIcon) override
+    {
+        said.push_back(caption + ": " + text);
+    }
+    std::vector<std::string> said;
+};
+
+// Everything a scan leaves behind.
+struct ScanOutcome {
+    std::vector<int> fieldWidths;
+    int maxFieldCount = 0;
+    std::int32_t recLen = 0;
+    std::int64_t filePos = 0;
+    std::vector<unsigned char> recBuf;
+    std::string structureFile;
+    std::string errorLog;
+    std::vector<std::string> maximum;
+    std::string record;
+    std::vector<std::string> widthLines;
+    std::vector<int> beeps;
+    std::vector<std::string> said;
+
+    bool operator==(const ScanOutcome&) const = default;
+};
+
+void PrintTo(const ScanOutcome& o, std::ostream* out)
+{
+    *out << "widths " << testing::PrintToString(o.fieldWidths) << " max " << o.maxFieldCount << " RecLen "
+         << o.recLen << " FilePos " << o.filePos << " maxima " << testing::PrintToString(o.maximum) << " record "
+         << o.record << " beeps " << testing::PrintToString(o.beeps) << " said " << testing::PrintToString(o.said)
+         << "\nError.log " << testing::PrintToString(o.errorLog.substr(0, 600));
+}
+
+// A record of fields of random widths; wide ones now and then, and so many
+// fields now and then that they pass the 128 that are measured.
+std::string randomRecord(std::mt19937& random, std::size_t fields, char fieldDelim)
+{
+    std::string record;
+    for (std::size_t field = 0; field < fields; ++field) {
+        if (field > 0)
+            record.push_back(fieldDelim);
+        const std::size_t width = random() % 16 == 0 ? random() % 400 : random() % 6;
+        for (std::size_t i = 0; i < width; ++i)
+            record.push_back(static_cast<char>('a' + random() % 3));
+    }
+    return record;
+}
+
+class FieldStructureWayTest : public FieldStructureTest {
+protected:
+    ScanOutcome scanWith(const StructureScanWay& way, const std::string& fieldDelim, std::int16_t errLogOn)
+    {
+        AppState& s = appState();
+        s.ScanDone = 0;
+        s.ErrLogOn = errLogOn;
+        s.FieldDelim = fieldDelim;
+        if (platform::fileExists("Error.log"))
+            platform::deleteFile("Error.log");
+        SaidMessages messages;
+        RecordingDisplay shown;
+        EXPECT_TRUE(ScanFieldStructure(shown, way));
+        ScanOutcome o;
+        o.fieldWidths.assign(s.FieldWidths.begin(), s.FieldWidths.end());
+        o.maxFieldCount = s.MaxFieldCount;
+        o.recLen = s.RecLen;
+        o.filePos = s.FilePos;
+        o.recBuf.assign(s.RecBuf.begin(), s.RecBuf.end());
+        o.structureFile = dir.read("KUNDEN.std");
+        o.errorLog = platform::fileExists("Error.log") ? dir.read("Error.log") : "";
+        o.maximum = shown.maximum;
+        o.record = shown.record;
+        o.widthLines = shown.widths;
+        o.beeps = messages.beeps;
+        o.said = messages.said;
+        return o;
+    }
+};
+
+// The word-at-a-time scan, at every search level the processor runs and with
+// small buffers so that records and delimiters fall on their edges, against
+// the record-by-record scan.
+TEST_F(FieldStructureWayTest, WordAtATimeGivesWhatRecordByRecordGives)
+{
+    struct Shape {
+        const char* what;
+        std::string end;
+        char recDelim;
+        bool lineEnds;
+        char fieldDelim;
+    };
+    const Shape shapes[] = {
+        {"CR LF", "\r\n", '\n', true, ';'},
+        {"LF", "\n", '\n', true, ';'},
+        {"semicolon records", ";", ';', false, ','},
+        {"CR LF, the CR the field delimiter", "\r\n", '\n', true, '\r'},
+        {"field and record delimiter alike", "\n", '\n', true, '\n'},
+    };
+    constexpr unsigned seed = 20261224;
+    std::mt19937 random(seed);
+    for (int round = 0; round < 60; ++round) {
+        const Shape& shape = shapes[random() % std::size(shapes)];
+        std::string bytes;
+        if (random() % 8 == 0)
+            bytes += shape.end.back();
+        const std::size_t records = random() % 400;
+        std::size_t usual = 1 + random() % 12;
+        for (std::size_t r = 0; r < records; ++r) {
+            std::size_t fields = usual;
+            if (random() % 150 == 0)
+                bytes += std::string(1700 + random() % 400, 'w');  // near or past the read window
+            switch (random() % 24) {
+            case 0: fields = 0; break;                        // an empty record
+            case 1: fields = 129 + random() % 80; break;       // past the fields measured
+            case 2: fields = 1 + random() % 20; break;
+            case 3: usual = 1 + random() % 12; break;
+            default: break;
+            }
+            bytes += randomRecord(random, fields, shape.fieldDelim);
+            if (r + 1 < records || random() % 2 == 0)
+                bytes += shape.end;
+        }
+        AppState& s = appState();
+        s.RecEnd = shape.lineEnds ? RecordEnd::Yes : RecordEnd::No;
+        s.RecDelim = std::string(1, shape.recDelim);
+        const std::string fieldDelim(1, shape.fieldDelim);
+        s.FieldDelim = fieldDelim;
+        s.ErrLogOn = 0;
+        {
+            SaidMessages quiet;  // a record past the read window is said
+            open(bytes);
+        }
+        if (random() % 4 == 0)
+            s.RecCount = static_cast<std::int32_t>(random() % (records + 2));  // fewer records to scan, or more
+        const auto errLogOn = static_cast<std::int16_t>(random() % 2);
+        const std::size_t buffers[] = {4096, 4100, 8192, std::size_t{128} << 10};
+        const std::size_t buffer = buffers[random() % std::size(buffers)];
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round << " " << shape.what << ", "
+                                        << bytes.size() << " bytes, RecCount " << s.RecCount << ", error log "
+                                        << errLogOn << ", buffer " << buffer);
+        const ScanOutcome expected = scanWith({false, platform::SearchLevel::Plain, buffer}, fieldDelim, errLogOn);
+        for (const platform::SearchLevel level :
+             {platform::SearchLevel::Plain, platform::SearchLevel::Sse2, platform::SearchLevel::Avx2}) {
+            if (!platform::searchLevelRuns(level))
+                continue;
+            SCOPED_TRACE(static_cast<int>(level));
+            EXPECT_EQ(scanWith({true, level, buffer}, fieldDelim, errLogOn), expected);
+        }
+        EXPECT_EQ(dir.read("KUNDEN.DAT"), bytes) << "the input is never changed";
+        if (HasFailure())
+            return;
     }
 }
 

@@ -149,8 +149,8 @@ void TStrucSForm::ShowMaxFieldCount(std::string_view line)
     showLine(SMemo2, toolkit::fromUtf8(line));
 }
 
-// Called for every record: the number is kept and shown once the scan lets
-// the screen be drawn again.
+// Called as the scan goes (for a run of records, with the last one's number): the
+// number is kept and shown once the scan lets the screen be drawn again.
 void TStrucSForm::ShowRecordNo(std::int32_t recordNo)
 {
     m_recordNo = recordNo;
