@@ -118,10 +118,18 @@ std::pair<double, double> timeConverterJobs(const std::filesystem::path& dir, st
         writeRecords(inputs.back(), size / 4);
     }
     const std::vector<std::string> options{ZANDOR_CONVERT, "-q", "-t", "ebcdic", "-f", "80", "--crlf", "no",
-                                           "-T", "ebctoans", "--force"};
+                                           "-T", "ebctoans"};
+    // Each run writes fresh outputs, as a nightly job into an empty directory:
+    // replacing a file by rename makes ext4 flush the new one to disk at once,
+    // and four of those at a time wait for the disk, not for the processors.
+    const auto removeOutputs = [&] {
+        for (const std::string& input : inputs)
+            std::filesystem::remove(dir / (std::filesystem::path(input).stem().string() + "c.dat"));
+    };
     const auto [serial, parallel] = bench::bestInTurns(
         runs,
         [&] {
+            removeOutputs();
             for (const std::string& input : inputs) {
                 std::vector<std::string> args = options;
                 args.push_back(input);
@@ -129,15 +137,15 @@ std::pair<double, double> timeConverterJobs(const std::filesystem::path& dir, st
             }
         },
         [&] {
+            removeOutputs();
             std::vector<std::string> args = options;
             args.insert(args.end(), {"-j", "4"});
             args.insert(args.end(), inputs.begin(), inputs.end());
             runProgram(args);
         });
-    for (const std::string& input : inputs) {
+    removeOutputs();
+    for (const std::string& input : inputs)
         std::filesystem::remove(input);
-        std::filesystem::remove(dir / (std::filesystem::path(input).stem().string() + "c.dat"));
-    }
     return {serial, parallel};
 }
 

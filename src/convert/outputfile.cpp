@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,22 +51,19 @@ void OutputFile::create(const std::string& name)
     discard();
     m_name = name;
     std::string pattern = tempNameFor(name);
-    const int fd = ::mkstemp(pattern.data());
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         throw OutputError(m_name, errno);
     ::fchmod(fd, newFileMode());
-    ::close(fd);
     m_tempName = pattern;
+    // The descriptor of mkostemp is written through: opening the file again
+    // with truncation would make ext4 flush all of it to disk at close.
+    m_writer.adopt(fd, m_tempName);
     if (!m_buffer) {
         m_buffer = std::make_unique_for_overwrite<unsigned char[]>(BufferCapacity);
         m_capacity = BufferCapacity;
     }
     m_used = 0;
-    try {
-        m_writer.open(m_tempName);
-    } catch (const platform::IoError& error) {
-        fail(error);
-    }
 }
 
 void OutputFile::write(const void* bytes, std::size_t count)

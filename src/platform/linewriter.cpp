@@ -55,6 +55,15 @@ void LineWriter::open(const std::string& path)
     m_buffer.reserve(bufferCapacity);
 }
 
+void LineWriter::adopt(int fd, const std::string& path)
+{
+    close();
+    m_fd = fd;
+    m_name = path;
+    m_buffer.clear();
+    m_buffer.reserve(bufferCapacity);
+}
+
 void LineWriter::write(std::string_view bytes)
 {
     write(bytes.data(), bytes.size());

@@ -17,6 +17,10 @@ public:
 
     // Creates or truncates the file; throws IoError.
     void open(const std::string& path);
+    // Takes over fd, a file just created for writing (path names it in
+    // errors). Nothing is truncated: on ext4 a truncated file is flushed to
+    // disk when it is closed, which a fresh temporary file has no need of.
+    void adopt(int fd, const std::string& path);
     [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
     [[nodiscard]] const std::string& name() const { return m_name; }
 
