@@ -112,6 +112,19 @@ std::int64_t measureLongestRecord(AppState& s)
     return walk.records;
 }
 
+// Make-fixed shapes variable records only. A fixed file is still walked, which
+// forgets a structure found before and finds a file that has shrunk, but its
+// records keep the length they have: a window one byte longer, or one taken
+// from a delimiter, would read them across each other.
+void keepFixedRecords(AppState& s)
+{
+    const std::int32_t length = s.RecLen;
+    measureLongestRecord(s);
+    s.RecLen = length;
+    s.ReadWindow = length;
+    s.FixedWidth = 0;
+}
+
 // RecCount from the records measured. More than the state can number are
 // said once; the count then stops at the last record that can be numbered,
 // so that everything shown or converted stays within it.
@@ -153,8 +166,12 @@ void ScanDataFile()
     // Fixed records are read in windows of their length and written as they are.
     s.ReadWindow = s.RecLen;
     s.FixedWidth = 0;
-    if (s.MakeFix != 0 || s.RecForm == RecordForm::Variable)
+    if (s.RecForm == RecordForm::Variable) {
         records = measureLongestRecord(s);
+    } else if (s.MakeFix != 0) {
+        keepFixedRecords(s);
+        records = s.RecLen > 0 ? s.FileSize / s.RecLen : 0;
+    }
     takeRecordCount(s, records);
 
     const std::int32_t limit = s.RecLen >= LongViewLimit ? 10 : 15;

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "convert/conversionsettings.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
+#include "input/scandatafile.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
 #include "recordingdisplay.h"
@@ -750,6 +752,113 @@ TEST_F(DataPassTest, SplitFileNamesKeepWholeCharacters)
     EXPECT_EQ(output("Mllerc1.dat"), "aa\r\nbb\r\n");
     EXPECT_EQ(output("Mllerc2.dat"), "cc\r\n");
     EXPECT_EQ(otherFiles().size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// A fixed file opened after a variable one whose options are still on:
+// make-fixed, the field delimiter ';', the structure found and its widths.
+class FixedAfterVariableTest : public DataFileTest {
+protected:
+    void openVariableAndScanItsStructure()
+    {
+        AppState& s = appState();
+        s.RecForm = RecordForm::Variable;
+        s.RecEnd = RecordEnd::Yes;
+        choose("VAR.DAT", "abcd;abc;abcde\r\nab;a;abc\r\n");
+        ScanDataFile();
+        s.MakeFix = 1;
+        s.FieldDelim = ";";
+        s.FieldDelimOn = 1;
+        s.StructOpen = 1;
+        s.FieldWidths[1] = 4;
+        s.FieldWidths[2] = 3;
+        s.FieldWidths[3] = 5;
+        s.MaxFieldCount = 3;
+    }
+    // The file-type dialog's FIX, the open of the file and a whole run.
+    std::string convertFixed(const std::string& name, const std::string& bytes, RecordEnd recEnd)
+    {
+        AppState& s = appState();
+        s.RecForm = RecordForm::Fix;
+        s.RecEnd = recEnd;
+        choose(name, bytes);
+        ScanDataFile();
+        PrepareDataRun();
+        dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
+        RunDataPass(display, &widths);
+        dialogs.verify();
+        EXPECT_EQ(dir.read(name), bytes) << "the input is never changed";
+        return dir.read(s.OutFileName.str());
+    }
+
+    // The structure scan dialog's width list outlives the conversion.
+    const std::vector<std::string> widths{"4", "3", "5"};
+    RecordingDisplay display;
+};
+
+TEST_F(FixedAfterVariableTest, FixedRecordsWithLineEndAreWrittenAsTheyAre)
+{
+    openVariableAndScanItsStructure();
+    std::string five;
+    for (int i = 0; i < 5; ++i)
+        five += "ABCDEFG\r\n";
+    EXPECT_EQ(convertFixed("five.dat", five, RecordEnd::Yes), five);
+    EXPECT_EQ(appState().RecLen, 9);
+    EXPECT_EQ(appState().RecCount, 5);
+}
+
+TEST_F(FixedAfterVariableTest, FixedRecordsWithoutLineEndBecomeLinesAsTheyAre)
+{
+    openVariableAndScanItsStructure();
+    appState().RecDelim = ";";
+    dialogs.expectMessageBox("Kein CR/LF ($0D$0A) oder Satzlänge>2010!", "ERROR")
+        .expectInputBox("InputBox", "Satz_Länge:", "6");
+    EXPECT_EQ(convertFixed("raw.dat", "ab;cdeABCDE;xyz;uv", RecordEnd::No), "ab;cde\r\nABCDE;\r\nxyz;uv\r\n");
+    EXPECT_EQ(appState().RecLen, 6);
+}
+
+// However the options of the variable file before were left, a fixed file's
+// records come out unchanged: with their own line end as they are, without
+// one each followed by CR LF.
+TEST_F(FixedAfterVariableTest, StaleVariableOptionsNeverChangeFixedRecords)
+{
+    constexpr unsigned seed = 20261224;
+    std::mt19937 random(seed);
+    const std::string filler = "abcxyz;, ";
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round);
+        openVariableAndScanItsStructure();
+        AppState& s = appState();
+        s.MakeFix = static_cast<std::int16_t>(random() % 2);
+        s.FieldDelimOn = static_cast<std::int16_t>(random() % 3);
+        s.FieldDelim = s.FieldDelimOn == 2 ? "\n" : (random() % 2 ? ";" : "");
+        s.StructOpen = static_cast<std::int16_t>(random() % 2);
+        s.RecDelim = random() % 2 ? ";" : "\n";
+        const bool lineEnds = random() % 2 == 0;
+        const std::size_t length = 1 + random() % 12;
+        const std::size_t count = 1 + random() % 8;
+        std::string bytes;
+        std::string expected;
+        for (std::size_t r = 0; r < count; ++r) {
+            std::string record;
+            for (std::size_t k = 0; k < length; ++k)
+                record.push_back(filler[random() % filler.size()]);
+            if (lineEnds)
+                record += "\r\n";
+            bytes += record;
+            expected += lineEnds ? record : record + "\r\n";
+        }
+        if (!lineEnds)
+            dialogs.expectMessageBox("Kein CR/LF ($0D$0A) oder Satzlänge>2010!", "ERROR")
+                .expectInputBox("InputBox", "Satz_Länge:", std::to_string(length));
+        const std::string name = "fix" + std::to_string(round) + ".dat";
+        EXPECT_EQ(convertFixed(name, bytes, lineEnds ? RecordEnd::Yes : RecordEnd::No), expected)
+            << "make-fixed " << s.MakeFix << " field delimiter on " << s.FieldDelimOn << " length " << length;
+        EXPECT_EQ(s.RecCount, static_cast<std::int32_t>(count));
+    }
 }
 
 } // namespace

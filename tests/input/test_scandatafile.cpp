@@ -358,7 +358,7 @@ TEST_F(ScanDataFileTest, FileThatShrinksDuringTheWalkEndsItAtItsRealEnd)
     dialogs.verify();
     const AppState& s = appState();
     EXPECT_EQ(s.RecCount, static_cast<std::int32_t>(left));
-    EXPECT_EQ(s.RecLen, 101);  // the typed length, plus one for the delimiter
+    EXPECT_EQ(s.RecLen, 100);  // the typed length: fixed records keep theirs
     EXPECT_EQ(s.FileSize, static_cast<std::int64_t>(left * record.size()));
     EXPECT_EQ(s.DataOpen, 1);
     EXPECT_EQ(s.FilePos, 0);
@@ -490,6 +490,26 @@ TEST_F(ScanDataFileTest, ReadWindowAndFixedWidthOfVariableRecords)
         EXPECT_EQ(appState().ReadWindow, c.readWindow);
         EXPECT_EQ(appState().FixedWidth, c.fixedWidth);
     }
+}
+
+// Make-fixed, left on from a variable file, still forgets the structure found
+// before, but the fixed records keep their length and number.
+TEST_F(ScanDataFileTest, FixedFileWithMakeFixKeepsItsRecordLength)
+{
+    AppState& s = appState();
+    s.MakeFix = 1;
+    s.StructOpen = 1;
+    s.FieldWidths[1] = 4;
+    choose("FIVE.DAT", fixedRecords(9, 5));
+    ScanDataFile();
+    EXPECT_EQ(s.RecLen, 9);
+    EXPECT_EQ(s.RecCount, 5);
+    EXPECT_EQ(s.ReadWindow, 9);
+    EXPECT_EQ(s.FixedWidth, 0);
+    EXPECT_EQ(s.StructOpen, 0);
+    EXPECT_EQ(s.FieldWidths[1], 0);
+    EXPECT_EQ(s.FilePos, 0);
+    EXPECT_EQ(s.DataFile.position(), 0);
 }
 
 TEST_F(ScanDataFileTest, FixedRecordsAreReadInWindowsOfTheirLength)
