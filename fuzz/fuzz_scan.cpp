@@ -217,14 +217,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(s.ViewLines >= 0 && s.ViewLines <= 15 && s.ViewLines <= s.RecCount);
     check(s.FilePos == 0 && s.DataFile.position() == 0);
     const std::string bytes(reinterpret_cast<const char*>(data) + SettingsSize, size - SettingsSize);
-    if (s.MakeFix != 0 || s.RecForm == RecordForm::Variable) {
+    if (s.RecForm == RecordForm::Variable) {
         const WalkModel model = walkModel(bytes, static_cast<char>(s.RecDelim.firstByte()));
         check(s.RecCount == model.records);
         check(s.ReadWindow == static_cast<std::int32_t>(model.window) && s.ReadWindow <= RecBufSize);
         check(s.FixedWidth == static_cast<std::int32_t>(model.fixedData + 2));
         check(s.RecLen >= static_cast<std::int32_t>(std::min<std::size_t>(model.longest + 1, RecBufSize)));
     } else {
+        // Fixed records keep their length, make-fixed or not.
         check(s.ReadWindow == s.RecLen && s.FixedWidth == 0);
+        check(s.RecCount == s.FileSize / s.RecLen);
     }
     {
         std::ifstream in(fileName, std::ios::binary);
