@@ -106,22 +106,6 @@ public:
     void appendLogLine(const std::string&) override {}
 };
 
-class Records : public RecordSource {
-public:
-    Records(platform::ByteFile& file, DescriptorFormat format) : m_input(file), m_reader(m_input, format) {}
-    std::optional<std::span<const unsigned char>> next() override
-    {
-        auto record = m_reader.next();
-        if (!record && m_reader.fault())
-            throw platform::IoError("FUZZ.DAT", m_reader.fault()->text);
-        return record;
-    }
-
-private:
-    FileDescriptorInput m_input;
-    RecordDescriptorReader m_reader;
-};
-
 const std::string& workDir()
 {
     static const std::string dir = [] {
@@ -172,7 +156,7 @@ void runPass(std::span<const unsigned char> file, DescriptorFormat format, const
         c.keepRanges.push_back({static_cast<std::int64_t>(kept), static_cast<std::int64_t>(kept + settings[2])});
     platform::ByteFile data;
     data.open(dir + "/FUZZ.DAT");
-    Records records(data, format);
+    DescriptorRecords records(data, format, "FUZZ.DAT");
     QuietDisplay display;
     const DataPassResult result = RunDataPass(c, data, display, {}, &records);
     check(result.end == PassEnd::Finished && screen.finished);

@@ -73,23 +73,6 @@ public:
     std::vector<std::string> lines;
 };
 
-// Records after descriptor words, for the data pass.
-class DescriptorRecords : public RecordSource {
-public:
-    DescriptorRecords(platform::ByteFile& file, DescriptorFormat format) : m_input(file), m_reader(m_input, format) {}
-    std::optional<std::span<const unsigned char>> next() override
-    {
-        auto record = m_reader.next();
-        if (!record && m_reader.fault())
-            throw platform::IoError(appState().DataFile.name(), m_reader.fault()->text);
-        return record;
-    }
-
-private:
-    FileDescriptorInput m_input;
-    RecordDescriptorReader m_reader;
-};
-
 std::string absolute(const std::string& name, const std::string& base)
 {
     if (name.empty() || name == "-" || name[0] == '/')
@@ -437,7 +420,7 @@ bool InputConversion::convert()
         LoadFieldWidths(*widths);
     std::optional<DescriptorRecords> records;
     if (m_descriptors)
-        records.emplace(s.DataFile, *m_descriptors);
+        records.emplace(s.DataFile, *m_descriptors, s.DataFile.name());
     const DataPassResult result =
         RunDataPass(settings, s.DataFile, m_display, RunStateFromState(s), records ? &*records : nullptr);
     return result.end == PassEnd::Finished;

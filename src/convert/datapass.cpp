@@ -163,6 +163,7 @@ private:
     // Where the variable record at the input's position ends, read into bytes
     // and cleaned as for converting; the input stays where it was.
     [[nodiscard]] RecordBounds boundsOfNext(unsigned char* bytes);
+    void cleanAsRead(unsigned char* bytes, std::size_t count) const;
     [[nodiscard]] std::size_t insert(std::size_t length);
     void write(std::size_t length, std::int64_t runNo);
     void checkControlCodes(std::size_t length);
@@ -243,14 +244,21 @@ RecordBounds DataPass::boundsOfNext(unsigned char* bytes)
     const std::int64_t start = m_input.position();
     const std::size_t count = m_input.read(bytes, m_rules.recLen);
     m_input.seek(start);
-    const unsigned char blank = m_rules.blank;
-    if (m_rules.crToBlank) {
-        for (std::size_t p = 0; p < count; ++p)
-            bytes[p] = bytes[p] == CR ? blank : bytes[p];
-    }
-    for (std::size_t p = 0; p < count; ++p)
-        bytes[p] = bytes[p] == 0 ? blank : bytes[p];
+    cleanAsRead(bytes, count);
     return FindRecord(bytes, count, m_rules.shape);
+}
+
+// What a variable record's bytes are before its end is looked for: zero bytes,
+// and CRs where they count as data, become blanks. Reading and skipping share
+// it, so that a skipped record ends where a read one would.
+void DataPass::cleanAsRead(unsigned char* bytes, std::size_t count) const
+{
+    const unsigned char blank = m_rules.blank;
+    const bool crToBlank = m_rules.crToBlank;
+    for (std::size_t p = 0; p < count; ++p) {
+        const unsigned char b = bytes[p];
+        bytes[p] = b == 0 || (crToBlank && b == CR) ? blank : b;
+    }
 }
 
 DataPassResult DataPass::run()
@@ -540,13 +548,7 @@ std::size_t DataPass::readVariable(std::size_t offset)
     const bool keep = !m_rules.keep.empty();
     if (keep)
         m_raw.assign(bytes, bytes + count);
-    const unsigned char blank = m_rules.blank;
-    if (m_rules.crToBlank) {
-        for (std::size_t p = 0; p < count; ++p)
-            bytes[p] = bytes[p] == CR ? blank : bytes[p];
-    }
-    for (std::size_t p = 0; p < count; ++p)
-        bytes[p] = bytes[p] == 0 ? blank : bytes[p];
+    cleanAsRead(bytes, count);
 
     const ShapeResult shaped = ShapeRecord(bytes, count, m_rules.shape, m_work, keep ? &m_placed : nullptr);
     if (shaped.longField != 0) {

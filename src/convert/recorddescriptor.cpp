@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/bytefile.h"
+#include "platform/errors.h"
 
 namespace {
 
@@ -138,4 +139,17 @@ DescriptorSurvey SurveyDescriptors(DescriptorInput& input, DescriptorFormat form
     }
     survey.fault = reader.fault();
     return survey;
+}
+
+DescriptorRecords::DescriptorRecords(platform::ByteFile& file, DescriptorFormat format, std::string fileName)
+    : m_input(file), m_reader(m_input, format), m_fileName(std::move(fileName))
+{
+}
+
+std::optional<std::span<const unsigned char>> DescriptorRecords::next()
+{
+    auto record = m_reader.next();
+    if (!record && m_reader.fault())
+        throw platform::IoError(m_fileName, m_reader.fault()->text);
+    return record;
 }

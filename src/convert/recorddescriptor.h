@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/datapass.h"
+
 namespace platform {
 class ByteFile;
 }
@@ -96,3 +98,17 @@ struct DescriptorSurvey {
     std::optional<DescriptorFault> fault;
 };
 [[nodiscard]] DescriptorSurvey SurveyDescriptors(DescriptorInput& input, DescriptorFormat format);
+
+// The records of a descriptor file as the data pass reads them. A word that
+// does not hold ends the run with an input/output error naming fileName and
+// the fault, so that the unfinished output is dropped.
+class DescriptorRecords : public RecordSource {
+public:
+    DescriptorRecords(platform::ByteFile& file, DescriptorFormat format, std::string fileName);
+    std::optional<std::span<const unsigned char>> next() override;
+
+private:
+    FileDescriptorInput m_input;
+    RecordDescriptorReader m_reader;
+    std::string m_fileName;
+};
