@@ -64,6 +64,14 @@ ConversionSettings SettingsFromState(const AppState& s, const std::vector<std::s
     c.fieldDelimOn = s.FieldDelimOn;
     if (c.recForm == RecordForm::Variable && c.fieldDelim && widthLines)
         c.fieldWidths = ParseFieldWidths(*widthLines);
+    // The widths come from the structure scan, which has put the delimiters
+    // into the output's code set: the record's bytes are compared with them
+    // as that translation shows them.
+    c.delimitersTranslated = s.RecType != CharacterSet::Ansi;
+    if (s.RecType == CharacterSet::Ebcdic)
+        c.delimiterSet = s.EbcToAnsTable;
+    else if (s.RecType == CharacterSet::Ascii)
+        c.delimiterSet = platform::oemToAnsiMap();
     c.transName = s.TransName;
     c.table = tableOf(s);
     c.translateOnRead = s.TransRead == 1;

@@ -45,6 +45,11 @@ struct ConversionSettings {
     std::int16_t fieldDelimOn = 0;
     // Widths of the fields 1, 2, ... for fitting; empty for none.
     std::vector<std::int32_t> fieldWidths;
+    // The field and text delimiters are in the code set delimiterSet
+    // translates the record's bytes into, as the structure scan leaves them;
+    // otherwise in the record's own.
+    bool delimitersTranslated = false;
+    CodeTable delimiterSet = identityTable();
 
     // The translation and the byte map that does it (for None the identity).
     Translation transName = Translation::None;

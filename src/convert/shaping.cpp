@@ -32,10 +32,13 @@ std::int32_t fitFields(unsigned char* record, std::size_t dataEnd, const ShapeSe
         // Data past the record's length would be lost: the field does not fit.
         return at < width || byte == settings.blank;
     };
+    const auto seen = [&settings](unsigned char byte) {
+        return settings.delimitersTranslated ? settings.delimiterSet[byte] : byte;
+    };
     for (std::size_t p = 0; p < dataEnd; ++p) {
-        if (settings.hasTextDelim && record[p] == settings.textDelim)
+        if (settings.hasTextDelim && seen(record[p]) == settings.textDelim)
             record[p] = settings.blank;
-        const bool delimiter = record[p] == settings.fieldDelim && field <= widthCount;
+        const bool delimiter = seen(record[p]) == settings.fieldDelim && field <= widthCount;
         // A delimiter never stays: where no fill replaces it, the next field's
         // first byte or the blank tail does.
         if (!put(q, delimiter ? settings.blank : record[p]))
@@ -103,6 +106,8 @@ ShapeSettings ShapeSettingsFor(const ConversionSettings& c, std::int32_t width)
     settings.hasTextDelim = c.textDelim.has_value();
     settings.textDelim = c.textDelim.value_or(0);
     settings.widths = c.fieldWidths;
+    settings.delimitersTranslated = c.delimitersTranslated;
+    settings.delimiterSet = c.delimiterSet;
     return settings;
 }
 

@@ -36,6 +36,11 @@ struct ShapeSettings {
     unsigned char fieldDelim = 0;
     bool hasTextDelim = false;
     unsigned char textDelim = 0;
+    // The delimiters are held in another code set than the record's bytes
+    // (the structure scan puts them into the output's): a byte b is one when
+    // delimiterSet[b] equals it.
+    bool delimitersTranslated = false;
+    CodeTable delimiterSet{};
     std::vector<std::int32_t> widths;   // of the fields 1, 2, ...
 };
 
