@@ -18,7 +18,8 @@ struct CliOptions {
     CharacterSet type = CharacterSet::Ansi;
     InputLayout layout = InputLayout::Fixed;
     std::optional<std::int32_t> fixedLength;
-    RecordEnd crlf = RecordEnd::Yes;
+    // Fixed records end in CR LF; not given: yes, but no for EBCDIC, whose host files have no line ends.
+    std::optional<RecordEnd> crlf;
     // The record delimiter byte, and whether it is CR LF (LF ends, CR dropped).
     unsigned char recordDelimiter = '\n';
     bool crlfDelimiter = false;

@@ -73,6 +73,13 @@ public:
     std::vector<std::string> lines;
 };
 
+RecordEnd FixedRecordEnd(const CliOptions& options)
+{
+    if (options.crlf)
+        return *options.crlf;
+    return options.type == CharacterSet::Ebcdic ? RecordEnd::No : RecordEnd::Yes;
+}
+
 std::string absolute(const std::string& name, const std::string& base)
 {
     if (name.empty() || name == "-" || name[0] == '/')
@@ -102,6 +109,7 @@ private:
     bool openInput();
     bool openData();
     bool openDescribed();
+    bool acceptRecordCount(std::int64_t records);
     bool openTable();
     bool setTranslation();
     bool setOptions();
@@ -154,7 +162,7 @@ void InputConversion::prepareState()
     s.StartDir = m_places.dataDir;
     s.WinDir = m_places.dataDir;
     s.RecType = m_options.type;
-    s.RecEnd = m_options.crlf;
+    s.RecEnd = FixedRecordEnd(m_options);
     if (m_options.layout == InputLayout::Variable) {
         s.RecForm = RecordForm::Variable;
         // The delimiter dialog's CR/LF button makes the line end the record end; a delimiter byte does not.
@@ -204,15 +212,30 @@ bool InputConversion::openInput()
 
 bool InputConversion::openData()
 {
-    ScanDataFile();
+    // The window converts the first records of a larger file; here it is refused below, before anything is written.
+    m_screen.expect(TooManyRecordsText());
+    std::int64_t records = ScanDataFile();
     if (m_screen.failed())
         return false;
     AppState& s = appState();
+    // The length given is the record length, whatever line end the first block shows.
     if (m_options.fixedLength && s.RecForm == RecordForm::Fix) {
         s.RecLen = *m_options.fixedLength;
-        s.RecCount = static_cast<std::int32_t>(std::min(s.FileSize / s.RecLen, MostRecords));
+        s.RecEnd = FixedRecordEnd(m_options);
+        records = FixedRecordCount(s.FileSize, s.RecLen);
+        s.RecCount = static_cast<std::int32_t>(std::min(records, MostRecords));
     }
-    return true;
+    return acceptRecordCount(records);
+}
+
+// Records are numbered in 32 bits by the options and the running number: a
+// file with more is refused whole rather than converted in part.
+bool InputConversion::acceptRecordCount(std::int64_t records)
+{
+    if (records <= MostRecords)
+        return true;
+    return refuse("Die Datei hat " + std::to_string(records) + " Sätze, mehr als " + std::to_string(MostRecords) +
+                  "! Nicht konvertiert.");
 }
 
 // Measured as the scan measures a data file: its records are counted and the
@@ -232,8 +255,8 @@ bool InputConversion::openDescribed()
         return refuse(survey.fault->text);
     if (survey.longest > static_cast<std::size_t>(RecBufSize))
         return refuse("Satzlänge > 2010 gefunden!");
-    if (survey.records > MostRecords)
-        return refuse("Die Datei hat mehr als " + std::to_string(MostRecords) + " Sätze.");
+    if (!acceptRecordCount(survey.records))
+        return false;
     s.RecForm = RecordForm::Fix;
     s.RecEnd = RecordEnd::No;
     s.RecLen = static_cast<std::int32_t>(std::max<std::size_t>(survey.longest, 1));
@@ -269,6 +292,13 @@ bool InputConversion::openTable()
 bool InputConversion::setTranslation()
 {
     AppState& s = appState();
+    // Choosing EBCDIC in the window loads the display table, in which the
+    // structure scan leaves the delimiters; so does -t ebcdic.
+    if (m_options.type == CharacterSet::Ebcdic && !m_dbase) {
+        if (!LoadCodeTable("ebctoans.con", s.EbcToAnsTable))
+            return refuse("Conversion_Table nicht gefunden! ");
+        CloseTableFile();
+    }
     if (!m_options.tableFile.empty()) {
         const std::string name = absolute(m_options.tableFile, m_places.workingDir);
         const std::string bytes = platform::readFile(name);

@@ -10,7 +10,8 @@ Satzform und Zeichensatz:
   -t, --type ansi|ascii|ebcdic      Zeichensatz der Eingabe (Vorgabe ansi)
   -f, --fixed [N]                   feste Sätze zu N Bytes; ohne N und mit --crlf yes
                                     gibt das erste Zeilenende die Länge, wie im Fenster
-      --crlf yes|no                 feste Sätze enden mit CR LF (Vorgabe yes)
+      --crlf yes|no                 feste Sätze enden mit CR LF (Vorgabe yes, für -t ebcdic no:
+                                    Host-Dateien haben keine Zeilenenden)
   -v, --variable BEGRENZER          variable Sätze, beendet durch BEGRENZER:
                                     lf, cr, crlf, xNN oder ein druckbares Zeichen
       --rdw                         variable Sätze, jeder nach einem Satzlängenwort:

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "convert/passrules.h"
 #include "state/appstate.h"
 
 namespace {
@@ -56,8 +57,15 @@ void TerminalScreen::messageBox(const std::string& text, const std::string&, pla
 platform::MsgResult TerminalScreen::messageDialog(const std::string& text, platform::MsgDlgType type,
                                                   platform::MsgButtons buttons)
 {
-    if (text == "DATDATEI FERTIG!") {
+    if (buttons == platform::MsgButtons::Ok &&
+        std::find(m_expected.begin(), m_expected.end(), text) != m_expected.end())
+        return platform::MsgResult::Ok;
+    if (text.rfind(FinishedLine, 0) == 0) {
         m_finished = true;
+        // What follows the end line (a short last record) is said.
+        const std::size_t more = text.find('\n');
+        if (more != std::string::npos)
+            say(text.substr(more + 1));
         return platform::MsgResult::Ok;
     }
     if (text == "Datei existent! Überschreiben?") {

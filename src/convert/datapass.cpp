@@ -153,6 +153,8 @@ private:
     std::span<const unsigned char> windowAt(std::int64_t position, std::size_t length);
     // One record; what ends the loop with it, or LoopDone to go on.
     FileEnd record(std::int64_t i);
+    // Record i is not in the file any more: said, and the file fails.
+    FileEnd missingRecord(std::int64_t i);
     // The next record, translated, at the record buffer's start (after a
     // prefix's room); its length, or 0 when a field does not fit.
     [[nodiscard]] std::size_t readFixed(std::size_t offset);
@@ -190,6 +192,11 @@ private:
     bool m_fatal = false;  // the whole pass ends with this output file
     // False when the fixed record just read holds no byte below 0x20.
     bool m_mayHaveControl = true;
+    // The line end of the record just read: the rules', or none for the short
+    // last record of a fixed file.
+    std::size_t m_lineEnd = 0;
+    // Bytes of that short last record, 0 when there was none.
+    std::size_t m_shortRecord = 0;
     std::int64_t m_progressCountdown = 0;  // records until the next progress step
     std::string m_lastName;
 };
@@ -289,9 +296,10 @@ DataPassResult DataPass::run()
         // A stopped or declined split file ends only itself.
         moreFiles = !m_fatal && split && !m_run.lastSplit;
     }
-    AnnounceEnd(result.end, PassKind::Data, m_display);
+    AnnounceEnd(result.end, PassKind::Data, m_display, m_shortRecord);
     result.run = m_run;
     result.lastName = m_lastName;
+    result.shortRecord = m_shortRecord;
     return result;
 }
 
@@ -417,20 +425,19 @@ FileEnd DataPass::record(std::int64_t i)
         return FileEnd::SectionDone;
 
     m_record = m_output.reserve(m_recordCapacity);
+    m_lineEnd = m_rules.lineEnd;
     const std::size_t offset = m_rules.insertion.room();
     std::size_t read = 0;
     if (m_source) {
         // A record from a source may be empty; only a missing one fails.
         const auto got = readFromSource(offset);
-        if (!got) {
-            ui().beep(platform::beep::CriticalStop);
-            ui().messageBox("Satz " + std::to_string(i) + " fehlt: die Datei ist kürzer geworden!", "ERROR",
-                            platform::MsgIcon::Stop);
-            return FileEnd::Failed;
-        }
+        if (!got)
+            return missingRecord(i);
         read = *got;
     } else {
         read = m_rules.variable ? readVariable(offset) : readFixed(offset);
+        if (read == 0 && !m_rules.variable)
+            return missingRecord(i);
         if (read == 0)
             return FileEnd::Failed;
     }
@@ -441,6 +448,14 @@ FileEnd DataPass::record(std::int64_t i)
     if (m_run.recSelected)
         write(length, runNo);
     return FileEnd::LoopDone;
+}
+
+FileEnd DataPass::missingRecord(std::int64_t i)
+{
+    ui().beep(platform::beep::CriticalStop);
+    ui().messageBox("Satz " + std::to_string(i) + " fehlt: die Datei ist kürzer geworden!", "ERROR",
+                    platform::MsgIcon::Stop);
+    return FileEnd::Failed;
 }
 
 std::span<const unsigned char> DataPass::windowAt(std::int64_t position, std::size_t length)
@@ -465,6 +480,7 @@ std::int64_t DataPass::plainRecords(std::int64_t limit)
     const std::size_t outLength = ownEnd > 0 ? length : length + LineEndLength;
     if (limit <= 0)
         return 0;
+    m_lineEnd = ownEnd;
     const std::int64_t position = m_input.position();
     const std::span<const unsigned char> window = windowAt(position, length);
     const std::size_t count =
@@ -502,17 +518,20 @@ std::size_t DataPass::readFixed(std::size_t offset)
     m_input.seek(position + static_cast<std::int64_t>(source.size()));
     unsigned char* target = m_record + offset;
     const CodeTable& table = m_rules.cleanAndTranslate;
-    // A record cut short by the end of the file is filled up with blanks.
-    std::fill(target + source.size(), target + length, table[0]);
     const ByteTranslator& translator = m_rules.translator;
-    const std::size_t ownEnd = m_rules.lineEnd;
-    if (ownEnd > 0 && source.size() == length) {
+    if (source.size() < length) {
+        // The end of the file cuts the last record short: it is written with
+        // the bytes it has and a line end of the program's, and said.
+        m_shortRecord = source.size();
+        m_lineEnd = 0;
+    }
+    const std::size_t ownEnd = m_lineEnd;
+    if (ownEnd > 0) {
         // The check does not look at the line end.
         m_mayHaveControl = translator.translate(target, source.data(), length - ownEnd);
         translateLineEnd(target + length - ownEnd, source.data() + length - ownEnd, ownEnd, table);
     } else {
-        m_mayHaveControl = translator.translate(target, source.data(), source.size()) ||
-                           (source.size() < length && table[0] < 0x20);
+        m_mayHaveControl = translator.translate(target, source.data(), source.size());
     }
     for (const ByteRange& range : m_rules.keep) {
         for (std::size_t p = range.first; p < std::min(range.end, source.size()); ++p)
@@ -520,7 +539,7 @@ std::size_t DataPass::readFixed(std::size_t offset)
     }
     if (!m_rules.keep.empty())
         m_mayHaveControl = true;
-    return length;
+    return source.size();
 }
 
 std::optional<std::size_t> DataPass::readFromSource(std::size_t offset)
@@ -577,23 +596,23 @@ std::size_t DataPass::insert(std::size_t length)
     const Insertion& insertion = m_rules.insertion;
     if (!insertion.on())
         return length;
-    if (m_rules.lineEnd == 1 && insertion.mode == InsertMode::Suffix) {
+    if (m_lineEnd == 1 && insertion.mode == InsertMode::Suffix) {
         // A record that is its own line end (one byte): the text goes before it.
         const unsigned char end = m_record[length - 1];
         const std::size_t inserted = Insert(m_record, length - 1, false, insertion);
         m_record[inserted] = end;
         return inserted + 1;
     }
-    return Insert(m_record, length, m_rules.lineEnd > 0, insertion);
+    return Insert(m_record, length, m_lineEnd > 0, insertion);
 }
 
 void DataPass::write(std::size_t length, std::int64_t runNo)
 {
     if (m_rules.runNumbers) {
         // The record without its own line end, then the number and CR LF.
-        length -= m_rules.lineEnd;
+        length -= m_lineEnd;
         length += PutRunNoAndLineEnd(m_record + length, runNo, m_rules.ebcdicDigits);
-    } else if (m_rules.lineEnd == 0) {
+    } else if (m_lineEnd == 0) {
         length += PutLineEnd(m_record + length);
     }
     m_output.append(length);
@@ -605,7 +624,7 @@ void DataPass::checkControlCodes(std::size_t length)
     if (!m_rules.variable && !m_rules.insertion.on() && !m_mayHaveControl)
         return;
     const auto recordLength = static_cast<std::int32_t>(length);
-    const auto ownEnd = static_cast<std::int32_t>(m_rules.lineEnd);
+    const auto ownEnd = static_cast<std::int32_t>(m_lineEnd);
     const std::int32_t last = recordLength - 1 - ownEnd;
     const std::span<const unsigned char> bytes(m_record, length);
     CheckControlCodes(bytes, last, recordLength, ownEnd > 0 ? last : recordLength, m_run.runNo,

@@ -17,6 +17,9 @@ struct DataPassResult {
     PassEnd end = PassEnd::Finished;
     RunState run;          // the counters as the run left them
     std::string lastName;  // the output file written last (a split file's name)
+    // Bytes of the last record of a fixed file when the end of the file cut
+    // it short (it is written short); 0 when every record was whole.
+    std::size_t shortRecord = 0;
 };
 
 // Records that the file's own form does not find (records after descriptor

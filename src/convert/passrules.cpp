@@ -80,13 +80,21 @@ void AppendDateLine(bool hexLogOn, RunDisplay& display)
         display.appendLogLine(platform::shortDate());
 }
 
-void AnnounceEnd(PassEnd end, PassKind pass, RunDisplay& display)
+std::string FinishedText(std::size_t shortRecord)
+{
+    std::string text = FinishedLine;
+    if (shortRecord > 0)
+        text += "\nLetzter Satz kürzer als die Satzlänge: " + std::to_string(shortRecord) + " Bytes!";
+    return text;
+}
+
+void AnnounceEnd(PassEnd end, PassKind pass, RunDisplay& display, std::size_t shortRecord)
 {
     const bool finished = end == PassEnd::Finished;
     if (pass == PassKind::Dbase) {
         display.stopTimer();
         if (finished)
-            ui().messageDialog("DATDATEI FERTIG!", platform::MsgDlgType::Information, platform::MsgButtons::Ok);
+            ui().messageDialog(FinishedLine, platform::MsgDlgType::Information, platform::MsgButtons::Ok);
         display.pressStop();
         ui().beep(platform::beep::Exclamation);
         return;
@@ -96,7 +104,7 @@ void AnnounceEnd(PassEnd end, PassKind pass, RunDisplay& display)
         return;
     }
     ui().beep(platform::beep::Exclamation);
-    ui().messageDialog("DATDATEI FERTIG!", platform::MsgDlgType::Information, platform::MsgButtons::Ok);
+    ui().messageDialog(FinishedText(shortRecord), platform::MsgDlgType::Information, platform::MsgButtons::Ok);
     display.pressStop();
     ui().beep(platform::beep::CriticalStop);
 }

@@ -56,7 +56,13 @@ void AppendDateLine(bool hexLogOn, RunDisplay& display);
 // The end of a pass: "DATDATEI FERTIG!" only when it finished, then the run
 // dialog's stop button is pressed by program, with each pass's own beeps (the
 // dBase pass also switches the reminder timer off and beeps however it ended).
-void AnnounceEnd(PassEnd end, PassKind pass, RunDisplay& display);
+// shortRecord: the bytes of a last record the end of the file cut short.
+void AnnounceEnd(PassEnd end, PassKind pass, RunDisplay& display, std::size_t shortRecord = 0);
+
+// The end message of a finished pass: "DATDATEI FERTIG!", and on a line of
+// its own how many bytes a short last record held.
+[[nodiscard]] std::string FinishedText(std::size_t shortRecord);
+constexpr const char* FinishedLine = "DATDATEI FERTIG!";
 
 // The inserted text of every record, in the record's character set already.
 struct Insertion {

@@ -132,14 +132,25 @@ void takeRecordCount(AppState& s, std::int64_t records)
 {
     s.RecCount = static_cast<std::int32_t>(std::min(records, MostRecords));
     if (records > MostRecords)
-        ui().messageDialog("Die Datei hat mehr als " + std::to_string(MostRecords) + " Sätze. Nur die ersten " +
-                               std::to_string(MostRecords) + " werden gezeigt und konvertiert.",
-                           platform::MsgDlgType::Warning, platform::MsgButtons::Ok);
+        ui().messageDialog(TooManyRecordsText(), platform::MsgDlgType::Warning, platform::MsgButtons::Ok);
 }
 
 } // namespace
 
-void ScanDataFile()
+std::int64_t FixedRecordCount(std::int64_t size, std::int32_t length)
+{
+    if (length <= 0 || size <= 0)
+        return 0;
+    return (size + length - 1) / length;
+}
+
+std::string TooManyRecordsText()
+{
+    return "Die Datei hat mehr als " + std::to_string(MostRecords) + " Sätze. Nur die ersten " +
+           std::to_string(MostRecords) + " werden gezeigt und konvertiert.";
+}
+
+std::int64_t ScanDataFile()
 {
     AppState& s = appState();
     if (s.DataOpen == 1) {
@@ -162,7 +173,7 @@ void ScanDataFile()
     s.DataFile.seek(0);
 
     measureFirstLineEnd(s);
-    std::int64_t records = s.RecLen > 0 ? s.FileSize / s.RecLen : 0;
+    std::int64_t records = FixedRecordCount(s.FileSize, s.RecLen);
     // Fixed records are read in windows of their length and written as they are.
     s.ReadWindow = s.RecLen;
     s.FixedWidth = 0;
@@ -170,7 +181,7 @@ void ScanDataFile()
         records = measureLongestRecord(s);
     } else if (s.MakeFix != 0) {
         keepFixedRecords(s);
-        records = s.RecLen > 0 ? s.FileSize / s.RecLen : 0;
+        records = FixedRecordCount(s.FileSize, s.RecLen);
     }
     takeRecordCount(s, records);
 
@@ -187,4 +198,5 @@ void ScanDataFile()
     s.WorkDir = platform::currentDir();
     s.FilePos = 0;
     s.DataFile.seek(0);
+    return records;
 }

@@ -32,7 +32,7 @@ void PrintTo(const EqualCase& c, std::ostream* os)
     *os << c.what;
 }
 
-const std::string Fixed = "Meier  01\r\nMüller 02\r\nSchmid 03\r\nKrause 04\r\nLehmann05\r\n";
+const std::string Fixed = "Meier  01\r\nM\xFCller 02\r\nSchmid 03\r\nKrause 04\r\nLehmann05\r\n";
 const std::string Variable = "a;bb;ccc\r\ndddd;e;\r\nff;g;hhhhh\r\n";
 
 Setup none()

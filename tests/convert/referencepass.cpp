@@ -24,6 +24,7 @@ struct Model {
     char blank = ' ';
     std::size_t window = 0;   // bytes read for one record
     std::size_t width = 0;    // a shaped record with CR LF
+    std::size_t shortRecord = 0;  // bytes of a last fixed record cut short
 
     // One record as it leaves the reading and shaping: its bytes, how many of
     // its last bytes are its own line end, and which input byte (raw) each
@@ -98,8 +99,11 @@ struct Model {
         const std::string raw = input.substr(std::min(position, input.size()), window);
         position += raw.size();
         r.bytes = clean(raw);
-        r.bytes.resize(window, blank);
-        if (c.recEnd == RecordEnd::Yes)
+        // A last record cut short by the end of the file is written as it is,
+        // with a CR LF of its own.
+        if (raw.size() < window)
+            shortRecord = raw.size();
+        else if (c.recEnd == RecordEnd::Yes)
             r.lineEnd = std::min<std::size_t>(2, window);
         r.wholeLineEnd = raw.size() == window;
         for (std::size_t p = 0; p < raw.size(); ++p)
@@ -384,8 +388,11 @@ struct Model {
             if (outcome == Outcome::FieldError)
                 result.end = PassEnd::Failed;
         }
-        if (result.end == PassEnd::Finished)
+        if (result.end == PassEnd::Finished && shortRecord == 0)
             result.messages.push_back("DATDATEI FERTIG!");
+        else if (result.end == PassEnd::Finished)
+            result.messages.push_back("DATDATEI FERTIG!\nLetzter Satz kürzer als die Satzlänge: " +
+                                      std::to_string(shortRecord) + " Bytes!");
     }
 };
 

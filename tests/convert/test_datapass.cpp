@@ -383,8 +383,8 @@ TEST_F(DataPassTest, ManyRecordsAtATimeGiveWhatOneByOneGives)
                                          (record[k] == '\r' || record[k] == '\n');
                 out += lineEndByte ? record[k] : translated(record[k]);
             }
-            out.resize(recLen, translated(' '));
-            expected += ownLineEnd ? out : out + "\r\n";
+            // The last record, cut short, is written as it is with a CR LF.
+            expected += ownLineEnd && record.size() == recLen ? out : out + "\r\n";
         }
         struct Run {
             std::string output;
@@ -407,7 +407,10 @@ TEST_F(DataPassTest, ManyRecordsAtATimeGiveWhatOneByOneGives)
             display.interval = std::chrono::milliseconds(1000);
             if (std::filesystem::exists(std::filesystem::path(dir.path()) / "KUNDENc.dat"))
                 dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
-            run();
+            PrepareDataRun();
+            dialogs.expectMessageDialog("DATDATEI FERTIG!\nLetzter Satz kürzer als die Satzlänge: 8 Bytes!",
+                                        MsgDlgType::Information);
+            RunDataPass(display, nullptr);
             display.log.pop_back();  // the date line
             return Run{output(), display.log, display.counter};
         };

@@ -55,6 +55,7 @@ struct Case {
     ConversionSettings settings;
     std::string input;
     std::size_t outLength = 0;       // every output record's length
+    std::size_t shortLength = 0;     // but a last fixed record's that the file's end cut short (0: none)
     bool permutation = false;        // the table has a reverse
     CodeTable reverse{};
     bool longDisplayInterval = false;
@@ -266,6 +267,9 @@ Case Generator::make()
         s.recForm == RecordForm::Variable ? 2 : s.recEnd == RecordEnd::Yes ? std::min<std::size_t>(2, c.outLength) : 0;
     c.outLength += s.insertion.on() ? s.insertion.text.size() : 0;
     c.outLength += s.runNoOn ? 9 - lineEnd : lineEnd == 0 ? 2 : 0;
+    const std::size_t tail = s.recLen > 0 ? c.input.size() % static_cast<std::size_t>(s.recLen) : 0;
+    if (s.recForm == RecordForm::Fix && tail > 0)
+        c.shortLength = tail + (s.insertion.on() ? s.insertion.text.size() : 0) + (s.runNoOn ? 9 : 2);
     return c;
 }
 
@@ -363,10 +367,19 @@ TEST_F(DataPassProperties, RealPassAgreesWithTheReferenceAndKeepsTheRules)
         EXPECT_EQ(real.dateLines, model.dateLines);
         EXPECT_EQ(real.result.run.ctrlCount, model.ctrlCount);
 
-        // Every output record has one length.
-        for (const auto& [name, bytes] : real.files)
-            ASSERT_EQ(bytes.size() % c.outLength, 0u) << name << " records of " << c.outLength << ": " << bytes
-                                                       << " from " << c.input;
+        // Every output record has one length, but a short last one.
+        for (const auto& [name, bytes] : real.files) {
+            const bool whole = bytes.size() % c.outLength == 0;
+            const bool endsShort = c.shortLength > 0 && bytes.size() >= c.shortLength &&
+                                   (bytes.size() - c.shortLength) % c.outLength == 0;
+            ASSERT_TRUE(whole || endsShort) << name << " records of " << c.outLength << ": " << bytes << " from "
+                                            << c.input;
+        }
+        // The output of n records up to the last one.
+        const auto outputOf = [&c](std::int64_t n) {
+            const auto whole = static_cast<std::size_t>(n);
+            return c.shortLength > 0 && whole > 0 ? (whole - 1) * c.outLength + c.shortLength : whole * c.outLength;
+        };
 
         const bool plainSelection = !s.selection.partOn && !s.selection.avOn;
         if (model.end == PassEnd::Finished && plainSelection) {
@@ -374,12 +387,15 @@ TEST_F(DataPassProperties, RealPassAgreesWithTheReferenceAndKeepsTheRules)
             std::size_t total = 0;
             for (const auto& [name, bytes] : real.files)
                 total += bytes.size();
-            EXPECT_EQ(total, static_cast<std::size_t>(s.recCount) * c.outLength);
+            EXPECT_EQ(total, outputOf(s.recCount));
         }
         if (model.end == PassEnd::Finished && s.selection.partOn && real.files.size() == 1 && s.splitCount == 0) {
             const std::int64_t first = std::max<std::int64_t>(s.selection.partStart, 1);
             const std::int64_t count = std::max<std::int64_t>(s.selection.partStop - first + 1, 0);
-            EXPECT_EQ(real.files.begin()->second.size(), static_cast<std::size_t>(count) * c.outLength);
+            const std::size_t want = s.selection.partStop == s.recCount
+                                             ? outputOf(count)
+                                             : static_cast<std::size_t>(count) * c.outLength;
+            EXPECT_EQ(real.files.begin()->second.size(), want);
         }
 
         // Split files joined are the unsplit output.

@@ -48,12 +48,12 @@ TEST_F(ScanDataFileTest, FixedFileTakesTheRecordLengthFromTheFirstLineEnd)
     };
     for (const Case c : {Case{82, 5}, Case{2010, 2}}) {
         SCOPED_TRACE(c.length);
-        // A trailing partial record is not counted.
+        // A trailing partial record is a last, short one.
         choose("FIX.DAT", fixedRecords(c.length, c.records) + "abc");
         ScanDataFile();
         const AppState& s = appState();
         EXPECT_EQ(s.RecLen, c.length);
-        EXPECT_EQ(s.RecCount, c.records);
+        EXPECT_EQ(s.RecCount, c.records + 1);
         EXPECT_EQ(s.RecEnd, RecordEnd::Yes);
         EXPECT_EQ(s.RecDelim, "\n");
         EXPECT_EQ(s.FileSize, c.length * c.records + 3);
@@ -88,7 +88,7 @@ TEST_F(ScanDataFileTest, LengthOutsideTheRecordBuffersIsAskedAgain)
         ScanDataFile();
         dialogs.verify();
         EXPECT_EQ(appState().RecLen, 2010);
-        EXPECT_EQ(appState().RecCount, 1);
+        EXPECT_EQ(appState().RecCount, 2);  // and a short one of 990 bytes
         appState().RecEnd = RecordEnd::Yes;
     }
 }
@@ -239,7 +239,7 @@ TEST_F(ScanDataFileTest, FileAboveTwoGibibytesIsMeasuredIn64Bits)
     ScanDataFile();
     EXPECT_EQ(appState().FileSize, size);
     EXPECT_EQ(appState().RecLen, 82);
-    EXPECT_EQ(appState().RecCount, size / 82);
+    EXPECT_EQ(appState().RecCount, size / 82 + 1);  // the last 38 bytes a short record
 }
 
 TEST_F(ScanDataFileTest, MissingFileEndsTheOpenWithTheFileClosed)

@@ -328,7 +328,8 @@ TEST_F(ViewRecordTest, LastPageOfAFileAboveTwoGibibytes)
     appState().FileTitle = "BIG.DAT";
     std::filesystem::resize_file(appState().InFileName.str(), static_cast<std::uintmax_t>(size));
     ScanDataFile();
-    const std::int64_t records = size / 82;
+    // The last 38 bytes are a short record of their own.
+    const std::int64_t records = size / 82 + 1;
 
     dialogs.expectInputBox("Data_File", "Satz_Nummer:", "2147483647");
     dialogs.expectMessageBox(LastRecord, "ERROR");
@@ -336,8 +337,8 @@ TEST_F(ViewRecordTest, LastPageOfAFileAboveTwoGibibytes)
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(page->lastRecNo, std::to_string(records));
     EXPECT_EQ(page->lastStart, std::to_string((records - 1) * 82));
-    EXPECT_EQ(page->lines.back(), std::string(82, ' '));  // zero bytes shown as blanks
-    EXPECT_EQ(appState().FilePos, records * 82);
+    EXPECT_EQ(page->lines.back(), std::string(38, ' '));  // zero bytes shown as blanks
+    EXPECT_EQ(appState().FilePos, size);
 }
 
 } // namespace
