@@ -19,3 +19,9 @@ std::int64_t ScanDataFile();
 
 // The warning for a file with more records than RecCount can number.
 [[nodiscard]] std::string TooManyRecordsText();
+
+// The record length the person raises in the record-length window (length at
+// least RecLen, at most RecBufSize). The window the records are read through
+// and the width of a record made fixed grow by as much, so that the
+// conversion reads and writes the length the window shows.
+void RaiseRecordLength(std::int32_t length);
