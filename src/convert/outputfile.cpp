@@ -92,9 +92,11 @@ void OutputFile::commit()
 {
     if (!isOpen())
         return;
-    flush();
     try {
+        // The last piece is written here: a small file needs no thread.
         m_behind.drain();
+        m_writer.write(m_buffer.bytes.get(), m_used);
+        m_used = 0;
         m_writer.close();
     } catch (const platform::IoError& error) {
         fail(error);
