@@ -1,16 +1,18 @@
 #include "cli/cliargs.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <tuple>
 #include <map>
+#include <set>
+#include <string_view>
+#include <tuple>
 
 #include "options/optionrules.h"
 
 namespace {
-
-using Result = std::variant<ParsedCommandLine, UsageError>;
 
 std::optional<std::int64_t> wholeNumber(const std::string& text)
 {
@@ -54,231 +56,407 @@ const std::map<std::string, Translation>& tableNames()
     return names;
 }
 
-class Parser {
-public:
-    explicit Parser(const std::vector<std::string>& arguments) : m_args(arguments) {}
-    Result parse();
+// What the options given so far have set, and which were given (by long name).
+struct Parsed {
+    ParsedCommandLine line;
+    std::set<std::string> given;
 
-private:
-    // The value of the option at m_index: after "=" or the next argument.
-    std::optional<std::string> value();
-    std::optional<UsageError> option(const std::string& name);
-    std::optional<UsageError> valueOption(const std::string& name, const std::string& text);
-    std::optional<UsageError> finish();
-
-    const std::vector<std::string>& m_args;
-    std::size_t m_index = 0;
-    std::optional<std::string> m_inline;  // the value after "=" in --name=value
-    ParsedCommandLine m_result;
-    bool m_fixedGiven = false;
-    bool m_variableGiven = false;
+    [[nodiscard]] bool has(const char* name) const { return given.count(name) != 0; }
 };
 
-UsageError bad(const std::string& text)
-{
-    return UsageError{text};
-}
+// One option as the command line wrote it.
+struct Use {
+    std::string name;  // "-t" or "--type"
+    std::optional<std::string> value;
 
-std::optional<std::string> Parser::value()
-{
-    if (m_inline)
-        return std::exchange(m_inline, std::nullopt);
-    if (m_index + 1 >= m_args.size())
-        return std::nullopt;
-    return m_args[++m_index];
-}
+    [[nodiscard]] const std::string& text() const { return *value; }
+    // A refusal that quotes the option and its value.
+    [[nodiscard]] std::string bad(const std::string& reason) const { return name + " " + *value + ": " + reason; }
+};
 
-Result Parser::parse()
-{
-    bool optionsEnd = false;
-    for (m_index = 0; m_index < m_args.size(); ++m_index) {
-        std::string arg = m_args[m_index];
-        if (optionsEnd || arg == "-" || arg.empty() || arg[0] != '-') {
-            m_result.options.inputs.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnd = true;
-            continue;
-        }
-        m_inline.reset();
-        if (arg.rfind("--", 0) == 0) {
-            const std::size_t equals = arg.find('=');
-            if (equals != std::string::npos) {
-                m_inline = arg.substr(equals + 1);
-                arg.resize(equals);
-            }
-        } else if (arg.size() > 2) {
-            m_inline = arg.substr(2);  // -j4, -fN
-            arg.resize(2);
-        }
-        if (auto error = option(arg))
-            return *error;
-        if (m_result.request != CliRequest::Convert)
-            return m_result;
-        if (m_inline)
-            return bad("Option " + arg + " nimmt keinen Wert");
-    }
-    if (auto error = finish())
-        return *error;
-    return m_result;
-}
+using Refusal = std::optional<std::string>;
 
-std::optional<UsageError> Parser::option(const std::string& name)
+enum class Takes { Nothing, Value, MaybeValue };
+// Where an optional value may also stand as the next argument instead of after "=".
+enum class NextValue { Never, Number, NumberBeforeInput };
+
+struct Option {
+    const char* name;
+    char letter;  // the short form, 0 for none
+    Takes takes;
+    Refusal (*apply)(Parsed&, const Use&);
+    NextValue next = NextValue::Never;
+};
+
+Refusal delimiterOption(std::optional<unsigned char>& slot, const Use& use)
 {
-    CliOptions& o = m_result.options;
-    if (name == "-h" || name == "--help") {
-        m_result.request = CliRequest::Help;
-    } else if (name == "--version") {
-        m_result.request = CliRequest::Version;
-    } else if (name == "-f" || name == "--fixed") {
-        m_fixedGiven = true;
-        o.layout = InputLayout::Fixed;
-        // The length is optional: taken only when it is a number.
-        const bool next = !m_inline && m_index + 1 < m_args.size() && wholeNumber(m_args[m_index + 1]);
-        if (m_inline || next) {
-            const std::string text = *value();
-            const auto length = count(text, 1);
-            if (!length || *length > 2010)
-                return bad("--fixed " + text + ": Satzlänge muss zwischen 1 und 2010 liegen");
-            o.fixedLength = *length;
-        }
-    } else if (name == "--rdw" || name == "--bdw") {
-        o.layout = name == "--rdw" ? InputLayout::RecordWords : InputLayout::BlockWords;
-        m_variableGiven = true;
-    } else if (name == "--drop-deleted") {
-        o.dropDeleted = true;
-    } else if (name == "--force") {
-        o.force = true;
-    } else if (name == "-q" || name == "--quiet") {
-        o.quiet = true;
-    } else if (name == "--number") {
-        o.number = 1;
-        const bool next = !m_inline && m_index + 2 < m_args.size() && wholeNumber(m_args[m_index + 1]);
-        if (m_inline || next) {
-            const std::string text = *value();
-            const auto start = count(text, 0);
-            if (!start)
-                return bad("--number " + text + ": keine gültige Startnummer");
-            o.number = *start;
-        }
-    } else {
-        const auto text = value();
-        if (!text)
-            return bad("Option " + name + " braucht einen Wert");
-        return valueOption(name, *text);
-    }
+    const auto delimiter = ParseDelimiter(use.text());
+    if (!delimiter || use.text() == "crlf")
+        return use.bad("Begrenzer muss lf, cr, xNN oder ein druckbares Zeichen sein");
+    slot = *delimiter;
     return std::nullopt;
 }
 
-std::optional<UsageError> Parser::valueOption(const std::string& name, const std::string& text)
+Refusal insertText(std::optional<std::string>& slot, const Use& use)
 {
-    CliOptions& o = m_result.options;
-    const std::string what = name + " " + text + ": ";
-    if (name == "-t" || name == "--type") {
-        static const std::map<std::string, CharacterSet> types{
-            {"ansi", CharacterSet::Ansi}, {"ascii", CharacterSet::Ascii}, {"ebcdic", CharacterSet::Ebcdic}};
-        const auto found = types.find(text);
-        if (found == types.end())
-            return bad(what + "Zeichensatz muss ansi, ascii oder ebcdic sein");
-        o.type = found->second;
-    } else if (name == "--crlf") {
-        if (text != "yes" && text != "no")
-            return bad(what + "erwartet yes oder no");
-        o.crlf = text == "yes" ? RecordEnd::Yes : RecordEnd::No;
-    } else if (name == "-v" || name == "--variable") {
-        const auto delimiter = ParseDelimiter(text);
-        if (!delimiter)
-            return bad(what + "Satzbegrenzer muss lf, cr, crlf, xNN oder ein druckbares Zeichen sein");
-        o.layout = InputLayout::Variable;
-        o.recordDelimiter = *delimiter;
-        o.crlfDelimiter = text == "crlf";
-        m_variableGiven = true;
-    } else if (name == "-T" || name == "--table") {
-        const auto found = tableNames().find(text);
-        if (found != tableNames().end()) {
-            o.translation = found->second;
-        } else if (text.find('/') != std::string::npos || text.find('.') != std::string::npos) {
-            o.tableFile = text;
-        } else {
-            return bad(what + "unbekannte Codetabelle");
-        }
-    } else if (name == "--keep") {
-        auto ranges = ParseKeepRanges(text);
-        if (auto* error = std::get_if<UsageError>(&ranges))
-            return bad(what + error->text);
-        o.keep = std::get<std::vector<KeepRange>>(ranges);
-    } else if (name == "--part") {
-        const auto pair = numberPair(text);
-        if (!pair || pair->second > INT32_MAX - 1)
-            return bad(what + "erwartet Start-Stop, z. B. 10-20");
-        // The options dialog's own checks; a start of 0 is record 1.
-        if (auto refused = PartStartCheck(pair->first))
-            return bad(what + *refused);
-        if (auto refused = PartOrderCheck(pair->first, pair->second))
-            return bad(what + *refused);
-        o.part = std::pair{static_cast<std::int32_t>(std::max<std::int64_t>(pair->first, 1)),
-                           static_cast<std::int32_t>(pair->second)};
-    } else if (name == "--cross") {
-        o.cross = count(text, 1);
-        if (!o.cross)
-            return bad(what + "Querschnitt_Zahl muss größer als 0 sein");
-    } else if (name == "--split") {
-        o.split = count(text, 1);
-        if (!o.split)
-            return bad(what + "Split_Zahl muss größer als 0 sein");
-    } else if (name == "--prefix" || name == "--suffix") {
-        if (text.empty())
-            return bad(name + ": leerer Text");
-        // What the window's input box keeps; a longer text would be cut unseen.
-        if (text.size() > 255)
-            return bad(name + ": Text länger als 255 Zeichen");
-        (name == "--prefix" ? o.prefix : o.suffix) = text;
-    } else if (name == "--fields" || name == "--text-delim") {
-        const auto delimiter = ParseDelimiter(text);
-        if (!delimiter || text == "crlf")
-            return bad(what + "Begrenzer muss lf, cr, xNN oder ein druckbares Zeichen sein");
-        (name == "--fields" ? o.fieldDelimiter : o.textDelimiter) = *delimiter;
-    } else if (name == "--hexlog") {
-        o.hexLog = text;
-    } else if (name == "-o" || name == "--output") {
-        o.output = text;
-    } else if (name == "-j" || name == "--jobs") {
-        const auto jobs = count(text, 1);
-        if (!jobs || *jobs > 256)
-            return bad(what + "erwartet eine Zahl von 1 bis 256");
-        o.jobs = *jobs;
-    } else {
-        return bad("unbekannte Option " + name);
-    }
+    if (use.text().empty())
+        return use.name + ": leerer Text";
+    // What the window's input box keeps; a longer text would be cut unseen.
+    if (use.text().size() > 255)
+        return use.name + ": Text länger als 255 Zeichen";
+    slot = use.text();
     return std::nullopt;
 }
 
-std::optional<UsageError> Parser::finish()
+// One row per option; the usage rules between options are in finish().
+const std::vector<Option>& optionTable()
 {
-    const CliOptions& o = m_result.options;
+    static const std::vector<Option> table{
+        {"help", 'h', Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.request = CliRequest::Help;
+             return std::nullopt;
+         }},
+        {"version", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.request = CliRequest::Version;
+             return std::nullopt;
+         }},
+        {"type", 't', Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             static const std::map<std::string, CharacterSet> types{
+                 {"ansi", CharacterSet::Ansi}, {"ascii", CharacterSet::Ascii}, {"ebcdic", CharacterSet::Ebcdic}};
+             const auto found = types.find(use.text());
+             if (found == types.end())
+                 return use.bad("Zeichensatz muss ansi, ascii oder ebcdic sein");
+             p.line.options.type = found->second;
+             return std::nullopt;
+         }},
+        {"fixed", 'f', Takes::MaybeValue,
+         [](Parsed& p, const Use& use) -> Refusal {
+             p.line.options.layout = InputLayout::Fixed;
+             if (!use.value)
+                 return std::nullopt;
+             const auto length = count(use.text(), 1);
+             if (!length || *length > 2010)
+                 return use.bad("Satzlänge muss zwischen 1 und 2010 liegen");
+             p.line.options.fixedLength = *length;
+             return std::nullopt;
+         },
+         NextValue::Number},
+        {"crlf", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             if (use.text() != "yes" && use.text() != "no")
+                 return use.bad("erwartet yes oder no");
+             p.line.options.crlf = use.text() == "yes" ? RecordEnd::Yes : RecordEnd::No;
+             return std::nullopt;
+         }},
+        {"variable", 'v', Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             const auto delimiter = ParseDelimiter(use.text());
+             if (!delimiter)
+                 return use.bad("Satzbegrenzer muss lf, cr, crlf, xNN oder ein druckbares Zeichen sein");
+             CliOptions& o = p.line.options;
+             o.layout = InputLayout::Variable;
+             o.recordDelimiter = *delimiter;
+             o.crlfDelimiter = use.text() == "crlf";
+             return std::nullopt;
+         }},
+        {"rdw", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.layout = InputLayout::RecordWords;
+             return std::nullopt;
+         }},
+        {"bdw", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.layout = InputLayout::BlockWords;
+             return std::nullopt;
+         }},
+        {"table", 'T', Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             const std::string& text = use.text();
+             const auto found = tableNames().find(text);
+             if (found != tableNames().end())
+                 p.line.options.translation = found->second;
+             else if (text.find('/') != std::string::npos || text.find('.') != std::string::npos)
+                 p.line.options.tableFile = text;
+             else
+                 return use.bad("unbekannte Codetabelle");
+             return std::nullopt;
+         }},
+        {"keep", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             auto ranges = ParseKeepRanges(use.text());
+             if (auto* error = std::get_if<UsageError>(&ranges))
+                 return use.bad(error->text);
+             p.line.options.keep = std::get<std::vector<KeepRange>>(ranges);
+             return std::nullopt;
+         }},
+        {"part", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             const auto pair = numberPair(use.text());
+             if (!pair || pair->second > INT32_MAX - 1)
+                 return use.bad("erwartet Start-Stop, z. B. 10-20");
+             // The options dialog's own checks; a start of 0 is record 1.
+             if (auto refused = PartStartCheck(pair->first))
+                 return use.bad(*refused);
+             if (auto refused = PartOrderCheck(pair->first, pair->second))
+                 return use.bad(*refused);
+             p.line.options.part = std::pair{static_cast<std::int32_t>(std::max<std::int64_t>(pair->first, 1)),
+                                             static_cast<std::int32_t>(pair->second)};
+             return std::nullopt;
+         }},
+        {"cross", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             p.line.options.cross = count(use.text(), 1);
+             if (!p.line.options.cross)
+                 return use.bad("Querschnitt_Zahl muss größer als 0 sein");
+             return std::nullopt;
+         }},
+        {"split", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             p.line.options.split = count(use.text(), 1);
+             if (!p.line.options.split)
+                 return use.bad("Split_Zahl muss größer als 0 sein");
+             return std::nullopt;
+         }},
+        {"prefix", 0, Takes::Value,
+         [](Parsed& p, const Use& use) { return insertText(p.line.options.prefix, use); }},
+        {"suffix", 0, Takes::Value,
+         [](Parsed& p, const Use& use) { return insertText(p.line.options.suffix, use); }},
+        {"number", 0, Takes::MaybeValue,
+         [](Parsed& p, const Use& use) -> Refusal {
+             p.line.options.number = 1;
+             if (!use.value)
+                 return std::nullopt;
+             p.line.options.number = count(use.text(), 0);
+             if (!p.line.options.number)
+                 return use.bad("keine gültige Startnummer");
+             return std::nullopt;
+         },
+         NextValue::NumberBeforeInput},
+        {"fields", 0, Takes::Value,
+         [](Parsed& p, const Use& use) { return delimiterOption(p.line.options.fieldDelimiter, use); }},
+        {"text-delim", 0, Takes::Value,
+         [](Parsed& p, const Use& use) { return delimiterOption(p.line.options.textDelimiter, use); }},
+        {"drop-deleted", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.dropDeleted = true;
+             return std::nullopt;
+         }},
+        {"hexlog", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             p.line.options.hexLog = use.text();
+             return std::nullopt;
+         }},
+        {"output", 'o', Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             p.line.options.output = use.text();
+             return std::nullopt;
+         }},
+        {"force", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.force = true;
+             return std::nullopt;
+         }},
+        {"jobs", 'j', Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             const auto jobs = count(use.text(), 1);
+             if (!jobs || *jobs > 256)
+                 return use.bad("erwartet eine Zahl von 1 bis 256");
+             p.line.options.jobs = *jobs;
+             return std::nullopt;
+         }},
+        {"quiet", 'q', Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.quiet = true;
+             return std::nullopt;
+         }},
+    };
+    return table;
+}
+
+// The usage rules between options, once all are read.
+Refusal finish(const Parsed& p)
+{
+    const CliOptions& o = p.line.options;
     if (o.inputs.empty())
-        return bad("keine Eingabedatei angegeben");
-    if (m_fixedGiven && m_variableGiven)
-        return bad("--fixed und variable Sätze (--variable, --rdw, --bdw) schließen sich aus");
+        return "keine Eingabedatei angegeben";
+    if (p.has("fixed") && (p.has("variable") || p.has("rdw") || p.has("bdw")))
+        return "--fixed und variable Sätze (--variable, --rdw, --bdw) schließen sich aus";
     if (o.prefix && o.suffix)
-        return bad("--prefix und --suffix schließen sich aus");
+        return "--prefix und --suffix schließen sich aus";
     if (o.part && o.cross)
-        return bad("--part und --cross schließen sich aus");
+        return "--part und --cross schließen sich aus";
     if (o.textDelimiter && !o.fieldDelimiter)
-        return bad("--text-delim nur mit --fields");
+        return "--text-delim nur mit --fields";
     if (o.fieldDelimiter && o.layout != InputLayout::Variable)
-        return bad("--fields nur mit --variable");
+        return "--fields nur mit --variable";
     if (o.fixedLength && o.layout != InputLayout::Fixed)
-        return bad("--fixed N nur für feste Sätze");
-    const auto stdinInputs = std::count(o.inputs.begin(), o.inputs.end(), "-");
-    if (stdinInputs > 1)
-        return bad("Standardeingabe (-) nur einmal");
+        return "--fixed N nur für feste Sätze";
+    if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1)
+        return "Standardeingabe (-) nur einmal";
     if (!o.output.empty() && o.inputs.size() > 1)
-        return bad("--output nur mit einer Eingabedatei");
+        return "--output nur mit einer Eingabedatei";
     if (!o.output.empty() && o.split)
-        return bad("--split benennt seine Dateien wie das Fenster, ohne --output");
+        return "--split benennt seine Dateien wie das Fenster, ohne --output";
     return std::nullopt;
+}
+
+// Long options are told apart from short ones by their code: a row's code is
+// its index past every byte value.
+constexpr int FirstLongCode = 256;
+
+std::string shortOptions()
+{
+    // "-": arguments that are no options come back in their place, whatever
+    // POSIXLY_CORRECT says; ":": a missing value is told apart from an unknown option.
+    std::string text = "-:";
+    for (const Option& option : optionTable()) {
+        if (option.letter == 0)
+            continue;
+        text += option.letter;
+        if (option.takes != Takes::Nothing)
+            text += option.takes == Takes::Value ? ":" : "::";
+    }
+    return text;
+}
+
+std::vector<option> longOptions()
+{
+    std::vector<option> options;
+    const auto& table = optionTable();
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        const int takes = table[k].takes == Takes::Nothing ? no_argument
+                          : table[k].takes == Takes::Value  ? required_argument
+                                                             : optional_argument;
+        options.push_back({table[k].name, takes, nullptr, FirstLongCode + static_cast<int>(k)});
+    }
+    options.push_back({nullptr, 0, nullptr, 0});
+    return options;
+}
+
+const Option* byLetter(int letter)
+{
+    for (const Option& option : optionTable())
+        if (option.letter != 0 && option.letter == letter)
+            return &option;
+    return nullptr;
+}
+
+const Option* byCode(int code)
+{
+    const auto& table = optionTable();
+    if (code >= FirstLongCode && code - FirstLongCode < static_cast<int>(table.size()))
+        return &table[static_cast<std::size_t>(code - FirstLongCode)];
+    return byLetter(code);
+}
+
+// How the command line wrote the option of this code.
+std::string writtenName(int code)
+{
+    if (code >= FirstLongCode)
+        return std::string("--") + byCode(code)->name;
+    return std::string("-") + static_cast<char>(code);
+}
+
+// An unknown or ambiguous long option, as written (before any "=").
+std::string unknownLong(const std::string& argument)
+{
+    const std::string name = argument.substr(2, argument.find('=') - 2);
+    std::vector<std::string> matches;
+    for (const Option& option : optionTable())
+        if (std::string_view(option.name).starts_with(name))
+            matches.push_back(std::string("--") + option.name);
+    if (matches.size() < 2)
+        return "unbekannte Option --" + name;
+    std::string list;
+    for (const std::string& match : matches)
+        list += (list.empty() ? "" : ", ") + match;
+    return "Option --" + name + " ist mehrdeutig (" + list + ")";
+}
+
+class Parser {
+public:
+    explicit Parser(const std::vector<std::string>& arguments) : m_args{"zandor-convert"}
+    {
+        m_args.insert(m_args.end(), arguments.begin(), arguments.end());
+        for (std::string& argument : m_args)
+            m_argv.push_back(argument.data());
+        m_argv.push_back(nullptr);
+    }
+    std::variant<ParsedCommandLine, UsageError> parse();
+
+private:
+    // The next argument as the value of an optional one that was given without "=".
+    std::optional<std::string> nextValue(NextValue rule);
+    Refusal step(int code);
+
+    std::vector<std::string> m_args;
+    std::vector<char*> m_argv;
+    Parsed m_parsed;
+};
+
+std::optional<std::string> Parser::nextValue(NextValue rule)
+{
+    const auto left = static_cast<std::size_t>(m_args.size() - static_cast<std::size_t>(optind));
+    if (rule == NextValue::Never || left == 0 || !wholeNumber(m_args[static_cast<std::size_t>(optind)]))
+        return std::nullopt;
+    // "--number 5" alone leaves 5 as the input.
+    if (rule == NextValue::NumberBeforeInput && left < 2)
+        return std::nullopt;
+    return m_args[static_cast<std::size_t>(optind++)];
+}
+
+Refusal Parser::step(int code)
+{
+    switch (code) {
+    case 1:
+        m_parsed.line.options.inputs.push_back(optarg);
+        return std::nullopt;
+    case ':':
+        return "Option " + writtenName(optopt) + " braucht einen Wert";
+    case '?':
+        if (optopt >= FirstLongCode)
+            return "Option " + writtenName(optopt) + " nimmt keinen Wert";
+        if (optopt != 0)
+            return "unbekannte Option -" + std::string(1, static_cast<char>(optopt));
+        // A long option always uses up its argument.
+        return unknownLong(m_args[static_cast<std::size_t>(optind - 1)]);
+    default:
+        break;
+    }
+    const Option& option = *byCode(code);
+    Use use{writtenName(code), optarg ? std::optional<std::string>(optarg) : std::nullopt};
+    if (!use.value && option.takes == Takes::MaybeValue)
+        use.value = nextValue(option.next);
+    m_parsed.given.insert(option.name);
+    return option.apply(m_parsed, use);
+}
+
+std::variant<ParsedCommandLine, UsageError> Parser::parse()
+{
+    const std::string letters = shortOptions();
+    const std::vector<option> names = longOptions();
+    // A fresh scan: the library keeps its place between calls.
+    optind = 0;
+    opterr = 0;
+    const int argc = static_cast<int>(m_args.size());
+    for (;;) {
+        const int code = ::getopt_long(argc, m_argv.data(), letters.c_str(), names.data(), nullptr);
+        if (code == -1)
+            break;
+        if (auto refused = step(code))
+            return UsageError{*refused};
+        if (m_parsed.line.request != CliRequest::Convert)
+            return m_parsed.line;
+    }
+    // After "--" every argument is an input.
+    for (auto k = static_cast<std::size_t>(optind); k < m_args.size(); ++k)
+        m_parsed.line.options.inputs.push_back(m_args[k]);
+    if (auto refused = finish(m_parsed))
+        return UsageError{*refused};
+    return m_parsed.line;
 }
 
 } // namespace
@@ -286,6 +464,14 @@ std::optional<UsageError> Parser::finish()
 std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& arguments)
 {
     return Parser(arguments).parse();
+}
+
+std::vector<std::string> LongOptionNames()
+{
+    std::vector<std::string> names;
+    for (const Option& option : optionTable())
+        names.emplace_back(option.name);
+    return names;
 }
 
 std::variant<std::vector<KeepRange>, UsageError> ParseKeepRanges(const std::string& text)

@@ -57,6 +57,9 @@ struct UsageError {
 
 [[nodiscard]] std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& arguments);
 
+// The long names of every option, without "--" (abbreviations are unique prefixes of them).
+[[nodiscard]] std::vector<std::string> LongOptionNames();
+
 // "1-5,9" as ranges from 1, each first <= last, none overlapping another; sorted.
 [[nodiscard]] std::variant<std::vector<KeepRange>, UsageError> ParseKeepRanges(const std::string& text);
 

@@ -5,6 +5,8 @@ const char* HelpText()
     return R"(Aufruf: zandor-convert [OPTION]... EINGABE...
 Konvertiert Datendateien und dBase-Tabellen wie Zandor, ohne Fenster.
 Eine Eingabe - liest die Standardeingabe, eine *.dbf-Eingabe ist eine dBase-Tabelle.
+Lange Optionen lassen sich abkürzen, solange sie eindeutig bleiben (--typ), kurze
+zusammenfassen (-qt ebcdic); nach -- ist jedes Argument eine Eingabe.
 
 Satzform und Zeichensatz:
   -t, --type ansi|ascii|ebcdic      Zeichensatz der Eingabe (Vorgabe ansi)
