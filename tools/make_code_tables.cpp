@@ -2,6 +2,7 @@
 // its start directory, from iconv code pages:
 //
 //   make_code_tables [--host IBM273] [--ansi CP1252] [--oem IBM850] [--out DIR]
+//   make_code_tables --source FILE
 //
 //   ebctoans.con  host -> ansi      anstoebc.con  ansi -> host
 //   ebctoasc.con  host -> oem       asctoebc.con  oem  -> host
@@ -11,14 +12,20 @@
 // target page lacks gets the target page's own '?' (0x6F in the EBCDIC pages
 // IBM037/273/500/1047/1141, 0x3F in CP1252 and IBM850); so do the bytes the
 // source page itself leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D in CP1252).
+//
+// --source writes the C++ source of the code pages built into the program: for
+// each page the Unicode code point of every byte, from which the program derives
+// its tables as this tool derives the files.
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -119,17 +126,105 @@ void writeTable(const std::string& dir, const std::string& name, const Table& ta
         throw std::runtime_error("cannot write " + path);
 }
 
+// The code pages built into the program: the host pages by CCSID, then the
+// two PC pages. The order is the order of the generated list.
+struct BuiltInPage {
+    const char* iconvName;
+    int number;
+    const char* kind;  // CodePageKind of the program
+};
+
+constexpr BuiltInPage builtInPages[] = {
+    {"IBM037", 37, "Host"},     {"IBM273", 273, "Host"},   {"IBM277", 277, "Host"},   {"IBM278", 278, "Host"},
+    {"IBM280", 280, "Host"},    {"IBM284", 284, "Host"},   {"IBM285", 285, "Host"},   {"IBM297", 297, "Host"},
+    {"IBM500", 500, "Host"},    {"IBM871", 871, "Host"},   {"IBM1047", 1047, "Host"}, {"IBM1140", 1140, "Host"},
+    {"IBM1141", 1141, "Host"},  {"IBM1142", 1142, "Host"}, {"IBM1143", 1143, "Host"}, {"IBM1144", 1144, "Host"},
+    {"IBM1145", 1145, "Host"},  {"IBM1146", 1146, "Host"}, {"IBM1147", 1147, "Host"}, {"IBM1148", 1148, "Host"},
+    {"IBM1149", 1149, "Host"},  {"CP1252", 1252, "Ansi"},  {"IBM850", 850, "Oem"},
+};
+
+constexpr char32_t noCharacter = 0xFFFD;
+
+// The code point of every byte of a page; noCharacter where the page has none.
+std::array<char32_t, 256> codePoints(const std::string& page)
+{
+    const iconv_t cd = iconv_open("UTF-32BE", page.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error("iconv does not know " + page + ": " + std::strerror(errno));
+    std::array<char32_t, 256> points{};
+    for (int i = 0; i < 256; ++i) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char in = static_cast<char>(i);
+        std::array<unsigned char, 16> out{};
+        char* inPtr = &in;
+        char* outPtr = reinterpret_cast<char*>(out.data());
+        std::size_t inLeft = 1;
+        std::size_t outLeft = out.size();
+        const std::size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        const bool one = result == 0 && inLeft == 0 && out.size() - outLeft == 4;
+        points[static_cast<std::size_t>(i)] =
+            one ? static_cast<char32_t>(out[0] << 24 | out[1] << 16 | out[2] << 8 | out[3]) : noCharacter;
+    }
+    iconv_close(cd);
+    return points;
+}
+
+void writePage(std::ostream& out, const BuiltInPage& page)
+{
+    const auto points = codePoints(page.iconvName);
+    out << "    {\"" << page.iconvName << "\", " << page.number << ", CodePageKind::" << page.kind << ", {{\n";
+    char line[64];
+    for (std::size_t row = 0; row < 256; row += 8) {
+        out << "       ";
+        for (std::size_t k = row; k < row + 8; ++k) {
+            std::snprintf(line, sizeof line, " 0x%04X,", static_cast<unsigned>(points[k]));
+            out << line;
+        }
+        out << '\n';
+    }
+    out << "    }}},\n";
+}
+
+void writeSource(const std::string& path)
+{
+    std::ostringstream out;
+    out << "// Made by tools/make_code_tables --source from the C library's iconv: do not edit.\n"
+           "// Each page gives the Unicode code point of the bytes 0x00 to 0xFF, 0xFFFD where\n"
+           "// the page has no character; the program derives its byte tables from these.\n\n"
+           "#include \"platform/codepages.h\"\n\n"
+           "namespace platform {\n\n"
+           "namespace {\n\n"
+           "constexpr CodePage pages[] = {\n";
+    for (const BuiltInPage& page : builtInPages)
+        writePage(out, page);
+    out << "};\n\n"
+           "} // namespace\n\n"
+           "std::span<const CodePage> builtInCodePages()\n"
+           "{\n"
+           "    return pages;\n"
+           "}\n\n"
+           "} // namespace platform\n";
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << out.str();
+    file.close();
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+}
+
 struct Options {
     std::string host = "IBM273";
     std::string ansi = "CP1252";
     std::string oem = "IBM850";
     std::string out = ".";
+    std::string source;  // --source: the built-in pages as C++ instead of the tables
 };
 
 constexpr std::string_view usage =
     "usage: make_code_tables [--host PAGE] [--ansi PAGE] [--oem PAGE] [--out DIR]\n"
+    "       make_code_tables --source FILE\n"
     "Writes ebctoans.con, anstoebc.con, ebctoasc.con, asctoebc.con, customer.con and\n"
-    "tranread.con from iconv code pages (defaults: IBM273, CP1252, IBM850, current directory).\n";
+    "tranread.con from iconv code pages (defaults: IBM273, CP1252, IBM850, current directory).\n"
+    "--source writes the code pages built into zandor-convert as a C++ source file.\n";
 
 // Returns false when the arguments are not understood.
 bool parse(int argc, char** argv, Options& options)
@@ -140,6 +235,7 @@ bool parse(int argc, char** argv, Options& options)
                             : arg == "--ansi" ? &options.ansi
                             : arg == "--oem"  ? &options.oem
                             : arg == "--out"  ? &options.out
+                            : arg == "--source" ? &options.source
                                               : nullptr;
         if (!target || i + 1 >= argc)
             return false;
@@ -162,6 +258,11 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+        if (!options.source.empty()) {
+            writeSource(options.source);
+            std::cout << options.source << ": " << std::size(builtInPages) << " code pages\n";
+            return 0;
+        }
         // Refuse a page that is no single-byte page before any file is written.
         for (const std::string* page : {&options.host, &options.ansi, &options.oem})
             (void)questionMark(*page);

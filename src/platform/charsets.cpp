@@ -80,6 +80,13 @@ char fromUnicode(char32_t code)
     return '?';
 }
 
+bool isContinuation(unsigned char byte)
+{
+    return !startsUtf8Character(static_cast<char>(byte));
+}
+
+} // namespace
+
 void appendUtf8(std::string& out, char32_t code)
 {
     if (code < 0x80) {
@@ -93,13 +100,6 @@ void appendUtf8(std::string& out, char32_t code)
         out += static_cast<char>(0x80 | (code & 0x3F));
     }
 }
-
-bool isContinuation(unsigned char byte)
-{
-    return !startsUtf8Character(static_cast<char>(byte));
-}
-
-} // namespace
 
 const ByteMap& oemToAnsiMap()
 {

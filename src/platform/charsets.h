@@ -27,6 +27,10 @@ void ansiToOem(unsigned char* bytes, std::size_t count);
     return utf8ToAnsi(utf8);
 }
 
+// The UTF-8 of a character of the Basic Multilingual Plane (every character of
+// the program's code pages) at the end of out.
+void appendUtf8(std::string& out, char32_t code);
+
 // Whether byte c starts a UTF-8 character (continuation bytes do not).
 [[nodiscard]] constexpr bool startsUtf8Character(char c)
 {
