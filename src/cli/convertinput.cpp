@@ -76,11 +76,6 @@ public:
     std::vector<std::string> lines;
 };
 
-std::string absolute(const std::string& name, const std::string& base)
-{
-    return AbsoluteName(name, base);
-}
-
 constexpr std::size_t NameCapacity = decltype(AppState::OutFileName)::capacity;
 
 // The shorter way to target from dir: its absolute path or one relative to dir
@@ -211,16 +206,18 @@ bool InputConversion::openInput()
 {
     m_inputPath = m_input;
     if (m_input == "-") {
-        m_inputPath = m_scratch.path() + "/stdin.dat";
+        m_inputPath = m_scratch.path() + "/" + StandardInputTitle;
         std::ofstream spool(m_inputPath, std::ios::binary);
         spool << std::cin.rdbuf();
         spool.close();
         if (!spool)
             return refuse("Standardeingabe nicht gelesen.");
     } else {
-        m_inputPath = absolute(m_input, m_places.workingDir);
+        m_inputPath = AbsoluteName(m_input, m_places.workingDir);
     }
-    m_toStandardOutput = m_options.output == "-" || (m_options.output.empty() && m_input == "-");
+    // Standard input goes to standard output unless a directory or a file is named for it.
+    m_toStandardOutput =
+        m_options.output == "-" || (m_options.output.empty() && m_options.outputDir.empty() && m_input == "-");
     const std::string inputDir = fs::path(m_inputPath).parent_path().string();
     m_outputDir = m_toStandardOutput ? m_scratch.path() : OutputDirFor(m_options, m_inputPath, m_places.workingDir);
     m_reportDir = m_toStandardOutput ? inputDir : m_outputDir;
@@ -332,7 +329,7 @@ bool InputConversion::setTranslation()
 {
     AppState& s = appState();
     if (!m_options.tableFile.empty()) {
-        const std::string name = absolute(m_options.tableFile, m_places.workingDir);
+        const std::string name = AbsoluteName(m_options.tableFile, m_places.workingDir);
         const std::string bytes = platform::readFile(name);
         if (bytes.size() != s.CustomerTable.size())
             return refuse("Codetabelle `" + m_options.tableFile + "´ hat " + std::to_string(bytes.size()) +
@@ -423,7 +420,8 @@ bool InputConversion::setOptions()
         // A report there already is kept, unless it is the input itself, which the scan refuses.
         const std::string report = s.StructFileName.str();
         if (!m_options.force && platform::fileExists(report) && !s.DataFile.isSameFileAs(report))
-            return refuse("`" + report + "´: Datei existent! Nicht überschrieben (--force ersetzt sie).");
+            return refuse("`" + ShownName(m_reportDir + "/" + report, m_places.workingDir) +
+                          "´: Datei existent! Nicht überschrieben (--force ersetzt sie).");
         WidthList widths;
         if (!ScanFieldStructure(widths) || m_screen.failed())
             return false;
@@ -438,11 +436,11 @@ bool InputConversion::setOutput()
     if (m_toStandardOutput)
         m_outName = "stdout.dat";
     else if (!m_options.output.empty())
-        m_outName = fs::path(absolute(m_options.output, m_places.workingDir)).filename().string();
+        m_outName = fs::path(AbsoluteName(m_options.output, m_places.workingDir)).filename().string();
     else
         m_outName = s.OutFileName.str();
     if (m_outName.empty() || platform::directoryExists(m_outputDir + "/" + m_outName))
-        return refuse("`" + m_options.output + "´ ist ein Verzeichnis!");
+        return refuse("`" + ShownName(m_outputDir + "/" + m_outName, m_places.workingDir) + "´ ist ein Verzeichnis!");
     // The name the program shows is held to the state's length, not the directory it stands in.
     if (m_outName.size() > NameCapacity)
         return refuse("Der Dateiname ist länger als 100 Zeichen!");
