@@ -87,11 +87,13 @@ std::string shortestPath(const std::string& target, const std::string& dir)
     return !error && !relative.empty() && relative.size() < target.size() ? relative : target;
 }
 
-// Whatever the name holds that is not a file of its own: a device, a named pipe.
+// Whatever the name holds that is not a file of its own: a device, a named
+// pipe, a descriptor the command was given (/dev/stdout).
 bool isSpecialFile(const std::string& name)
 {
     struct stat info {};
-    return ::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    return platform::descriptorNamed(name) ||
+           (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
 }
 
 // One progress line on a terminal: inputs converted at the same time would draw over each other's.
@@ -453,9 +455,10 @@ bool InputConversion::setOutput()
             s.DbfTable.Name = table;
     }
     // Measured where the output goes; a device or a pipe holds what it is given.
-    s.DiskFree = isSpecialFile(m_outName) ? INT64_MAX : platform::diskFree();
+    const bool special = isSpecialFile(m_outName);
+    s.DiskFree = special ? INT64_MAX : platform::diskFree();
     // Several split files are each asked for in the pass; one name is refused here, before anything runs.
-    if (!m_options.force && !m_options.split && platform::fileExists(m_outName))
+    if (!m_options.force && !m_options.split && !special && platform::fileExists(m_outName))
         return refuse("`" + ShownName(m_outputDir + "/" + m_outName, m_places.workingDir) +
                       "´: Datei existent! Nicht überschrieben (--force ersetzt sie).");
     return true;

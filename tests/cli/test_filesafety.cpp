@@ -253,6 +253,19 @@ TEST(CliSpecialOutputs, ADeviceStaysTheDevice)
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"K.DAT", "null"}));
 }
 
+// Standard output by name gets the bytes, whatever it is (here a file the caller opened).
+TEST(CliSpecialOutputs, StandardOutputByName)
+{
+    TempDir dir;
+    dir.write("K.DAT", "ab\r\ncd\r\n");
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        const CliResult result = RunCli(dir.path(), {"-q", "--number", "-o", name, "K.DAT"});
+        EXPECT_EQ(result.status, 0) << name << ": " << result.err;
+        EXPECT_EQ(result.out, "ab0000001\r\ncd0000002\r\n") << name;
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"K.DAT"}) << name;
+    }
+}
+
 // The umask of the test process for one block; the executable inherits it.
 class Umask {
 public:
