@@ -121,12 +121,12 @@ TerminalDisplay::~TerminalDisplay()
 
 void TerminalDisplay::drawCounter(const std::string& recNoText)
 {
-    // The counter is the number of the next record, right-aligned.
+    // The counter is the number of records done, right-aligned.
     const std::size_t first = recNoText.find_first_not_of(' ');
-    std::int64_t next = 0;
+    std::int64_t done = 0;
     if (first != std::string::npos)
-        std::from_chars(recNoText.data() + first, recNoText.data() + recNoText.size(), next);
-    m_records = std::max<std::int64_t>(next - 1, 0);
+        std::from_chars(recNoText.data() + first, recNoText.data() + recNoText.size(), done);
+    m_records = done;
 }
 
 void TerminalDisplay::refresh()

@@ -301,6 +301,7 @@ FileEnd DataPass::outputFile()
     const bool split = m_settings.splitCount != 0 && run.splitFiles > 1;
     std::string name = m_settings.outFileName;
     run.recCount = m_settings.recCount;
+    run.recordNo = 0;
     if (split) {
         run.recCount = m_settings.splitCount;
         name = SplitFileName(m_settings.outFileName, run.splitNo);
@@ -437,6 +438,7 @@ FileEnd DataPass::record(std::int64_t i)
     const std::size_t length = insert(read);
     const std::int64_t runNo = m_run.runNo;
     ++m_run.runNo;  // the record counter step
+    m_run.recordNo = i;
     checkControlCodes(length);
     if (m_run.recSelected)
         write(length, runNo);
@@ -484,6 +486,7 @@ std::int64_t DataPass::plainRecords(std::int64_t limit)
             PutLineEnd(m_record + length);
     }
     m_run.recSelected = true;
+    m_run.recordNo += static_cast<std::int64_t>(count);
     m_output.append(count * outLength);
     m_input.seek(position + static_cast<std::int64_t>(count * length));
     m_pacer.passQuietly(static_cast<int>(count));
