@@ -172,6 +172,7 @@ bool RunPacer::timeCheck()
 void RunPacer::show()
 {
     m_display.drawCounter(RecNoText(m_run.recordNo));
+    m_display.showCount(m_run.recordNo);
     m_display.refresh();
 }
 
