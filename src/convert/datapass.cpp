@@ -385,7 +385,10 @@ FileEnd DataPass::outputFile()
 LoopEnd DataPass::recordLoop(std::int64_t count)
 {
     LoopEnd loop;
-    for (std::int64_t i = 1; i <= count;) {
+    std::int64_t i = 1;
+    while (i <= count) {
+        // The counter shows the records done, however many went at once.
+        m_run.recordNo = i - 1;
         if (m_rules.plain && m_timerStopped) {
             const std::int64_t done = plainRecords(
                 std::min({count - i + 1, static_cast<std::int64_t>(m_pacer.quietRecords()), m_progressCountdown - 1}),
@@ -401,6 +404,7 @@ LoopEnd DataPass::recordLoop(std::int64_t count)
         }
         ++i;
     }
+    m_run.recordNo = i - 1;
     m_pacer.finish();
     return loop;
 }
@@ -467,7 +471,6 @@ FileEnd DataPass::record(std::int64_t i)
     const std::size_t length = insert(read);
     const std::int64_t runNo = m_run.runNo;
     ++m_run.runNo;  // the record counter step
-    m_run.recordNo = i;
     checkControlCodes(length);
     if (m_run.recSelected)
         write(length, runNo);
@@ -517,7 +520,6 @@ std::int64_t DataPass::plainRecords(std::int64_t limit, std::int64_t left)
             PutLineEnd(m_record + length);
     }
     m_run.recSelected = true;
-    m_run.recordNo += static_cast<std::int64_t>(count);
     m_output.append(count * outLength);
     m_input.seek(position + static_cast<std::int64_t>(count * length));
     m_pacer.passQuietly(static_cast<int>(count));
