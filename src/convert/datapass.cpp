@@ -632,11 +632,13 @@ std::size_t DataPass::readFixed(std::size_t offset)
     const std::int64_t position = m_input.position();
     const std::span<const unsigned char> window = windowAt(position, length);
     const std::span<const unsigned char> source = window.first(std::min(length, window.size()));
+    if (source.empty())
+        return 0;
     m_input.seek(position + static_cast<std::int64_t>(source.size()));
     unsigned char* target = m_record + offset;
     const CodeTable& table = m_rules.cleanAndTranslate;
     const ByteTranslator& translator = m_rules.translator;
-    if (source.size() < length && !source.empty()) {
+    if (source.size() < length) {
         // The end of the file cuts the last record short: it is written with
         // the bytes it has and a line end of the program's, and said.
         m_shortRecord = source.size();
