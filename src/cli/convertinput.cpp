@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -25,6 +27,7 @@
 #include "options/optionrules.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
+#include "platform/linewriter.h"
 #include "state/appstate.h"
 #include "structure/fieldstructure.h"
 
@@ -34,7 +37,38 @@ namespace {
 
 constexpr std::int64_t MostRecords = INT32_MAX - 1;
 
-// A temporary directory for standard input and standard output, removed at the end.
+// The name standard input goes by, as a spooled copy and as a stream.
+constexpr const char* StandardInputTitle = "stdin.dat";
+
+// Standard input is read as it comes wherever the options need no second look
+// at it. A cross-section and a split need its records counted first,
+// delimited records are all made as long as the longest one, and --fields
+// scans it for its fields: these take a copy in $TMPDIR.
+bool streamsStandardInput(const CliOptions& options)
+{
+    return !options.cross && !options.split && !options.fieldDelimiter && options.layout != InputLayout::Variable;
+}
+
+// Copies standard input into path; an input/output error ends the input.
+void spoolStandardInput(const std::string& path)
+{
+    platform::LineWriter spool;
+    spool.open(path);
+    std::vector<unsigned char> block(std::size_t{1} << 20);
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
+        if (got < 0 && errno == EINTR && !Interrupted())
+            continue;
+        if (got < 0)
+            throw platform::IoError("Standardeingabe", errno);
+        if (got == 0)
+            break;
+        spool.write(block.data(), static_cast<std::size_t>(got));
+    }
+    spool.close();
+}
+
+// A temporary directory for standard input, removed at the end.
 class Scratch {
 public:
     Scratch() = default;
@@ -115,7 +149,8 @@ private:
     bool setOptions();
     bool setOutput();
     bool convert();
-    bool copyToStandardOutput();
+    bool openStream();
+    void answerForEmptyInput();
     bool writeHexLog();
     [[nodiscard]] bool refuse(const std::string& text)
     {
@@ -132,6 +167,7 @@ private:
     std::string m_inputPath;
     std::string m_outputPath;
     bool m_toStandardOutput = false;
+    bool m_streamed = false;  // standard input read as it comes
     bool m_dbase = false;
     std::optional<DescriptorFormat> m_descriptors;
     std::optional<std::vector<std::string>> m_widths;
@@ -145,7 +181,7 @@ int InputConversion::run()
             return 1;
         if (!m_screen.finished() || m_screen.failed())
             return 1;
-        return copyToStandardOutput() && writeHexLog() ? 0 : 1;
+        return writeHexLog() ? 0 : 1;
     } catch (const std::exception& error) {
         // An input/output error or a number that is not one ends the input, as it ends the window's command.
         m_screen.fail(error.what());
@@ -186,13 +222,11 @@ void InputConversion::prepareState()
 bool InputConversion::openInput()
 {
     m_inputPath = m_input;
+    if (m_input == "-" && streamsStandardInput(m_options))
+        return openStream();
     if (m_input == "-") {
         m_inputPath = m_scratch.path() + "/stdin.dat";
-        std::ofstream spool(m_inputPath, std::ios::binary);
-        spool << std::cin.rdbuf();
-        spool.close();
-        if (!spool)
-            return refuse("Standardeingabe nicht gelesen.");
+        spoolStandardInput(m_inputPath);
     } else {
         m_inputPath = absolute(m_input, m_places.workingDir);
     }
@@ -207,7 +241,52 @@ bool InputConversion::openInput()
     m_dbase = *kind == "DBF";
     if (m_dbase)
         return openTable();
+    if (info.st_size == 0)
+        answerForEmptyInput();
     return m_descriptors ? openDescribed() : openData();
+}
+
+// An empty input has no records, whatever their length: nothing is asked.
+void InputConversion::answerForEmptyInput()
+{
+    m_screen.answer("Satz_Länge:", "1");
+    m_screen.expect("Kein CR/LF ($0D$0A) oder Satzlänge>2010!");
+}
+
+// Standard input read as it comes: fixed records of the length given or of
+// the first line's, or records after descriptor words. It is not counted:
+// the pass takes records until it ends.
+bool InputConversion::openStream()
+{
+    AppState& s = appState();
+    s.WorkDir = platform::currentDir();
+    s.InFileName = StandardInputTitle;
+    s.FileTitle = StandardInputTitle;
+    s.DataFileName = s.InFileName;
+    s.DiskFree = platform::diskFree();
+    s.DataFile.openStream(STDIN_FILENO, "Standardeingabe");
+    s.DataOpen = 1;
+    m_streamed = true;
+    s.RecForm = RecordForm::Fix;
+    s.RecCount = 0;
+    if (m_descriptors) {
+        s.RecEnd = RecordEnd::No;
+        s.RecLen = RecBufSize;
+    } else if (m_options.fixedLength) {
+        s.RecLen = *m_options.fixedLength;
+    } else if (s.RecEnd == RecordEnd::Yes) {
+        const auto first = s.DataFile.peek(RecBufSize);
+        s.RecLen = first.empty() ? 1 : FirstLineEndLength(first);
+        if (s.RecLen == 0)
+            return refuse("Kein CR/LF ($0D$0A) oder Satzlänge>2010!");
+    } else {
+        return refuse("Keine Angabe für \"Satz_Länge:\" (siehe --help).");
+    }
+    s.BaseName = OutputBaseName(s.FileTitle.view());
+    s.OutFileName = s.BaseName.str() + "c" + ".dat";
+    s.StructFileName = s.BaseName.str() + ".std";
+    s.SampleFileName = s.BaseName.str() + ".exp";
+    return true;
 }
 
 bool InputConversion::openData()
@@ -343,9 +422,10 @@ bool InputConversion::setOptions()
 {
     AppState& s = appState();
     const std::int32_t records = m_dbase ? s.DbfRecCount : s.RecCount;
-    // The options dialog's checks against the open file's records.
+    // The options dialog's checks against the open file's records; a stream's
+    // records are counted by the pass, which checks them at its end.
     if (const auto& part = m_options.part) {
-        if (auto refused = PartRangeCheck(part->first, part->second, records))
+        if (auto refused = PartRangeCheck(part->first, part->second, records); refused && !m_streamed)
             return refuse(*refused);
         s.PartOn = 1;
         s.PartStart = part->first;
@@ -363,7 +443,7 @@ bool InputConversion::setOptions()
         s.SplitCount = *split;
     }
     if (m_options.number) {
-        if (auto refused = RunningNumberCheck(*m_options.number, records))
+        if (auto refused = RunningNumberCheck(*m_options.number, records); refused && !m_streamed)
             return refuse(*refused);
         s.RunNoOn = 1;
         s.RunNoStart = *m_options.number;
@@ -398,9 +478,12 @@ bool InputConversion::setOutput()
 {
     AppState& s = appState();
     m_toStandardOutput = m_options.output == "-" || (m_options.output.empty() && m_input == "-");
-    if (m_toStandardOutput)
-        m_outputPath = m_scratch.path() + "/stdout.dat";
-    else if (!m_options.output.empty())
+    if (m_toStandardOutput) {
+        // Written straight into the descriptor, record by record as the pass goes.
+        s.OutFileName = "Standardausgabe";
+        return true;
+    }
+    if (!m_options.output.empty())
         m_outputPath = absolute(m_options.output, m_places.workingDir);
     if (!m_outputPath.empty()) {
         if (m_outputPath.size() > decltype(s.OutFileName)::capacity)
@@ -417,7 +500,7 @@ bool InputConversion::convert()
 {
     AppState& s = appState();
     // Records after descriptor words become lines: that alone is something to do.
-    if (m_descriptors) {
+    if (m_descriptors && !m_streamed) {
         s.OutSize = EstimateOutSize(s.RecCount, s.RecLen + 2);
         if (s.OutSize > s.DiskFree)
             return refuse("Nicht genügend Plattenplatz!!");
@@ -448,24 +531,18 @@ bool InputConversion::convert()
     settings.keepRanges = m_options.keep;
     if (!settings.fieldWidths.empty())
         LoadFieldWidths(*widths);
+    if (m_toStandardOutput)
+        settings.outputDescriptor = STDOUT_FILENO;
+    if (m_streamed) {
+        settings.countedAsRead = true;
+        settings.recCount = std::numeric_limits<std::int64_t>::max() / 2;
+    }
     std::optional<DescriptorRecords> records;
     if (m_descriptors)
         records.emplace(s.DataFile, *m_descriptors, s.DataFile.name());
     const DataPassResult result =
         RunDataPass(settings, s.DataFile, m_display, RunStateFromState(s), records ? &*records : nullptr);
     return result.end == PassEnd::Finished;
-}
-
-bool InputConversion::copyToStandardOutput()
-{
-    if (!m_toStandardOutput)
-        return true;
-    std::ifstream output(m_outputPath, std::ios::binary);
-    std::cout << output.rdbuf();
-    std::cout.flush();
-    if (!std::cout)
-        return refuse("Schreiben auf die Standardausgabe gescheitert!");
-    return true;
 }
 
 bool InputConversion::writeHexLog()

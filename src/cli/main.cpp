@@ -105,6 +105,7 @@ int main(int argc, char** argv)
         return 0;
     }
     WatchInterruptions();
+    WatchClosedPipe();
     const CliPlaces places{dataDir(), platform::currentDir()};
     if (line.options.inputs.size() == 1)
         return ConvertInput(line.options, line.options.inputs.front(), places);

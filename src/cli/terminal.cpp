@@ -13,10 +13,16 @@
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t pipeClosed = 0;
 
 void noteInterruption(int)
 {
     interrupted = 1;
+}
+
+void noteClosedPipe(int)
+{
+    pipeClosed = 1;
 }
 
 } // namespace
@@ -37,8 +43,24 @@ bool Interrupted()
     return interrupted != 0;
 }
 
+void WatchClosedPipe()
+{
+    struct sigaction action {};
+    action.sa_handler = noteClosedPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
+bool PipeClosed()
+{
+    return pipeClosed != 0;
+}
+
 void TerminalScreen::say(const std::string& text) const
 {
+    if (PipeClosed())
+        return;
     if (beforeMessage)
         beforeMessage();
     std::cerr << m_inputName << ": " << text << '\n';

@@ -65,6 +65,20 @@ void OutputFile::create(const std::string& name)
     m_used = 0;
 }
 
+void OutputFile::createOnDescriptor(int fd, const std::string& name)
+{
+    discard();
+    m_name = name;
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        throw OutputError(m_name, errno);
+    m_writer.adopt(own, m_name);
+    m_direct = true;
+    m_behind.start([this](std::span<const unsigned char> bytes) { m_writer.write(bytes.data(), bytes.size()); });
+    m_buffer = m_behind.exchange(std::move(m_buffer), 0, BufferCapacity);
+    m_used = 0;
+}
+
 void OutputFile::write(const void* bytes, std::size_t count)
 {
     std::memcpy(reserve(count), bytes, count);
@@ -99,6 +113,10 @@ void OutputFile::commit()
     } catch (const platform::IoError& error) {
         fail(error);
     }
+    if (m_direct) {
+        m_direct = false;
+        return;
+    }
     if (std::rename(m_tempName.c_str(), m_name.c_str()) != 0) {
         const int error = errno;
         discard();
@@ -119,6 +137,7 @@ void OutputFile::discard() noexcept
     if (!m_tempName.empty())
         ::unlink(m_tempName.c_str());
     m_tempName.clear();
+    m_direct = false;
 }
 
 bool SameFile(const std::string& name, const std::string& other)

@@ -28,6 +28,9 @@ public:
 
     // Starts a new file for name (relative names resolve against the current directory).
     void create(const std::string& name);
+    // Writes straight into a copy of the open descriptor fd (standard output),
+    // named name in messages: nothing to rename, and what was written stays.
+    void createOnDescriptor(int fd, const std::string& name);
     void write(const void* bytes, std::size_t count);
     // Room for count bytes at the file's end, to build a record in place; what
     // append() then counts of it belongs to the file.
@@ -37,7 +40,7 @@ public:
     void commit();
     // Drops the unfinished file; the name keeps what it had.
     void discard() noexcept;
-    [[nodiscard]] bool isOpen() const { return !m_tempName.empty(); }
+    [[nodiscard]] bool isOpen() const { return !m_tempName.empty() || m_direct; }
 
 private:
     [[noreturn]] void fail(const platform::IoError& error);
@@ -52,6 +55,7 @@ private:
     std::size_t m_used = 0;
     std::string m_name;
     std::string m_tempName;
+    bool m_direct = false;  // written into a descriptor, not a file of its own
 };
 
 // Whether name and the file named other are the same file, however spelled.
