@@ -254,6 +254,13 @@ const std::vector<Option>& optionTable()
              p.line.options.output = use.text();
              return std::nullopt;
          }},
+        {"output-dir", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             if (use.text().empty())
+                 return use.name + ": leerer Verzeichnisname";
+             p.line.options.outputDir = use.text();
+             return std::nullopt;
+         }},
         {"force", 0, Takes::Nothing,
          [](Parsed& p, const Use&) -> Refusal {
              p.line.options.force = true;
@@ -296,12 +303,14 @@ Refusal finish(const Parsed& p)
         return "--fixed N nur für feste Sätze";
     if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1)
         return "Standardeingabe (-) nur einmal";
+    if (!o.output.empty() && !o.outputDir.empty())
+        return "--output und --output-dir schließen sich aus";
     if (!o.output.empty() && o.inputs.size() > 1)
         return "--output nur mit einer Eingabedatei";
     if (!o.output.empty() && o.split)
         return "--split benennt seine Dateien wie das Fenster, ohne --output";
     // Split files of standard input have no directory beside an input to go to.
-    if (o.split && std::count(o.inputs.begin(), o.inputs.end(), "-") > 0)
+    if (o.split && o.outputDir.empty() && std::count(o.inputs.begin(), o.inputs.end(), "-") > 0)
         return "--split mit Standardeingabe (-) braucht --output-dir";
     return std::nullopt;
 }

@@ -1,15 +1,18 @@
 #include "cli/convertinput.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <limits>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 
+#include "cli/outputplan.h"
 #include "cli/terminal.h"
 #include "codetables/codetables.h"
 #include "convert/conversionsettings.h"
@@ -116,9 +119,25 @@ RecordEnd FixedRecordEnd(const CliOptions& options)
 
 std::string absolute(const std::string& name, const std::string& base)
 {
-    if (name.empty() || name == "-" || name[0] == '/')
-        return name;
-    return (fs::path(base) / name).lexically_normal().string();
+    return AbsoluteName(name, base);
+}
+
+constexpr std::size_t NameCapacity = decltype(AppState::OutFileName)::capacity;
+
+// The shorter way to target from dir: its absolute path or one relative to dir
+// (links followed, so that ".." leads where it leads for the system).
+std::string shortestPath(const std::string& target, const std::string& dir)
+{
+    std::error_code error;
+    const std::string relative = fs::relative(target, dir, error).string();
+    return !error && !relative.empty() && relative.size() < target.size() ? relative : target;
+}
+
+// Whatever the name holds that is not a file of its own: a device, a named pipe.
+bool isSpecialFile(const std::string& name)
+{
+    struct stat info {};
+    return ::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
 // One progress line on a terminal: inputs converted at the same time would draw over each other's.
@@ -130,8 +149,10 @@ bool showsProgress(const CliOptions& options)
 
 class InputConversion {
 public:
-    InputConversion(const CliOptions& options, const std::string& input, const CliPlaces& places)
-        : m_options(options), m_input(input), m_places(places), m_screen(input, options.force),
+    InputConversion(const CliOptions& options, const std::string& input, const CliPlaces& places,
+                    std::vector<std::string>* hexLogSection)
+        : m_options(options), m_input(input), m_places(places), m_hexLogSection(hexLogSection),
+          m_screen(input, options.force),
           m_display(input, showsProgress(options), {})
     {
         m_screen.beforeMessage = [this] { m_display.clearLine(); };
@@ -149,9 +170,11 @@ private:
     bool setOptions();
     bool setOutput();
     bool convert();
+    bool openFile();
     bool openStream();
     void answerForEmptyInput();
-    bool writeHexLog();
+    void enterDir(const std::string& dir);
+    bool placeTableReport();
     [[nodiscard]] bool refuse(const std::string& text)
     {
         m_screen.fail(text);
@@ -161,11 +184,17 @@ private:
     const CliOptions& m_options;
     std::string m_input;
     const CliPlaces& m_places;
+    std::vector<std::string>* m_hexLogSection;
     TerminalScreen m_screen;
     TerminalDisplay m_display;
     Scratch m_scratch;
     std::string m_inputPath;
-    std::string m_outputPath;
+    // Reports go beside the output, unless that is standard output; the
+    // conversion runs in m_outputDir, so that the window's names (split
+    // files too) land there and a long directory never counts against them.
+    std::string m_outputDir;
+    std::string m_reportDir;
+    std::string m_outName;
     bool m_toStandardOutput = false;
     bool m_streamed = false;  // standard input read as it comes
     bool m_dbase = false;
@@ -181,7 +210,9 @@ int InputConversion::run()
             return 1;
         if (!m_screen.finished() || m_screen.failed())
             return 1;
-        return writeHexLog() ? 0 : 1;
+        if (m_hexLogSection && !m_options.hexLog.empty())
+            *m_hexLogSection = m_display.logLines();
+        return 0;
     } catch (const std::exception& error) {
         // An input/output error or a number that is not one ends the input, as it ends the window's command.
         m_screen.fail(error.what());
@@ -221,15 +252,31 @@ void InputConversion::prepareState()
 
 bool InputConversion::openInput()
 {
-    m_inputPath = m_input;
-    if (m_input == "-" && streamsStandardInput(m_options))
-        return openStream();
-    if (m_input == "-") {
-        m_inputPath = m_scratch.path() + "/stdin.dat";
+    m_streamed = m_input == "-" && streamsStandardInput(m_options);
+    if (m_streamed) {
+        // Not a file: the name the stream goes by where it is started.
+        m_inputPath = m_places.workingDir + "/" + StandardInputTitle;
+    } else if (m_input == "-") {
+        m_inputPath = m_scratch.path() + "/" + StandardInputTitle;
         spoolStandardInput(m_inputPath);
     } else {
         m_inputPath = absolute(m_input, m_places.workingDir);
     }
+    // Standard input goes to standard output, unless a directory is named for it.
+    m_toStandardOutput =
+        m_options.output == "-" || (m_options.output.empty() && m_options.outputDir.empty() && m_input == "-");
+    const std::string inputDir = fs::path(m_inputPath).parent_path().string();
+    m_outputDir = m_toStandardOutput ? inputDir : OutputDirFor(m_options, m_inputPath, m_places.workingDir);
+    m_reportDir = m_toStandardOutput ? inputDir : m_outputDir;
+    const bool opened = m_streamed ? openStream() : openFile();
+    // The input is open: from here on the names are the reports' and the outputs'.
+    if (opened)
+        enterDir(m_reportDir);
+    return opened;
+}
+
+bool InputConversion::openFile()
+{
     // Refused here with the reason: a directory, a named pipe, a missing or unreadable file.
     struct stat info {};
     ::close(platform::openFileForReading(m_inputPath, info));
@@ -239,11 +286,9 @@ bool InputConversion::openInput()
     if (!kind)
         return false;
     m_dbase = *kind == "DBF";
-    if (m_dbase)
-        return openTable();
     if (info.st_size == 0)
         answerForEmptyInput();
-    return m_descriptors ? openDescribed() : openData();
+    return m_dbase ? openTable() : m_descriptors ? openDescribed() : openData();
 }
 
 // An empty input has no records, whatever their length: nothing is asked.
@@ -259,14 +304,13 @@ void InputConversion::answerForEmptyInput()
 bool InputConversion::openStream()
 {
     AppState& s = appState();
-    s.WorkDir = platform::currentDir();
+    platform::setCurrentDir(m_places.workingDir);
+    s.WorkDir = m_places.workingDir;
     s.InFileName = StandardInputTitle;
     s.FileTitle = StandardInputTitle;
     s.DataFileName = s.InFileName;
-    s.DiskFree = platform::diskFree();
     s.DataFile.openStream(STDIN_FILENO, "Standardeingabe");
     s.DataOpen = 1;
-    m_streamed = true;
     s.RecForm = RecordForm::Fix;
     s.RecCount = 0;
     if (m_descriptors) {
@@ -286,6 +330,28 @@ bool InputConversion::openStream()
     s.OutFileName = s.BaseName.str() + "c" + ".dat";
     s.StructFileName = s.BaseName.str() + ".std";
     s.SampleFileName = s.BaseName.str() + ".exp";
+    return true;
+}
+
+void InputConversion::enterDir(const std::string& dir)
+{
+    platform::setCurrentDir(dir);
+    // Loading a code table comes back here.
+    appState().WorkDir = dir;
+}
+
+// The table's report is written when it is opened: beside the output, by a
+// way from the table's directory that fits the name.
+bool InputConversion::placeTableReport()
+{
+    AppState& s = appState();
+    const std::string here = platform::currentDir();
+    if (m_reportDir == here)
+        return true;
+    const std::string report = shortestPath(m_reportDir + "/" + s.StructFileName.str(), here);
+    if (report.size() > NameCapacity)
+        return refuse("Der Dateiname ist länger als 100 Zeichen!");
+    s.StructFileName = report;
     return true;
 }
 
@@ -341,7 +407,7 @@ bool InputConversion::openDescribed()
     s.RecLen = static_cast<std::int32_t>(std::max<std::size_t>(survey.longest, 1));
     s.RecCount = static_cast<std::int32_t>(survey.records);
     s.BaseName = OutputBaseName(s.FileTitle.view());
-    s.OutFileName = s.BaseName.str() + "c" + ".dat";
+    s.OutFileName = ConvertedFileName(s.BaseName.view());
     s.StructFileName = s.BaseName.str() + ".std";
     s.SampleFileName = s.BaseName.str() + ".exp";
     return true;
@@ -360,6 +426,8 @@ bool InputConversion::openTable()
         return refuse("--keep gilt nur für Datendateien.");
     s.WorkDir = platform::currentDir();
     DeriveDbaseNames();
+    if (!placeTableReport())
+        return false;
     DbaseOpenTable(s.DbfTable);
     if (!s.DbfOk)
         return refuse(dbase::ErrorText(s.DbfIoResult));
@@ -443,7 +511,9 @@ bool InputConversion::setOptions()
         s.SplitCount = *split;
     }
     if (m_options.number) {
-        if (auto refused = RunningNumberCheck(*m_options.number, records); refused && !m_streamed)
+        // Each split file numbers from the start again: the largest one counts.
+        const std::int32_t numbered = m_options.split ? std::min(*m_options.split, records) : records;
+        if (auto refused = RunningNumberCheck(*m_options.number, numbered); refused && !m_streamed)
             return refuse(*refused);
         s.RunNoOn = 1;
         s.RunNoStart = *m_options.number;
@@ -466,6 +536,10 @@ bool InputConversion::setOptions()
             s.TextDelim = std::string(1, static_cast<char>(*m_options.textDelimiter));
             s.TextDelimText = s.TextDelim.str();
         }
+        // A report there already is kept, unless it is the input itself, which the scan refuses.
+        const std::string report = s.StructFileName.str();
+        if (!m_options.force && platform::fileExists(report) && !s.DataFile.isSameFileAs(report))
+            return refuse("`" + report + "´: Datei existent! Nicht überschrieben (--force ersetzt sie).");
         WidthList widths;
         if (!ScanFieldStructure(widths) || m_screen.failed())
             return false;
@@ -477,22 +551,35 @@ bool InputConversion::setOptions()
 bool InputConversion::setOutput()
 {
     AppState& s = appState();
-    m_toStandardOutput = m_options.output == "-" || (m_options.output.empty() && m_input == "-");
     if (m_toStandardOutput) {
-        // Written straight into the descriptor, record by record as the pass goes.
+        // Written straight into the descriptor as the pass goes; a pipe holds what it is given.
         s.OutFileName = "Standardausgabe";
+        s.DiskFree = INT64_MAX;
         return true;
     }
     if (!m_options.output.empty())
-        m_outputPath = absolute(m_options.output, m_places.workingDir);
-    if (!m_outputPath.empty()) {
-        if (m_outputPath.size() > decltype(s.OutFileName)::capacity)
-            return refuse("Der Dateiname ist länger als 100 Zeichen!");
-        s.OutFileName = m_outputPath;
+        m_outName = fs::path(absolute(m_options.output, m_places.workingDir)).filename().string();
+    else
+        m_outName = s.OutFileName.str();
+    if (m_outName.empty() || platform::directoryExists(m_outputDir + "/" + m_outName))
+        return refuse("`" + m_options.output + "´ ist ein Verzeichnis!");
+    // The name the program shows is held to the state's length, not the directory it stands in.
+    if (m_outName.size() > NameCapacity)
+        return refuse("Der Dateiname ist länger als 100 Zeichen!");
+    enterDir(m_outputDir);
+    s.OutFileName = m_outName;
+    if (m_dbase) {
+        // The pass compares its output with the table from the output's directory.
+        const std::string table = shortestPath(m_inputPath, m_outputDir);
+        if (table.size() <= NameCapacity)
+            s.DbfTable.Name = table;
     }
+    // Measured where the output goes; a device or a pipe holds what it is given.
+    s.DiskFree = isSpecialFile(m_outName) ? INT64_MAX : platform::diskFree();
     // Several split files are each asked for in the pass; one name is refused here, before anything runs.
-    if (!m_options.force && !m_options.split && platform::fileExists(s.OutFileName.str()))
-        return refuse("`" + s.OutFileName.str() + "´: Datei existent! Nicht überschrieben (--force ersetzt sie).");
+    if (!m_options.force && !m_options.split && platform::fileExists(m_outName))
+        return refuse("`" + ShownName(m_outputDir + "/" + m_outName, m_places.workingDir) +
+                      "´: Datei existent! Nicht überschrieben (--force ersetzt sie).");
     return true;
 }
 
@@ -529,6 +616,7 @@ bool InputConversion::convert()
     const std::vector<std::string>* widths = m_widths ? &*m_widths : nullptr;
     ConversionSettings settings = SettingsFromState(s, widths);
     settings.keepRanges = m_options.keep;
+    settings.inputName = m_inputPath;
     if (!settings.fieldWidths.empty())
         LoadFieldWidths(*widths);
     if (m_toStandardOutput)
@@ -545,20 +633,14 @@ bool InputConversion::convert()
     return result.end == PassEnd::Finished;
 }
 
-bool InputConversion::writeHexLog()
-{
-    if (m_options.hexLog.empty())
-        return true;
-    platform::replaceFileWithLines(absolute(m_options.hexLog, m_places.workingDir), m_display.logLines());
-    return true;
-}
-
 } // namespace
 
-int ConvertInput(const CliOptions& options, const std::string& input, const CliPlaces& places)
+int ConvertInput(const CliOptions& options, const std::string& input, const CliPlaces& places,
+                 std::vector<std::string>* hexLogSection)
 {
-    InputConversion conversion(options, input, places);
-    const int status = conversion.run();
+    int status = InputConversion(options, input, places, hexLogSection).run();
+    if (Interrupted())
+        status = InterruptedStatus();
     // Back where the command started, for the next input of this process.
     if (!platform::trySetCurrentDir(places.workingDir))
         return 1;

@@ -74,6 +74,10 @@ struct ConversionSettings {
     // under the name outFileName; -1: into the file outFileName.
     int outputDescriptor = -1;
 
+    // Threads that translate plain fixed records beside the pass, ahead of
+    // it (0: the pass alone). What is written is the same either way.
+    int helperThreads = 2;
+
     [[nodiscard]] static CodeTable identityTable();
 };
 

@@ -2,7 +2,9 @@
 // A converted file being written. The bytes go to a new file beside the
 // output name, which takes the name only when the file is complete, so that
 // an older file of that name stays as it was until then, also when writing
-// fails half-way.
+// fails half-way. The new file keeps the permissions and group of the file it
+// replaces; a new one gets 0666 less the umask. A symbolic link is written
+// through to its target, and a device or a named pipe is written straight into.
 
 #include <cstddef>
 #include <memory>
@@ -40,10 +42,12 @@ public:
     void commit();
     // Drops the unfinished file; the name keeps what it had.
     void discard() noexcept;
-    [[nodiscard]] bool isOpen() const { return !m_tempName.empty() || m_direct; }
+    [[nodiscard]] bool isOpen() const { return !m_tempName.empty(); }
 
 private:
     [[noreturn]] void fail(const platform::IoError& error);
+    // Writes through fd from here on, a buffer at a time behind the pass.
+    void startWriting(int fd);
     // Hands the buffer over to be written; the next one has room for at least next bytes.
     void flush(std::size_t next = 0);
 
@@ -54,8 +58,9 @@ private:
     platform::WriteBehind::Buffer m_buffer;
     std::size_t m_used = 0;
     std::string m_name;
-    std::string m_tempName;
-    bool m_direct = false;  // written into a descriptor, not a file of its own
+    std::string m_tempName;  // the file written: beside the target, or the device itself
+    std::string m_target;    // what the finished file replaces
+    bool m_direct = false;
 };
 
 // Whether name and the file named other are the same file, however spelled.
