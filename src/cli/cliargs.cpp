@@ -309,6 +309,9 @@ Refusal finish(const Parsed& p)
         return "--output nur mit einer Eingabedatei";
     if (!o.output.empty() && o.split)
         return "--split benennt seine Dateien wie das Fenster, ohne --output";
+    // Split files of standard input have no directory beside an input to go to.
+    if (o.split && o.outputDir.empty() && std::count(o.inputs.begin(), o.inputs.end(), "-") > 0)
+        return "--split mit Standardeingabe (-) braucht --output-dir";
     return std::nullopt;
 }
 

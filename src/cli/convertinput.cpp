@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -28,6 +30,7 @@
 #include "options/optionrules.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
+#include "platform/linewriter.h"
 #include "state/appstate.h"
 #include "structure/fieldstructure.h"
 
@@ -36,6 +39,34 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t MostRecords = INT32_MAX - 1;
+
+// Standard input is read as it comes wherever the options need no second look
+// at it. A cross-section and a split need its records counted first,
+// delimited records are all made as long as the longest one, and --fields
+// scans it for its fields: these take a copy in $TMPDIR.
+bool streamsStandardInput(const CliOptions& options)
+{
+    return !options.cross && !options.split && !options.fieldDelimiter && options.layout != InputLayout::Variable;
+}
+
+// Copies standard input into path; an input/output error ends the input.
+void spoolStandardInput(const std::string& path)
+{
+    platform::LineWriter spool;
+    spool.open(path);
+    std::vector<unsigned char> block(std::size_t{1} << 20);
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, block.data(), block.size());
+        if (got < 0 && errno == EINTR && !Interrupted())
+            continue;
+        if (got < 0)
+            throw platform::IoError("Standardeingabe", errno);
+        if (got == 0)
+            break;
+        spool.write(block.data(), static_cast<std::size_t>(got));
+    }
+    spool.close();
+}
 
 // A temporary directory for standard input and standard output, removed at the end.
 class Scratch {
@@ -133,7 +164,9 @@ private:
     bool setOptions();
     bool setOutput();
     bool convert();
-    bool copyToStandardOutput();
+    bool openFile();
+    bool openStream();
+    void answerForEmptyInput();
     void enterDir(const std::string& dir);
     bool placeTableReport();
     [[nodiscard]] bool refuse(const std::string& text)
@@ -157,6 +190,7 @@ private:
     std::string m_reportDir;
     std::string m_outName;
     bool m_toStandardOutput = false;
+    bool m_streamed = false;  // standard input read as it comes
     bool m_dbase = false;
     std::optional<DescriptorFormat> m_descriptors;
     std::optional<std::vector<std::string>> m_widths;
@@ -169,8 +203,6 @@ int InputConversion::run()
         if (!openInput() || !setTranslation() || !setOptions() || !setOutput() || !convert())
             return 1;
         if (!m_screen.finished() || m_screen.failed())
-            return 1;
-        if (!copyToStandardOutput())
             return 1;
         if (m_hexLogSection && !m_options.hexLog.empty())
             *m_hexLogSection = m_display.logLines();
@@ -214,14 +246,13 @@ void InputConversion::prepareState()
 
 bool InputConversion::openInput()
 {
-    m_inputPath = m_input;
-    if (m_input == "-") {
+    m_streamed = m_input == "-" && streamsStandardInput(m_options);
+    if (m_streamed) {
+        // Not a file: the name the stream goes by where it is started.
+        m_inputPath = m_places.workingDir + "/" + StandardInputTitle;
+    } else if (m_input == "-") {
         m_inputPath = m_scratch.path() + "/" + StandardInputTitle;
-        std::ofstream spool(m_inputPath, std::ios::binary);
-        spool << std::cin.rdbuf();
-        spool.close();
-        if (!spool)
-            return refuse("Standardeingabe nicht gelesen.");
+        spoolStandardInput(m_inputPath);
     } else {
         m_inputPath = AbsoluteName(m_input, m_places.workingDir);
     }
@@ -229,8 +260,17 @@ bool InputConversion::openInput()
     m_toStandardOutput =
         m_options.output == "-" || (m_options.output.empty() && m_options.outputDir.empty() && m_input == "-");
     const std::string inputDir = fs::path(m_inputPath).parent_path().string();
-    m_outputDir = m_toStandardOutput ? m_scratch.path() : OutputDirFor(m_options, m_inputPath, m_places.workingDir);
+    m_outputDir = m_toStandardOutput ? inputDir : OutputDirFor(m_options, m_inputPath, m_places.workingDir);
     m_reportDir = m_toStandardOutput ? inputDir : m_outputDir;
+    const bool opened = m_streamed ? openStream() : openFile();
+    // The input is open: from here on the names are the reports' and the outputs'.
+    if (opened)
+        enterDir(m_reportDir);
+    return opened;
+}
+
+bool InputConversion::openFile()
+{
     // Refused here with the reason: a directory, a named pipe, a missing or unreadable file.
     struct stat info {};
     ::close(platform::openFileForReading(m_inputPath, info));
@@ -240,11 +280,51 @@ bool InputConversion::openInput()
     if (!kind)
         return false;
     m_dbase = *kind == "DBF";
-    const bool opened = m_dbase ? openTable() : m_descriptors ? openDescribed() : openData();
-    // The input is open: from here on the names are the reports' and the outputs'.
-    if (opened)
-        enterDir(m_reportDir);
-    return opened;
+    if (info.st_size == 0)
+        answerForEmptyInput();
+    return m_dbase ? openTable() : m_descriptors ? openDescribed() : openData();
+}
+
+// An empty input has no records, whatever their length: nothing is asked.
+void InputConversion::answerForEmptyInput()
+{
+    m_screen.answer("Satz_Länge:", "1");
+    m_screen.expect("Kein CR/LF ($0D$0A) oder Satzlänge>2010!");
+}
+
+// Standard input read as it comes: fixed records of the length given or of
+// the first line's, or records after descriptor words. It is not counted:
+// the pass takes records until it ends.
+bool InputConversion::openStream()
+{
+    AppState& s = appState();
+    platform::setCurrentDir(m_places.workingDir);
+    s.WorkDir = m_places.workingDir;
+    s.InFileName = StandardInputTitle;
+    s.FileTitle = StandardInputTitle;
+    s.DataFileName = s.InFileName;
+    s.DataFile.openStream(STDIN_FILENO, "Standardeingabe");
+    s.DataOpen = 1;
+    s.RecForm = RecordForm::Fix;
+    s.RecCount = 0;
+    if (m_descriptors) {
+        s.RecEnd = RecordEnd::No;
+        s.RecLen = RecBufSize;
+    } else if (m_options.fixedLength) {
+        s.RecLen = *m_options.fixedLength;
+    } else if (s.RecEnd == RecordEnd::Yes) {
+        const auto first = s.DataFile.peek(RecBufSize);
+        s.RecLen = first.empty() ? 1 : FirstLineEndLength(first);
+        if (s.RecLen == 0)
+            return refuse("Kein CR/LF ($0D$0A) oder Satzlänge>2010!");
+    } else {
+        return refuse("Keine Angabe für \"Satz_Länge:\" (siehe --help).");
+    }
+    s.BaseName = OutputBaseName(s.FileTitle.view());
+    s.OutFileName = s.BaseName.str() + "c" + ".dat";
+    s.StructFileName = s.BaseName.str() + ".std";
+    s.SampleFileName = s.BaseName.str() + ".exp";
+    return true;
 }
 
 void InputConversion::enterDir(const std::string& dir)
@@ -404,9 +484,10 @@ bool InputConversion::setOptions()
 {
     AppState& s = appState();
     const std::int32_t records = m_dbase ? s.DbfRecCount : s.RecCount;
-    // The options dialog's checks against the open file's records.
+    // The options dialog's checks against the open file's records; a stream's
+    // records are counted by the pass, which checks them at its end.
     if (const auto& part = m_options.part) {
-        if (auto refused = PartRangeCheck(part->first, part->second, records))
+        if (auto refused = PartRangeCheck(part->first, part->second, records); refused && !m_streamed)
             return refuse(*refused);
         s.PartOn = 1;
         s.PartStart = part->first;
@@ -426,7 +507,7 @@ bool InputConversion::setOptions()
     if (m_options.number) {
         // Each split file numbers from the start again: the largest one counts.
         const std::int32_t numbered = m_options.split ? std::min(*m_options.split, records) : records;
-        if (auto refused = RunningNumberCheck(*m_options.number, numbered))
+        if (auto refused = RunningNumberCheck(*m_options.number, numbered); refused && !m_streamed)
             return refuse(*refused);
         s.RunNoOn = 1;
         s.RunNoStart = *m_options.number;
@@ -465,9 +546,13 @@ bool InputConversion::setOptions()
 bool InputConversion::setOutput()
 {
     AppState& s = appState();
-    if (m_toStandardOutput)
-        m_outName = "stdout.dat";
-    else if (!m_options.output.empty())
+    if (m_toStandardOutput) {
+        // Written straight into the descriptor as the pass goes; a pipe holds what it is given.
+        s.OutFileName = "Standardausgabe";
+        s.DiskFree = INT64_MAX;
+        return true;
+    }
+    if (!m_options.output.empty())
         m_outName = fs::path(AbsoluteName(m_options.output, m_places.workingDir)).filename().string();
     else
         m_outName = s.OutFileName.str();
@@ -498,7 +583,7 @@ bool InputConversion::convert()
 {
     AppState& s = appState();
     // Records after descriptor words become lines: that alone is something to do.
-    if (m_descriptors) {
+    if (m_descriptors && !m_streamed) {
         s.OutSize = EstimateOutSize(s.RecCount, s.RecLen + 2);
         if (s.OutSize > s.DiskFree)
             return refuse("Nicht genügend Plattenplatz!!");
@@ -530,24 +615,18 @@ bool InputConversion::convert()
     settings.inputName = m_inputPath;
     if (!settings.fieldWidths.empty())
         LoadFieldWidths(*widths);
+    if (m_toStandardOutput)
+        settings.outputDescriptor = STDOUT_FILENO;
+    if (m_streamed) {
+        settings.countedAsRead = true;
+        settings.recCount = std::numeric_limits<std::int64_t>::max() / 2;
+    }
     std::optional<DescriptorRecords> records;
     if (m_descriptors)
         records.emplace(s.DataFile, *m_descriptors, s.DataFile.name());
     const DataPassResult result =
         RunDataPass(settings, s.DataFile, m_display, RunStateFromState(s), records ? &*records : nullptr);
     return result.end == PassEnd::Finished;
-}
-
-bool InputConversion::copyToStandardOutput()
-{
-    if (!m_toStandardOutput)
-        return true;
-    std::ifstream output(m_outName, std::ios::binary);
-    std::cout << output.rdbuf();
-    std::cout.flush();
-    if (!std::cout)
-        return refuse("Schreiben auf die Standardausgabe gescheitert!");
-    return true;
 }
 
 } // namespace

@@ -5,6 +5,10 @@ const char* HelpText()
     return R"(Aufruf: zandor-convert [OPTION]... EINGABE...
 Konvertiert Datendateien und dBase-Tabellen wie Zandor, ohne Fenster.
 Eine Eingabe - liest die Standardeingabe, eine *.dbf-Eingabe ist eine dBase-Tabelle.
+Die Standardeingabe wird gelesen, wie sie kommt (feste Sätze, --rdw, --bdw); nur für
+--cross, --split, --fields und variable Sätze (-v), die sie zweimal lesen, wird sie
+zuerst ganz nach $TMPDIR kopiert. Die Standardausgabe wird geschrieben, wie die Sätze
+fertig werden.
 Lange Optionen lassen sich abkürzen, solange sie eindeutig bleiben (--typ), kurze
 zusammenfassen (-qt ebcdic); nach -- ist jedes Argument eine Eingabe.
 

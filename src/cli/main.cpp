@@ -231,6 +231,8 @@ int convert(const CliOptions& options, const CliPlaces& places)
                            : convertAll(options, places, hexLog);
     if (Interrupted())
         return InterruptedStatus();
+    if (PipeClosed())
+        return ClosedPipeStatus;
     if (options.hexLog.empty() || hexLog.empty())
         return status;
     try {
@@ -260,6 +262,7 @@ int main(int argc, char** argv)
         return 0;
     }
     WatchInterruptions();
+    WatchClosedPipe();
     const CliPlaces places{dataDir(), platform::currentDir()};
     return convert(line.options, places);
 }

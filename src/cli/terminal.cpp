@@ -14,6 +14,12 @@
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;  // the signal's number
+volatile std::sig_atomic_t pipeClosed = 0;
+
+void noteClosedPipe(int)
+{
+    pipeClosed = 1;
+}
 
 // As many as --jobs allows at once; 0 is a free place.
 std::array<volatile std::sig_atomic_t, 256> forwarded{};
@@ -56,6 +62,20 @@ bool Interrupted()
     return interrupted != 0;
 }
 
+void WatchClosedPipe()
+{
+    struct sigaction action {};
+    action.sa_handler = noteClosedPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
+bool PipeClosed()
+{
+    return pipeClosed != 0;
+}
+
 int InterruptedStatus()
 {
     return 128 + interrupted;
@@ -79,6 +99,8 @@ void ForgetForwarding()
 
 void TerminalScreen::say(const std::string& text) const
 {
+    if (PipeClosed())
+        return;
     if (beforeMessage)
         beforeMessage();
     std::cerr << m_inputName << ": " << text << '\n';

@@ -26,6 +26,14 @@ void StopForwardingTo(int processId);
 // In a new process: the processes of its parent are not its own.
 void ForgetForwarding();
 
+// A reader of standard output that has gone (a closed pipe: `| head`) stops
+// the run as a signal does: its write fails with EPIPE instead of killing the
+// process, so that what the run made in $TMPDIR goes, and nothing more is said.
+void WatchClosedPipe();
+[[nodiscard]] bool PipeClosed();
+// The exit status of a run its closed pipe stopped, as shells expect.
+constexpr int ClosedPipeStatus = 128 + 13;
+
 class TerminalScreen : public platform::UserInterface, public MainShell {
 public:
     explicit TerminalScreen(std::string inputName, bool overwrite)

@@ -37,6 +37,10 @@ struct ConversionSettings {
     // 0 when not measured (the pass then measures it).
     std::int32_t fixedWidth = 0;
     std::int64_t recCount = 0;
+    // A stream (standard input) is not counted before the run: its records are
+    // taken until it ends (recCount is then only a bound), and what the run
+    // dialog checks against the count beforehand is checked at the end.
+    bool countedAsRead = false;
 
     unsigned char recDelim = '\n';
     std::optional<unsigned char> fieldDelim;
@@ -66,6 +70,9 @@ struct ConversionSettings {
     std::vector<KeepRange> keepRanges;
 
     std::string outFileName;
+    // The output goes straight into this open descriptor (standard output)
+    // under the name outFileName; -1: into the file outFileName.
+    int outputDescriptor = -1;
 
     // Threads that translate plain fixed records beside the pass, ahead of
     // it (0: the pass alone). What is written is the same either way.

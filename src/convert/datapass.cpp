@@ -10,6 +10,7 @@
 #include "convert/outputfile.h"
 #include "convert/selection.h"
 #include "convert/shaping.h"
+#include "options/optionrules.h"
 #include "platform/errors.h"
 #include "platform/workteam.h"
 #include "state/appstate.h"
@@ -172,6 +173,10 @@ private:
     FileEnd record(std::int64_t i);
     // Record i is not in the file any more: said, and the file fails.
     FileEnd missingRecord(std::int64_t i);
+    // The end of a stream before record i: the loop is done.
+    FileEnd inputEnded(std::int64_t i);
+    // A stream's records, counted now: what would have been checked before the loop.
+    [[nodiscard]] bool countHolds(std::int64_t records);
     // The next record, translated, at the record buffer's start (after a
     // prefix's room); its length, or 0 when a field does not fit.
     [[nodiscard]] std::size_t readFixed(std::size_t offset);
@@ -214,6 +219,8 @@ private:
     std::size_t m_lineEnd = 0;
     // Bytes of that short last record, 0 when there was none.
     std::size_t m_shortRecord = 0;
+    // A stream ended before the record being read.
+    bool m_inputEnded = false;
     std::int64_t m_progressCountdown = 0;  // records until the next progress step
     std::string m_lastName;
     // Plain records translated ahead, in the output's buffer past
@@ -352,20 +359,24 @@ FileEnd DataPass::outputFile()
     m_lastName = name;
     StartProgress(run.recCount, run);
     const std::int64_t loopCount = m_settings.selection.partOn ? m_settings.selection.partStop : run.recCount;
-    if (RefuseSameFile(name, m_settings.inputName)) {
+    const bool direct = m_settings.outputDescriptor >= 0;
+    if (!direct && RefuseSameFile(name, m_settings.inputName)) {
         m_fatal = true;
         return FileEnd::Refused;
     }
     // A split run asks for every split file; so does a run whose split count
     // gave one file, which would otherwise replace a file without asking.
-    if (!MayOverwrite(name)) {
+    if (!direct && !MayOverwrite(name)) {
         // The next split file takes the records after this one's, not these.
         if (split)
             skipRecords(loopCount);
         return FileEnd::Declined;
     }
     try {
-        m_output.create(name);
+        if (direct)
+            m_output.createOnDescriptor(m_settings.outputDescriptor, name);
+        else
+            m_output.create(name);
         m_window = {};
         m_aheadCount = 0;
         m_display.setOutputName(name);
@@ -377,7 +388,9 @@ FileEnd DataPass::outputFile()
         }
         run.recCount = loopCount;
         m_progressCountdown = run.progressStep;
-        const LoopEnd loop = recordLoop(loopCount);
+        LoopEnd loop = recordLoop(loopCount);
+        if (m_settings.countedAsRead && loop.end == FileEnd::LoopDone && !countHolds(run.recCount))
+            loop = {FileEnd::Failed, run.recCount + 1};
         if (loop.end != FileEnd::LoopDone && split)
             skipRecords(loopCount - loop.record + 1);
         EndOutputFile(m_output, loop.end, m_settings.hexLogOn, m_display);
@@ -406,6 +419,10 @@ LoopEnd DataPass::recordLoop(std::int64_t count)
                 continue;
         }
         const FileEnd end = record(i);
+        if (m_inputEnded) {
+            m_run.recCount = i - 1;
+            break;
+        }
         if (end != FileEnd::LoopDone) {
             loop = {end, i};
             break;
@@ -465,11 +482,15 @@ FileEnd DataPass::record(std::int64_t i)
     if (m_source) {
         // A record from a source may be empty; only a missing one fails.
         const auto got = readFromSource(offset);
+        if (!got && m_settings.countedAsRead)
+            return inputEnded(i);
         if (!got)
             return missingRecord(i);
         read = *got;
     } else {
         read = m_rules.variable ? readVariable(offset) : readFixed(offset);
+        if (read == 0 && !m_rules.variable && m_settings.countedAsRead)
+            return inputEnded(i);
         if (read == 0 && !m_rules.variable)
             return missingRecord(i);
         if (read == 0)
@@ -490,6 +511,26 @@ FileEnd DataPass::missingRecord(std::int64_t i)
     ui().messageBox("Satz " + std::to_string(i) + " fehlt: die Datei ist kürzer geworden!", "ERROR",
                     platform::MsgIcon::Stop);
     return FileEnd::Failed;
+}
+
+FileEnd DataPass::inputEnded(std::int64_t)
+{
+    m_inputEnded = true;
+    return FileEnd::LoopDone;
+}
+
+bool DataPass::countHolds(std::int64_t records)
+{
+    if (!CheckBeforeLoop(records, m_settings.selection, PassKind::Data, m_run, m_display))
+        return false;
+    if (!m_rules.runNumbers)
+        return true;
+    const auto refused = RunningNumberCheck(m_settings.runNoStart, records);
+    if (refused) {
+        ui().beep(platform::beep::CriticalStop);
+        ui().messageBox(*refused, "ERROR", platform::MsgIcon::Stop);
+    }
+    return !refused;
 }
 
 std::span<const unsigned char> DataPass::windowAt(std::int64_t position, std::size_t length)

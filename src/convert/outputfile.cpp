@@ -119,6 +119,17 @@ void OutputFile::startWriting(int fd, const std::string& written, bool direct)
     m_used = 0;
 }
 
+void OutputFile::createOnDescriptor(int fd, const std::string& name)
+{
+    discard();
+    m_name = name;
+    m_target.clear();
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        throw OutputError(m_name, errno);
+    startWriting(own, name, true);
+}
+
 void OutputFile::write(const void* bytes, std::size_t count)
 {
     std::memcpy(reserve(count), bytes, count);

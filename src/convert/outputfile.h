@@ -30,6 +30,9 @@ public:
 
     // Starts a new file for name (relative names resolve against the current directory).
     void create(const std::string& name);
+    // Writes straight into a copy of the open descriptor fd (standard output),
+    // named name in messages: nothing to rename, and what was written stays.
+    void createOnDescriptor(int fd, const std::string& name);
     void write(const void* bytes, std::size_t count);
     // Room for count bytes at the file's end, to build a record in place; what
     // append() then counts of it belongs to the file.

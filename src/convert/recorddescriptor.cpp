@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/bytefile.h"
 #include "platform/errors.h"
@@ -19,6 +20,9 @@ std::string at(const char* kind, std::int64_t offset)
 
 std::int64_t FileDescriptorInput::size() const
 {
+    // A stream's end is known once it has been read: until then it lies past every record.
+    if (m_file.isStream() && !m_file.streamEnded())
+        return std::numeric_limits<std::int64_t>::max();
     return m_file.size();
 }
 

@@ -44,9 +44,9 @@ void measureFirstLineEnd(AppState& s)
 {
     s.RecBuf.fill(0);
     const std::size_t got = s.DataFile.read(s.RecBuf.data(), RecBufSize);
-    const auto* lineEnd = static_cast<const unsigned char*>(std::memchr(s.RecBuf.data(), LineFeed, got));
-    if (lineEnd) {
-        s.FilePos = lineEnd - s.RecBuf.data();
+    const std::int32_t lineLength = FirstLineEndLength({s.RecBuf.data(), got});
+    if (lineLength > 0) {
+        s.FilePos = lineLength - 1;
     } else {
         s.FilePos = RecBufSize;
         if (s.RecForm == RecordForm::Fix) {
@@ -136,6 +136,13 @@ void takeRecordCount(AppState& s, std::int64_t records)
 }
 
 } // namespace
+
+std::int32_t FirstLineEndLength(std::span<const unsigned char> first)
+{
+    const std::size_t searched = std::min<std::size_t>(first.size(), RecBufSize);
+    const auto* lineEnd = static_cast<const unsigned char*>(std::memchr(first.data(), LineFeed, searched));
+    return lineEnd ? static_cast<std::int32_t>(lineEnd - first.data() + 1) : 0;
+}
 
 std::int64_t FixedRecordCount(std::int64_t size, std::int32_t length)
 {

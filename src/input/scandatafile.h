@@ -3,6 +3,7 @@
 // number of records the viewer shows at once and the derived output names.
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 // Opens InFileName as DataFile and measures it; all input and output through
@@ -16,6 +17,10 @@ std::int64_t ScanDataFile();
 // The fixed records of a file of size bytes: a trailing part shorter than
 // length is a last, short record of its own, so that no byte is left out.
 [[nodiscard]] std::int64_t FixedRecordCount(std::int64_t size, std::int32_t length);
+
+// The record length of a fixed file with line ends, from its first bytes:
+// up to its first LF, which must lie in the first RecBufSize bytes; 0 without one.
+[[nodiscard]] std::int32_t FirstLineEndLength(std::span<const unsigned char> first);
 
 // The warning for a file with more records than RecCount can number.
 [[nodiscard]] std::string TooManyRecordsText();

@@ -42,6 +42,87 @@ std::size_t preadFully(int fd, unsigned char* out, std::size_t count, std::int64
 
 } // namespace
 
+void ByteFile::openStream(int fd, const std::string& name)
+{
+    close();
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        throw IoError(name, errno);
+    m_fd = own;
+    m_name = name;
+    m_buffer.resize(bufferCapacity);
+    m_stream = true;
+}
+
+bool ByteFile::receive()
+{
+    for (;;) {
+        const ssize_t n = ::read(m_fd, m_buffer.data() + m_bufferLength, m_buffer.size() - m_bufferLength);
+        if (n > 0) {
+            m_bufferLength += static_cast<std::size_t>(n);
+            m_size += n;
+            return true;
+        }
+        if (n == 0) {
+            m_ended = true;
+            return false;
+        }
+        // An interruption with nothing read yet ends the read: the caller asks whether to stop.
+        if (errno != EINTR || m_bufferLength == 0)
+            throw IoError(m_name, errno);
+    }
+}
+
+void ByteFile::fillStream(std::int64_t position)
+{
+    if (position < m_bufferStart)
+        throw IoError(m_name, ESPIPE);
+    // Bytes before position are done with; those not come yet are read and dropped.
+    while (position > m_bufferStart + static_cast<std::int64_t>(m_bufferLength) && !m_ended) {
+        m_bufferStart += static_cast<std::int64_t>(m_bufferLength);
+        m_bufferLength = 0;
+        receive();
+    }
+    const std::int64_t end = m_bufferStart + static_cast<std::int64_t>(m_bufferLength);
+    const auto from = static_cast<std::size_t>(std::min(position, end) - m_bufferStart);
+    std::memmove(m_buffer.data(), m_buffer.data() + from, m_bufferLength - from);
+    m_bufferLength -= from;
+    m_bufferStart += static_cast<std::int64_t>(from);
+    while (m_bufferLength < m_buffer.size() && !m_ended)
+        receive();
+}
+
+std::size_t ByteFile::readStream(unsigned char* out, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const std::int64_t bufferEnd = m_bufferStart + static_cast<std::int64_t>(m_bufferLength);
+        if (m_pos >= m_bufferStart && m_pos < bufferEnd) {
+            const auto offset = static_cast<std::size_t>(m_pos - m_bufferStart);
+            const std::size_t n = std::min(count - done, m_bufferLength - offset);
+            std::memcpy(out + done, m_buffer.data() + offset, n);
+            done += n;
+            m_pos += static_cast<std::int64_t>(n);
+            continue;
+        }
+        if (m_ended)
+            break;
+        fillStream(m_pos);
+    }
+    return done;
+}
+
+bool ByteFile::streamEnded()
+{
+    if (!m_stream)
+        return m_pos >= m_size;
+    if (m_pos < m_bufferStart + static_cast<std::int64_t>(m_bufferLength))
+        return false;
+    if (!m_ended)
+        fillStream(m_pos);
+    return m_pos >= m_bufferStart + static_cast<std::int64_t>(m_bufferLength);
+}
+
 ByteFile::~ByteFile()
 {
     close();
@@ -54,7 +135,9 @@ ByteFile::ByteFile(ByteFile&& other) noexcept
       m_pos(std::exchange(other.m_pos, 0)),
       m_buffer(std::move(other.m_buffer)),
       m_bufferStart(std::exchange(other.m_bufferStart, 0)),
-      m_bufferLength(std::exchange(other.m_bufferLength, 0))
+      m_bufferLength(std::exchange(other.m_bufferLength, 0)),
+      m_stream(std::exchange(other.m_stream, false)),
+      m_ended(std::exchange(other.m_ended, false))
 {
     other.m_name.clear();
     other.m_buffer.clear();
@@ -71,6 +154,8 @@ ByteFile& ByteFile::operator=(ByteFile&& other) noexcept
         m_buffer = std::move(other.m_buffer);
         m_bufferStart = std::exchange(other.m_bufferStart, 0);
         m_bufferLength = std::exchange(other.m_bufferLength, 0);
+        m_stream = std::exchange(other.m_stream, false);
+        m_ended = std::exchange(other.m_ended, false);
         other.m_name.clear();
         other.m_buffer.clear();
     }
@@ -101,6 +186,8 @@ void ByteFile::close()
     m_pos = 0;
     m_bufferStart = 0;
     m_bufferLength = 0;
+    m_stream = false;
+    m_ended = false;
     // Give the megabyte back: a closed file object may live on in the state.
     std::vector<unsigned char>().swap(m_buffer);
 }
@@ -116,6 +203,10 @@ void ByteFile::seek(std::int64_t position)
 
 void ByteFile::fill(std::int64_t position)
 {
+    if (m_stream) {
+        fillStream(position);
+        return;
+    }
     const auto wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(m_buffer.size()), m_size - position));
     m_bufferStart = position;
@@ -127,6 +218,8 @@ std::size_t ByteFile::read(void* buffer, std::size_t count)
 {
     if (!isOpen())
         throw IoError(m_name, EBADF);
+    if (m_stream)
+        return readStream(static_cast<unsigned char*>(buffer), count);
     if (m_pos >= m_size || count == 0)
         return 0;
 
@@ -176,6 +269,8 @@ std::span<const unsigned char> ByteFile::peek(std::size_t count)
 {
     if (!isOpen())
         throw IoError(m_name, EBADF);
+    if (m_stream)
+        return peekStream(count);
     if (m_pos >= m_size || count == 0)
         return {};
     const auto wanted = static_cast<std::size_t>(
@@ -187,10 +282,26 @@ std::span<const unsigned char> ByteFile::peek(std::size_t count)
     return {m_buffer.data() + offset, std::min(wanted, m_bufferLength - std::min(offset, m_bufferLength))};
 }
 
+std::span<const unsigned char> ByteFile::peekStream(std::size_t count)
+{
+    const std::size_t wanted = std::min(count, m_buffer.size());
+    const std::int64_t bufferEnd = m_bufferStart + static_cast<std::int64_t>(m_bufferLength);
+    if (!m_ended && (m_pos < m_bufferStart || m_pos + static_cast<std::int64_t>(wanted) > bufferEnd))
+        fillStream(m_pos);
+    if (m_pos < m_bufferStart || m_pos >= m_bufferStart + static_cast<std::int64_t>(m_bufferLength))
+        return {};
+    const auto offset = static_cast<std::size_t>(m_pos - m_bufferStart);
+    return {m_buffer.data() + offset, std::min(wanted, m_bufferLength - offset)};
+}
+
 std::size_t ByteFile::readAt(std::int64_t offset, void* buffer, std::size_t count)
 {
     if (!isOpen())
         throw IoError(m_name, EBADF);
+    if (m_stream) {
+        seek(offset);
+        return readStream(static_cast<unsigned char*>(buffer), count);
+    }
     if (offset < 0)
         throw IoError(m_name, EINVAL);
     return preadFully(m_fd, static_cast<unsigned char*>(buffer), count, offset, m_name);

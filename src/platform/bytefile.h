@@ -22,6 +22,14 @@ public:
 
     // Opens the file for reading; throws IoError (also for a directory).
     void open(const std::string& path);
+    // Reads a stream (a pipe, a terminal: standard input) front to back
+    // through the buffer, from a copy of fd. A seek back is allowed only into
+    // the bytes the buffer still holds; size() counts the bytes come so far.
+    void openStream(int fd, const std::string& name);
+    [[nodiscard]] bool isStream() const { return m_stream; }
+    // A stream: whether there is no byte at position() or after it (it waits
+    // for the next byte or the end).
+    [[nodiscard]] bool streamEnded();
     // Closes the file; closing a closed file does nothing.
     void close();
     [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
@@ -48,6 +56,13 @@ public:
 
 private:
     void fill(std::int64_t position);
+    // A stream's fill: keeps the bytes from position on, then reads on until
+    // the buffer is full or the stream ends.
+    void fillStream(std::int64_t position);
+    std::size_t readStream(unsigned char* out, std::size_t count);
+    std::span<const unsigned char> peekStream(std::size_t count);
+    // Reads into the buffer's end; false at the stream's end.
+    bool receive();
 
     int m_fd = -1;
     std::string m_name;
@@ -56,6 +71,8 @@ private:
     std::vector<unsigned char> m_buffer;
     std::int64_t m_bufferStart = 0;
     std::size_t m_bufferLength = 0;
+    bool m_stream = false;
+    bool m_ended = false;  // the stream's end has been read
 };
 
 } // namespace platform
