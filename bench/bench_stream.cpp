@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     fs::create_directories(dir);
     const std::string big = (dir / "BIG.DAT").string();
     writeLines(big, mebibytes);
-    const std::string program = std::string(ZANDOR_CONVERT) + " -q --number ";
+    const std::string program = std::string(ZANDOR_CONVERT) + " -q -T anstoasc ";
     const std::string byName = program + "--force -o " + (dir / "named.txt").string() + " " + big;
     const std::string streamed = "cat " + big + " | " + program + "- > " + (dir / "streamed.txt").string();
     double bestName = 1e9;
@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     const bool same = std::system(("cmp -s " + (dir / "named.txt").string() + " " + (dir / "streamed.txt").string())
                                       .c_str()) == 0;
     const double first = firstLine("cat " + big + " | " + program + "- | head -1");
-    std::printf("input %zu MiB, records of 80 bytes with CR LF, --number\n", mebibytes);
+    std::printf("input %zu MiB, records of 80 bytes with CR LF, -T anstoasc\n", mebibytes);
     std::printf("by name:        %.3f s\n", bestName);
     std::printf("stdin, stdout:  %.3f s\n", bestStream);
     std::printf("ratio (stream / by name): %.2f\n", bestStream / bestName);

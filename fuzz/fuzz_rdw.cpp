@@ -3,7 +3,8 @@
 // records from the reader into a file, with kept byte ranges.
 //
 // The first three bytes of an input are the settings, the rest is the file:
-//   0  bit 0 blocks (BDW), bit 1 run the pass, bit 2 a suffix, bit 3 running numbers
+//   0  bit 0 blocks (BDW), bit 1 run the pass, bit 2 a suffix, bit 3 running numbers,
+//      bit 4 little-endian words, bit 5 lengths without the word
 //   1  first kept byte (0: nothing kept)    2  how many bytes kept
 //
 // Besides the sanitizers it stops on a broken rule: a record that does not lie
@@ -48,10 +49,18 @@ struct Walk {
 };
 
 // The reader's rules over the bytes in memory.
-Walk walkChecked(std::span<const unsigned char> file, DescriptorFormat format)
+// The length a word announces, its own 4 bytes included.
+std::size_t announced(std::span<const unsigned char> file, std::size_t word, DescriptorWords words)
+{
+    const std::size_t written = words.littleEndian ? std::size_t{file[word + 1]} << 8 | file[word]
+                                                   : std::size_t{file[word]} << 8 | file[word + 1];
+    return words.payloadLength ? written + 4 : written;
+}
+
+Walk walkChecked(std::span<const unsigned char> file, DescriptorFormat format, DescriptorWords words)
 {
     MemoryDescriptorInput input(file);
-    RecordDescriptorReader reader(input, format);
+    RecordDescriptorReader reader(input, format, words);
     Walk walk;
     std::int64_t previousEnd = 0;
     const auto size = static_cast<std::int64_t>(file.size());
@@ -60,7 +69,7 @@ Walk walkChecked(std::span<const unsigned char> file, DescriptorFormat format)
         const std::int64_t end = start + static_cast<std::int64_t>(record->size());
         check(start >= previousEnd + 4 && end <= size);
         const auto word = static_cast<std::size_t>(start - 4);
-        check((std::size_t{file[word]} << 8 | file[word + 1]) == record->size() + 4);
+        check(announced(file, word, words) == record->size() + 4);
         check(file[word + 2] == 0 && file[word + 3] == 0);
         check(std::equal(record->begin(), record->end(), file.begin() + start));
         walk.records.push_back(file.subspan(static_cast<std::size_t>(start), record->size()));
@@ -71,7 +80,7 @@ Walk walkChecked(std::span<const unsigned char> file, DescriptorFormat format)
         check(walk.fault->offset >= previousEnd && walk.fault->offset < size && !walk.fault->text.empty());
     else
         check(format == DescriptorFormat::Blocks || previousEnd == size);
-    const DescriptorSurvey survey = SurveyDescriptors(input, format);
+    const DescriptorSurvey survey = SurveyDescriptors(input, format, words);
     check(survey.records == static_cast<std::int64_t>(walk.records.size()));
     check(survey.fault.has_value() == walk.fault.has_value());
     return walk;
@@ -119,7 +128,7 @@ const std::string& workDir()
 }
 
 // The pass over the same file: one line per record, the kept bytes as they were.
-void runPass(std::span<const unsigned char> file, DescriptorFormat format, const Walk& walk,
+void runPass(std::span<const unsigned char> file, DescriptorFormat format, DescriptorWords words, const Walk& walk,
              const std::uint8_t* settings)
 {
     if (walk.fault || walk.records.size() > 2000)
@@ -127,7 +136,7 @@ void runPass(std::span<const unsigned char> file, DescriptorFormat format, const
     std::size_t longest = 1;
     for (const auto& record : walk.records)
         longest = std::max(longest, record.size());
-    if (longest > static_cast<std::size_t>(RecBufSize))
+    if (longest > static_cast<std::size_t>(LongestSourceRecord))
         return;
     const std::string& dir = workDir();
     std::filesystem::remove(dir + "/OUT.dat");
@@ -156,7 +165,7 @@ void runPass(std::span<const unsigned char> file, DescriptorFormat format, const
         c.keepRanges.push_back({static_cast<std::int64_t>(kept), static_cast<std::int64_t>(kept + settings[2])});
     platform::ByteFile data;
     data.open(dir + "/FUZZ.DAT");
-    DescriptorRecords records(data, format, "FUZZ.DAT");
+    DescriptorRecords records(data, format, "FUZZ.DAT", words);
     QuietDisplay display;
     const DataPassResult result = RunDataPass(c, data, display, {}, &records);
     check(result.end == PassEnd::Finished && screen.finished);
@@ -184,8 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::span<const unsigned char> file(data + SettingsSize, size - SettingsSize);
     const auto format = (data[0] & 1) ? DescriptorFormat::Blocks : DescriptorFormat::Records;
-    const Walk walk = walkChecked(file, format);
+    const DescriptorWords words{(data[0] & 16) != 0, (data[0] & 32) != 0};
+    const Walk walk = walkChecked(file, format, words);
     if (data[0] & 2)
-        runPass(file, format, walk, data);
+        runPass(file, format, words, walk, data);
     return 0;
 }

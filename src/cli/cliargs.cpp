@@ -172,6 +172,16 @@ const std::vector<Option>& optionTable()
              p.line.options.layout = InputLayout::BlockWords;
              return std::nullopt;
          }},
+        {"rdw-le", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.rdwLittleEndian = true;
+             return std::nullopt;
+         }},
+        {"rdw-payload", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.rdwPayload = true;
+             return std::nullopt;
+         }},
         {"table", 'T', Takes::Value,
          [](Parsed& p, const Use& use) -> Refusal {
              const std::string& text = use.text();
@@ -299,6 +309,9 @@ Refusal finish(const Parsed& p)
         return "--text-delim nur mit --fields";
     if (o.fieldDelimiter && o.layout != InputLayout::Variable)
         return "--fields nur mit --variable";
+    const bool described = o.layout == InputLayout::RecordWords || o.layout == InputLayout::BlockWords;
+    if ((o.rdwLittleEndian || o.rdwPayload) && !described)
+        return "--rdw-le und --rdw-payload nur mit --rdw oder --bdw";
     if (o.fixedLength && o.layout != InputLayout::Fixed)
         return "--fixed N nur für feste Sätze";
     if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1)

@@ -17,6 +17,9 @@ enum class InputLayout { Fixed, Variable, RecordWords, BlockWords };
 struct CliOptions {
     CharacterSet type = CharacterSet::Ansi;
     InputLayout layout = InputLayout::Fixed;
+    // Descriptor words with the length's low byte first, or without the word in it.
+    bool rdwLittleEndian = false;
+    bool rdwPayload = false;
     std::optional<std::int32_t> fixedLength;
     // Fixed records end in CR LF; not given: yes, but no for EBCDIC, whose host files have no line ends.
     std::optional<RecordEnd> crlf;

@@ -166,6 +166,10 @@ private:
     bool convert();
     bool openFile();
     bool openStream();
+    [[nodiscard]] DescriptorWords descriptorWords() const
+    {
+        return {m_options.rdwLittleEndian, m_options.rdwPayload};
+    }
     void answerForEmptyInput();
     void enterDir(const std::string& dir);
     bool placeTableReport();
@@ -309,7 +313,7 @@ bool InputConversion::openStream()
     s.RecCount = 0;
     if (m_descriptors) {
         s.RecEnd = RecordEnd::No;
-        s.RecLen = RecBufSize;
+        s.RecLen = LongestSourceRecord;
     } else if (m_options.fixedLength) {
         s.RecLen = *m_options.fixedLength;
     } else if (s.RecEnd == RecordEnd::Yes) {
@@ -388,12 +392,12 @@ bool InputConversion::openDescribed()
     s.DataOpen = 1;
     s.FileSize = s.DataFile.size();
     FileDescriptorInput input(s.DataFile);
-    const DescriptorSurvey survey = SurveyDescriptors(input, *m_descriptors);
+    const DescriptorSurvey survey = SurveyDescriptors(input, *m_descriptors, descriptorWords());
     s.DataFile.seek(0);
     if (survey.fault)
         return refuse(survey.fault->text);
-    if (survey.longest > static_cast<std::size_t>(RecBufSize))
-        return refuse("Satzlänge > 2010 gefunden!");
+    if (survey.longest > static_cast<std::size_t>(LongestSourceRecord))
+        return refuse("Satzlänge > " + std::to_string(LongestSourceRecord) + " gefunden!");
     if (!acceptRecordCount(survey.records))
         return false;
     s.RecForm = RecordForm::Fix;
@@ -518,7 +522,14 @@ bool InputConversion::setOptions()
         s.InsOn = 1;
         s.InsMode = m_options.prefix ? InsertMode::Prefix : InsertMode::Suffix;
         m_screen.answer("Welchen String wollen Sie einfügen? :", m_options.prefix ? *m_options.prefix : *m_options.suffix);
-        if (!AskInsText())
+        // Records after descriptor words are built in the pass's own buffer,
+        // not in the window's record buffers: their length does not count here.
+        const std::int32_t length = s.RecLen;
+        if (m_descriptors)
+            s.RecLen = 0;
+        const bool fits = AskInsText();
+        s.RecLen = length;
+        if (!fits)
             return false;
     }
     if (m_options.fieldDelimiter) {
@@ -583,7 +594,7 @@ bool InputConversion::convert()
 {
     AppState& s = appState();
     // Records after descriptor words become lines: that alone is something to do.
-    if (m_descriptors && !m_streamed) {
+    if (m_descriptors) {
         s.OutSize = EstimateOutSize(s.RecCount, s.RecLen + 2);
         if (s.OutSize > s.DiskFree)
             return refuse("Nicht genügend Plattenplatz!!");
@@ -623,7 +634,7 @@ bool InputConversion::convert()
     }
     std::optional<DescriptorRecords> records;
     if (m_descriptors)
-        records.emplace(s.DataFile, *m_descriptors, s.DataFile.name());
+        records.emplace(s.DataFile, *m_descriptors, s.DataFile.name(), descriptorWords());
     const DataPassResult result =
         RunDataPass(settings, s.DataFile, m_display, RunStateFromState(s), records ? &*records : nullptr);
     return result.end == PassEnd::Finished;

@@ -23,6 +23,10 @@ Satzform und Zeichensatz:
       --rdw                         variable Sätze, jeder nach einem Satzlängenwort:
                                     2 Bytes Länge (big-endian, mit dem 4-Byte-Wort), 2 Bytes null
       --bdw                         Blöcke, jeder nach einem Blocklängenwort, mit --rdw-Sätzen
+      --rdw-le                      die Längenwörter little-endian (niedriges Byte zuerst)
+      --rdw-payload                 die Längen ohne das 4-Byte-Wort selbst (wie manche
+                                    Übertragungsprogramme sie schreiben); Sätze nach
+                                    Längenwörtern bis 32760 Bytes, sonst bis 2010
 
 Übersetzung:
   -T, --table NAME|DATEI            ebctoans, ebctoasc, asctoebc, anstoebc, anstoasc, asctoans,

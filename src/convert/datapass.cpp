@@ -72,7 +72,7 @@ std::vector<ByteRange> keepRangesOf(const ConversionSettings& c)
     std::vector<ByteRange> ranges;
     for (const KeepRange& range : c.keepRanges) {
         const std::int64_t first = std::max<std::int64_t>(range.first, 1);
-        const std::int64_t last = std::min<std::int64_t>(range.last, RecBufSize);
+        const std::int64_t last = std::min<std::int64_t>(range.last, LongestSourceRecord);
         if (first <= last)
             ranges.push_back({static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last)});
     }
@@ -140,8 +140,10 @@ public:
           m_pacer(display, m_run),
           m_source(records)
     {
-        if (m_source)
+        if (m_source) {
             m_rules.plain = false;
+            m_rules.recLen = static_cast<std::size_t>(std::clamp(settings.recLen, 0, LongestSourceRecord));
+        }
     }
 
     DataPassResult run();

@@ -22,6 +22,11 @@ struct DataPassResult {
     std::size_t shortRecord = 0;
 };
 
+// The longest record a source gives: as long as a host writes records after
+// descriptor words. They are built in the output's buffer, not in the record
+// buffers of 2010 bytes.
+constexpr std::int32_t LongestSourceRecord = 32760;
+
 // Records that the file's own form does not find (records after descriptor
 // words): the pass takes them one by one, as fixed records of their own
 // length, each written as a line.

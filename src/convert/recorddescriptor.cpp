@@ -42,8 +42,9 @@ std::size_t MemoryDescriptorInput::readAt(std::int64_t position, unsigned char* 
     return got;
 }
 
-RecordDescriptorReader::RecordDescriptorReader(DescriptorInput& input, DescriptorFormat format)
-    : m_input(input), m_format(format)
+RecordDescriptorReader::RecordDescriptorReader(DescriptorInput& input, DescriptorFormat format,
+                                               DescriptorWords words)
+    : m_input(input), m_format(format), m_words(words)
 {
     m_record.reserve(MaxDescribedRecord);
 }
@@ -72,9 +73,11 @@ std::optional<std::size_t> RecordDescriptorReader::descriptor(const char* kind, 
         setFault(offset, at(kind, offset) + "unvollständig am " + limitName + "!");
         return std::nullopt;
     }
-    const std::size_t length = std::size_t{word[0]} << 8 | word[1];
+    const std::size_t written =
+        m_words.littleEndian ? std::size_t{word[1]} << 8 | word[0] : std::size_t{word[0]} << 8 | word[1];
+    const std::size_t length = m_words.payloadLength ? written + WordSize : written;
     if (length < WordSize) {
-        setFault(offset, at(kind, offset) + "Länge " + std::to_string(length) + " kleiner als 4!");
+        setFault(offset, at(kind, offset) + "Länge " + std::to_string(written) + " kleiner als 4!");
         return std::nullopt;
     }
     if (word[2] != 0 || word[3] != 0) {
@@ -82,7 +85,7 @@ std::optional<std::size_t> RecordDescriptorReader::descriptor(const char* kind, 
         return std::nullopt;
     }
     if (static_cast<std::int64_t>(length) > room) {
-        setFault(offset, at(kind, offset) + "Länge " + std::to_string(length) + " reicht über das " + limitName +
+        setFault(offset, at(kind, offset) + "Länge " + std::to_string(written) + " reicht über das " + limitName +
                              " hinaus!");
         return std::nullopt;
     }
@@ -133,10 +136,10 @@ std::optional<std::span<const unsigned char>> RecordDescriptorReader::next()
     return std::span<const unsigned char>(m_record);
 }
 
-DescriptorSurvey SurveyDescriptors(DescriptorInput& input, DescriptorFormat format)
+DescriptorSurvey SurveyDescriptors(DescriptorInput& input, DescriptorFormat format, DescriptorWords words)
 {
     DescriptorSurvey survey;
-    RecordDescriptorReader reader(input, format);
+    RecordDescriptorReader reader(input, format, words);
     while (const auto record = reader.next()) {
         ++survey.records;
         survey.longest = std::max(survey.longest, record->size());
@@ -145,8 +148,9 @@ DescriptorSurvey SurveyDescriptors(DescriptorInput& input, DescriptorFormat form
     return survey;
 }
 
-DescriptorRecords::DescriptorRecords(platform::ByteFile& file, DescriptorFormat format, std::string fileName)
-    : m_input(file), m_reader(m_input, format), m_fileName(std::move(fileName))
+DescriptorRecords::DescriptorRecords(platform::ByteFile& file, DescriptorFormat format, std::string fileName,
+                                     DescriptorWords words)
+    : m_input(file), m_reader(m_input, format, words), m_fileName(std::move(fileName))
 {
 }
 

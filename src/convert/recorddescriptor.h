@@ -58,12 +58,18 @@ struct DescriptorFault {
     std::string text;
 };
 
+// How a file's descriptor words hold their length.
+struct DescriptorWords {
+    bool littleEndian = false;   // low byte first, as some PC transfer tools write them
+    bool payloadLength = false;  // the length leaves out the 4-byte word itself
+};
+
 // The largest record a descriptor word can announce.
-constexpr std::size_t MaxDescribedRecord = 0xFFFF - 4;
+constexpr std::size_t MaxDescribedRecord = 0xFFFF;
 
 class RecordDescriptorReader {
 public:
-    RecordDescriptorReader(DescriptorInput& input, DescriptorFormat format);
+    RecordDescriptorReader(DescriptorInput& input, DescriptorFormat format, DescriptorWords words = {});
 
     // The next record's bytes, valid until the next call; nothing at the end
     // of the input and at a fault (fault() then says which).
@@ -83,6 +89,7 @@ private:
 
     DescriptorInput& m_input;
     DescriptorFormat m_format;
+    DescriptorWords m_words;
     std::int64_t m_position = 0;
     std::int64_t m_blockEnd = 0;
     std::int64_t m_recordOffset = 0;
@@ -97,14 +104,16 @@ struct DescriptorSurvey {
     std::size_t longest = 0;
     std::optional<DescriptorFault> fault;
 };
-[[nodiscard]] DescriptorSurvey SurveyDescriptors(DescriptorInput& input, DescriptorFormat format);
+[[nodiscard]] DescriptorSurvey SurveyDescriptors(DescriptorInput& input, DescriptorFormat format,
+                                                DescriptorWords words = {});
 
 // The records of a descriptor file as the data pass reads them. A word that
 // does not hold ends the run with an input/output error naming fileName and
 // the fault, so that the unfinished output is dropped.
 class DescriptorRecords : public RecordSource {
 public:
-    DescriptorRecords(platform::ByteFile& file, DescriptorFormat format, std::string fileName);
+    DescriptorRecords(platform::ByteFile& file, DescriptorFormat format, std::string fileName,
+                      DescriptorWords words = {});
     std::optional<std::span<const unsigned char>> next() override;
 
 private:

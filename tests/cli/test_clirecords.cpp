@@ -227,3 +227,110 @@ TEST(CliRecordCount, MoreRecordsThanCanBeNumberedAreRefusedBeforeWriting)
 }
 
 } // namespace
+
+namespace {
+
+// A descriptor word as each variant writes it.
+struct WordVariant {
+    const char* what;
+    std::vector<std::string> options;
+    bool littleEndian;
+    bool payload;
+};
+
+std::string described(const std::vector<std::string>& records, const WordVariant& v)
+{
+    std::string file;
+    for (const std::string& record : records) {
+        const std::size_t length = record.size() + (v.payload ? 0 : 4);
+        const char high = static_cast<char>(length >> 8);
+        const char low = static_cast<char>(length & 0xFF);
+        file += v.littleEndian ? std::string{low, high, '\0', '\0'} : std::string{high, low, '\0', '\0'};
+        file += record;
+    }
+    return file;
+}
+
+const std::vector<WordVariant> Variants{
+    {"big-endian with the word", {"--rdw"}, false, false},
+    {"little-endian", {"--rdw", "--rdw-le"}, true, false},
+    {"without the word", {"--rdw", "--rdw-payload"}, false, true},
+    {"little-endian without the word", {"--rdw", "--rdw-le", "--rdw-payload"}, true, true},
+};
+
+// Every variant of the words gives the records back, one a line, up to the
+// 32760 bytes a host writes; longer ones are refused before writing.
+TEST(CliDescriptorVariants, EveryVariantGivesTheRecordsUpTo32760Bytes)
+{
+    const std::vector<std::string> records{"AB", "", std::string(32760, 'x'), "C"};
+    std::string expected;
+    for (const std::string& record : records)
+        expected += record + "\r\n";
+    for (const WordVariant& v : Variants) {
+        TempDir dir;
+        dir.write("VB.DAT", described(records, v));
+        std::vector<std::string> arguments = v.options;
+        arguments.insert(arguments.end(), {"-o", "-", "VB.DAT"});
+        const CliResult result = RunCli(dir.path(), arguments);
+        ASSERT_EQ(result.status, 0) << v.what << ": " << result.err;
+        EXPECT_EQ(result.out, expected) << v.what;
+        // The same through standard input.
+        std::vector<std::string> streamed = v.options;
+        streamed.push_back("-");
+        EXPECT_EQ(RunCli(dir.path(), streamed, dir.read("VB.DAT")).out, expected) << v.what;
+
+        dir.write("LONG.DAT", described({"AB", std::string(32761, 'y')}, v));
+        std::vector<std::string> tooLong = v.options;
+        tooLong.insert(tooLong.end(), {"--number", "LONG.DAT"});
+        const CliResult refused = RunCli(dir.path(), tooLong);
+        EXPECT_EQ(refused.status, 1) << v.what;
+        EXPECT_EQ(refused.err, "LONG.DAT: Satzlänge > 32760 gefunden!\n") << v.what;
+        EXPECT_FALSE(platform::fileExists(dir.file("LONGc.dat"))) << v.what;
+    }
+}
+
+// Random records in a random variant, some in blocks: the lines are the records.
+TEST(CliDescriptorVariants, RandomRecordsComeBackAsLines)
+{
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    for (int round = 0; round < 20; ++round) {
+        const WordVariant& v = Variants[random() % Variants.size()];
+        std::vector<std::string> records(random() % 6);
+        std::string expected;
+        for (std::string& record : records) {
+            record.assign(random() % 300, ' ');
+            for (char& b : record)
+                b = static_cast<char>('a' + random() % 26);
+            expected += record + "\r\n";
+        }
+        std::string file = described(records, v);
+        std::vector<std::string> arguments = v.options;
+        if (random() % 2 == 0 && !file.empty()) {
+            // One block of them all, its word written the same way.
+            file = described({file}, v);
+            arguments[0] = "--bdw";
+        }
+        TempDir dir;
+        dir.write("VB.DAT", file);
+        arguments.insert(arguments.end(), {"-q", "-o", "-", "VB.DAT"});
+        const CliResult result = RunCli(dir.path(), arguments);
+        ASSERT_EQ(result.status, 0) << v.what << ": " << result.err << " seed " << seed;
+        ASSERT_EQ(result.out, expected) << v.what << " seed " << seed;
+        ASSERT_EQ(dir.read("VB.DAT"), file) << "seed " << seed;
+    }
+}
+
+TEST(CliDescriptorVariants, VariantsOnlyWithDescriptorWords)
+{
+    TempDir dir;
+    dir.write("K.DAT", "ab\r\n");
+    for (const char* option : {"--rdw-le", "--rdw-payload"}) {
+        const CliResult result = RunCli(dir.path(), {option, "--number", "K.DAT"});
+        EXPECT_EQ(result.status, 2) << option;
+        EXPECT_NE(result.err.find("--rdw-le und --rdw-payload nur mit --rdw oder --bdw"), std::string::npos)
+            << result.err;
+    }
+}
+
+} // namespace
