@@ -238,10 +238,7 @@ bool InputConversion::openDescribed()
     s.RecEnd = RecordEnd::No;
     s.RecLen = static_cast<std::int32_t>(std::max<std::size_t>(survey.longest, 1));
     s.RecCount = static_cast<std::int32_t>(survey.records);
-    s.BaseName = OutputBaseName(s.FileTitle.view());
-    s.OutFileName = s.BaseName.str() + "c" + ".dat";
-    s.StructFileName = s.BaseName.str() + ".std";
-    s.SampleFileName = s.BaseName.str() + ".exp";
+    DeriveOutputNames();
     return true;
 }
 
@@ -417,7 +414,7 @@ bool InputConversion::convert()
     ConversionSettings settings = SettingsFromState(s, widths);
     settings.keepRanges = m_options.keep;
     if (!settings.fieldWidths.empty())
-        LoadFieldWidths(*widths);
+        StoreFieldWidths(settings.fieldWidths);
     std::optional<DescriptorRecords> records;
     if (m_descriptors)
         records.emplace(s.DataFile, *m_descriptors, s.DataFile.name());

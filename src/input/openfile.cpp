@@ -71,6 +71,15 @@ std::string OutputBaseName(std::string_view fileTitle)
     return base;
 }
 
+void DeriveOutputNames()
+{
+    AppState& s = appState();
+    s.BaseName = OutputBaseName(s.FileTitle.view());
+    s.OutFileName = s.BaseName.str() + "c" + ".dat";
+    s.StructFileName = s.BaseName.str() + ".std";
+    s.SampleFileName = s.BaseName.str() + ".exp";
+}
+
 std::optional<std::string> TakeChosenFile(std::string chosenName)
 {
     AppState& s = appState();

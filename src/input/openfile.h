@@ -19,6 +19,10 @@ inline constexpr const char* OpenFilter =
 // outputs. Characters are counted as UTF-8 characters, so a name with umlauts
 // is never cut inside one.
 [[nodiscard]] std::string OutputBaseName(std::string_view fileTitle);
+// The names of a data file's outputs, from its FileTitle: BaseName (as
+// above), the converted file OutFileName (BaseName + "c.dat"), the structure
+// file StructFileName (".std") and the sample file SampleFileName (".exp").
+void DeriveOutputNames();
 
 // Takes the name chosen in the open dialog (empty when cancelled): ".DAT" is
 // added to a name without extension that does not exist as it is; a name
