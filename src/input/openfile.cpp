@@ -71,11 +71,16 @@ std::string OutputBaseName(std::string_view fileTitle)
     return base;
 }
 
+std::string ConvertedFileName(std::string_view baseName)
+{
+    return std::string(baseName) + "c" + ".dat";
+}
+
 void DeriveOutputNames()
 {
     AppState& s = appState();
     s.BaseName = OutputBaseName(s.FileTitle.view());
-    s.OutFileName = s.BaseName.str() + "c" + ".dat";
+    s.OutFileName = ConvertedFileName(s.BaseName.view());
     s.StructFileName = s.BaseName.str() + ".std";
     s.SampleFileName = s.BaseName.str() + ".exp";
 }

@@ -19,6 +19,8 @@ inline constexpr const char* OpenFilter =
 // outputs. Characters are counted as UTF-8 characters, so a name with umlauts
 // is never cut inside one.
 [[nodiscard]] std::string OutputBaseName(std::string_view fileTitle);
+// The converted data file's name for a base name: KUNDEN gives KUNDENc.dat.
+[[nodiscard]] std::string ConvertedFileName(std::string_view baseName);
 // The names of a data file's outputs, from its FileTitle: BaseName (as
 // above), the converted file OutFileName (BaseName + "c.dat"), the structure
 // file StructFileName (".std") and the sample file SampleFileName (".exp").
