@@ -591,8 +591,8 @@ std::optional<Picture> editedPicture(const std::string& s, Picture pic)
             if (c == 'V')
                 continue;
         }
-        // The second and later symbols of a floating run stand for digits.
-        const bool floating = (c == '+' || c == '-' || c == '$') && i > 0 && s[i - 1] == c;
+        // The second and later of a floating sign or currency symbol stand for digits.
+        const bool floating = (c == '+' || c == '-' || c == '$') && s.find(c) < i;
         if (c == '9' || c == 'Z' || c == '*' || floating) {
             ++digits;
             if (point)

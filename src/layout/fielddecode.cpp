@@ -69,7 +69,7 @@ std::optional<std::pair<int, bool>> overpunch(unsigned char c)
 Decoded zoned(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
 {
     const Picture& pic = *item.picture;
-    const bool ebcdic = options.codePage->ebcdic;
+    const bool ebcdic = options.codePage->ebcdic();
     if (item.blankWhenZero && isBlank(bytes, ebcdic)) {
         appendZero(out, pic.scale);
         return number();
@@ -219,7 +219,7 @@ bool trimmed(char32_t c)
 
 Decoded plainText(std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
 {
-    const auto& chars = options.codePage->chars;
+    const auto& chars = options.codePage->unicode;
     std::size_t first = 0, end = bytes.size();
     if (options.trim == Trim::Left || options.trim == Trim::Both)
         while (first < end && trimmed(chars[bytes[first]]))
@@ -241,7 +241,7 @@ bool isDigit(char32_t c)
 bool editedNumber(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
 {
     const Picture& pic = *item.picture;
-    const auto& chars = options.codePage->chars;
+    const auto& chars = options.codePage->unicode;
     if (bytes.size() != pic.symbols.size())
         return false;
     bool blank = true;
@@ -257,7 +257,7 @@ bool editedNumber(const Item& item, std::span<const unsigned char> bytes, const 
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char s = pic.symbols[i];
         const char32_t c = chars[bytes[i]];
-        const bool floating = (s == '+' || s == '-' || s == '$') && i > 0 && pic.symbols[i - 1] == s;
+        const bool floating = (s == '+' || s == '-' || s == '$') && pic.symbols.find(s) < i;
         if (s == '9' || s == 'Z' || s == '*' || floating) {
             if (isDigit(c))
                 digits[n++] = static_cast<char>(c);
@@ -293,35 +293,6 @@ bool editedNumber(const Item& item, std::span<const unsigned char> bytes, const 
 }
 
 } // namespace
-
-const CodePage& Cp1252CodePage()
-{
-    static const CodePage page = [] {
-        // The bytes 0x80-0x9F that Windows-1252 gives other characters than Latin-1.
-        static const char32_t high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                          0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-        CodePage p;
-        p.ebcdic = false;
-        for (int i = 0; i < 256; ++i)
-            p.chars[static_cast<std::size_t>(i)] = i >= 0x80 && i < 0xA0 ? high[i - 0x80] : static_cast<char32_t>(i);
-        return p;
-    }();
-    return page;
-}
-
-const CodePage& AsciiCodePage()
-{
-    static const CodePage page = [] {
-        CodePage p;
-        p.ebcdic = false;
-        for (int i = 0; i < 256; ++i)
-            p.chars[static_cast<std::size_t>(i)] = static_cast<char32_t>(i);
-        return p;
-    }();
-    return page;
-}
 
 bool IsNumeric(const Item& item)
 {

@@ -3,32 +3,21 @@
 // binary decimals exactly (digits and a scale, no binary floating point),
 // COMP-1 and COMP-2 floating point, and text through a code page.
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 
 #include "layout/copybook.h"
+#include "platform/codepages.h"
 
 namespace layout {
-
-// The characters of a code page's 256 bytes, and whether its digits and
-// signs are EBCDIC (F0-F9, sign zones C and D) or ASCII ('0'-'9', the
-// overpunch letters).
-struct CodePage {
-    std::array<char32_t, 256> chars{};
-    bool ebcdic = true;
-};
-
-// Windows-1252, for files already on a PC.
-[[nodiscard]] const CodePage& Cp1252CodePage();
-// US-ASCII: bytes above 0x7F stand for themselves as Latin-1.
-[[nodiscard]] const CodePage& AsciiCodePage();
 
 enum class Trim { None, Left, Right, Both };
 
 struct DecodeOptions {
-    const CodePage* codePage = nullptr;
+    // Text and zoned digits: an EBCDIC page reads F0-F9 and the sign zones C
+    // and D, a PC page '0'-'9' and the overpunch letters.
+    const platform::CodePage* codePage = nullptr;
     Trim trim = Trim::Right;
     bool strictSign = false;    // an unsigned field takes only the F zone or sign
     bool strictBinary = false;  // a binary value wider than its digits is invalid
