@@ -234,9 +234,25 @@ void InvalidReport::add(const RecordDecoder& decoder, std::int64_t recordNumber,
             std::snprintf(byte, sizeof byte, "%02X", record[static_cast<std::size_t>(i)]);
             hex += (hex.empty() ? "" : " ") + std::string(byte);
         }
-        m_first.push_back("Satz " + std::to_string(recordNumber) + ", Feld " + f.item.name + ", Position " +
-                          std::to_string(bad.offset + 1) + ", Bytes " + (hex.empty() ? "-" : hex) + ": " + bad.reason);
+        m_first.push_back({recordNumber, ", Feld " + f.item.name + ", Position " + std::to_string(bad.offset + 1) +
+                                             ", Bytes " + (hex.empty() ? "-" : hex) + ": " + bad.reason});
     }
+}
+
+void InvalidReport::merge(const InvalidReport& part, std::int64_t recordsBefore)
+{
+    m_count += part.m_count;
+    for (const Entry& entry : part.m_first)
+        if (m_first.size() < 5)
+            m_first.push_back({entry.record + recordsBefore, entry.text});
+}
+
+std::vector<std::string> InvalidReport::first() const
+{
+    std::vector<std::string> lines;
+    for (const Entry& entry : m_first)
+        lines.push_back("Satz " + std::to_string(entry.record) + entry.text);
+    return lines;
 }
 
 std::vector<std::string> InvalidReport::lines() const
@@ -244,7 +260,8 @@ std::vector<std::string> InvalidReport::lines() const
     if (m_count == 0)
         return {};
     std::vector<std::string> lines{std::to_string(m_count) + (m_count == 1 ? " ungültiges Feld" : " ungültige Felder")};
-    lines.insert(lines.end(), m_first.begin(), m_first.end());
+    for (std::string& line : first())
+        lines.push_back(std::move(line));
     return lines;
 }
 

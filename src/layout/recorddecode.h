@@ -113,15 +113,21 @@ private:
 class InvalidReport {
 public:
     void add(const RecordDecoder& decoder, std::int64_t recordNumber, std::span<const unsigned char> record);
+    // Another part's report, its record numbers counted after the records before it.
+    void merge(const InvalidReport& part, std::int64_t recordsBefore);
     [[nodiscard]] std::int64_t count() const { return m_count; }
     // "Satz 3, Feld PREIS, Position 21, Bytes 40 40 40 40: Leerzeichen in gepacktem Feld"
-    [[nodiscard]] const std::vector<std::string>& first() const { return m_first; }
+    [[nodiscard]] std::vector<std::string> first() const;
     // The closing lines: the count, then the first five.
     [[nodiscard]] std::vector<std::string> lines() const;
 
 private:
+    struct Entry {
+        std::int64_t record;
+        std::string text;  // what follows the record number
+    };
     std::int64_t m_count = 0;
-    std::vector<std::string> m_first;
+    std::vector<Entry> m_first;
 };
 
 // "STATIC-DETAILS=SEGMENT-ID:C,D" and "FIELD=VALUE"; nothing when malformed.
