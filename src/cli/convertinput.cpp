@@ -8,6 +8,7 @@
 #include <iostream>
 #include <optional>
 
+#include "cli/layoutconvert.h"
 #include "cli/terminal.h"
 #include "codetables/codetables.h"
 #include "convert/conversionsettings.h"
@@ -450,6 +451,8 @@ bool InputConversion::writeHexLog()
 
 int ConvertInput(const CliOptions& options, const std::string& input, const CliPlaces& places)
 {
+    if (!options.copybook.file.empty())
+        return ConvertWithLayout(options, input, places);
     InputConversion conversion(options, input, places);
     const int status = conversion.run();
     // Back where the command started, for the next input of this process.

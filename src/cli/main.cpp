@@ -10,6 +10,7 @@
 
 #include "cli/cliargs.h"
 #include "cli/convertinput.h"
+#include "cli/layoutconvert.h"
 #include "cli/terminal.h"
 #include "platform/filesys.h"
 
@@ -106,6 +107,8 @@ int main(int argc, char** argv)
     }
     WatchInterruptions();
     const CliPlaces places{dataDir(), platform::currentDir()};
+    if (line.options.copybook.list)
+        return ListLayout(line.options, places);
     if (line.options.inputs.size() == 1)
         return ConvertInput(line.options, line.options.inputs.front(), places);
     return convertAll(line.options, places);
