@@ -13,9 +13,13 @@ RecordDecoder::RecordDecoder(const FieldTable& table, RecordOptions options)
     m_ruleOf.assign(fields, -1);
     m_isCounter.assign(fields, 0);
     m_counterValue.assign(fields, -1);
+    m_counterSlot.assign(fields, -1);
     m_startOf.assign(fields, 0);
     m_slots.resize(static_cast<std::size_t>(table.slots));
-    m_counts.assign(static_cast<std::size_t>(table.slots) + 1, 0);
+    m_counts.resize(fields);
+    for (std::size_t i = 0; i < fields; ++i)
+        if (table.fields[i].item.occurs && table.fields[i].slots > 0)
+            m_counts[i].assign(static_cast<std::size_t>(table.slots), -1);
     m_redefined.assign(fields, 0);
     for (const Field& f : table.fields) {
         if (f.counter >= 0)
@@ -39,12 +43,37 @@ RecordDecoder::RecordDecoder(const FieldTable& table, RecordOptions options)
         m_ruleOf[static_cast<std::size_t>(group)] = static_cast<int>(r);
         m_ruleField.push_back(slotOfFirst(field));
     }
+    m_planned = !table.variable && m_options.redefines.empty();
+    if (m_planned)
+        plan(0, 0, 0, false);
     for (const WhereRule& rule : m_options.where) {
         const int field = resolve(rule.field, "--where");
         const Field& f = table.fields[static_cast<std::size_t>(field)];
         if (f.isGroup() || f.slots == 0)
             throw RuleError("--where: „" + rule.field + "“ ist kein elementares Feld");
         m_whereSlot.push_back(slotOfFirst(field));
+    }
+}
+
+void RecordDecoder::plan(int field, std::int64_t start, int slot, bool freeBranch)
+{
+    const Field& f = m_table.fields[static_cast<std::size_t>(field)];
+    if (f.slots == 0)
+        return;
+    for (int i = 0; i < f.item.occursMax; ++i) {
+        const std::int64_t at = start + f.pad + i * f.size;
+        const int first = slot + i * f.slots;
+        if (f.item.occurs)
+            m_counts[static_cast<std::size_t>(field)][static_cast<std::size_t>(first)] = f.item.occursMax;
+        if (!f.isGroup()) {
+            m_plan.push_back({field, first, at, freeBranch});
+            continue;
+        }
+        for (int child : f.children) {
+            const Field& c = m_table.fields[static_cast<std::size_t>(child)];
+            const bool branch = c.redefines >= 0 || m_redefined[static_cast<std::size_t>(child)];
+            plan(child, at + (c.start - f.start), first + c.slotBase, freeBranch || branch);
+        }
     }
 }
 
@@ -71,8 +100,17 @@ bool RecordDecoder::decode(std::span<const unsigned char> record, bool variable)
     m_text.clear();
     m_invalid.clear();
     std::fill(m_slots.begin(), m_slots.end(), SlotValue{});
-    std::fill(m_counts.begin(), m_counts.end(), -1);
-    walk(0, 0, 0);
+    if (m_planned) {
+        for (const Step& step : m_plan) {
+            m_branchDepth = step.freeBranch ? 1 : 0;
+            decodeElementary(m_table.fields[static_cast<std::size_t>(step.field)], step.field, step.offset, step.slot);
+        }
+        m_branchDepth = 0;
+    } else {
+        for (std::vector<int>& counts : m_counts)
+            std::fill(counts.begin(), counts.end(), -1);
+        walk(0, 0, 0);
+    }
     for (std::size_t i = 0; i < m_whereSlot.size(); ++i)
         if (!holds(m_whereSlot[i], m_options.where[i].value))
             return false;
@@ -104,7 +142,7 @@ void RecordDecoder::setSlots(int first, int count, FieldState state)
 
 // How many occurrences an array has in this record; an invalid counter stops
 // the record at the array.
-int RecordDecoder::occurrences(const Field& f, int slot)
+int RecordDecoder::occurrences(const Field& f, int field, int slot)
 {
     if (f.counter < 0)
         return f.item.occursMax;
@@ -117,12 +155,12 @@ int RecordDecoder::occurrences(const Field& f, int slot)
         const Field& counter = m_table.fields[static_cast<std::size_t>(f.counter)];
         m_invalid.push_back({f.counter, m_startOf[static_cast<std::size_t>(f.counter)] + counter.pad, counter.size,
                              "Zähler außerhalb der OCCURS-Grenzen"});
-        const int counterSlot = slotOfFirst(f.counter);
-        if (counterSlot < m_table.slots)
-            m_slots[static_cast<std::size_t>(counterSlot)].state = FieldState::Invalid;
+        const int counterSlot = m_counterSlot[static_cast<std::size_t>(f.counter)];
+        if (counterSlot >= 0)
+            m_slots[static_cast<std::size_t>(counterSlot)] = {FieldState::Invalid, 0, 0};
     }
     if (f.slots > 0)
-        m_counts[static_cast<std::size_t>(slot)] = -1;
+        m_counts[static_cast<std::size_t>(field)][static_cast<std::size_t>(slot)] = -1;
     m_stopped = true;
     return 0;
 }
@@ -138,11 +176,11 @@ std::int64_t RecordDecoder::walk(int field, std::int64_t position, int slot)
     }
     if (m_stopped)
         return f.total();
-    const int n = occurrences(f, slot);
+    const int n = occurrences(f, field, slot);
     if (m_stopped)
         return f.total();
     if (f.item.occurs && f.slots > 0)
-        m_counts[static_cast<std::size_t>(slot)] = n;
+        m_counts[static_cast<std::size_t>(field)][static_cast<std::size_t>(slot)] = n;
     std::int64_t used = f.pad;
     for (int i = 0; i < n && !m_stopped; ++i)
         used += element(f, field, position + used, slot + i * f.slots);
@@ -179,8 +217,10 @@ void RecordDecoder::decodeElementary(const Field& f, int field, std::int64_t pos
         return;
     const std::int64_t at = position;
     const std::int64_t available = static_cast<std::int64_t>(m_record.size()) - at;
-    if (counter)
+    if (counter) {
         m_counterValue[index] = -1;
+        m_counterSlot[index] = f.slots > 0 ? slot : -1;
+    }
     if (available <= 0)
         return;  // wholly past the record's end: null
     const bool numeric = IsNumeric(f.item);

@@ -73,16 +73,29 @@ public:
         const SlotValue& v = slot(index);
         return std::string_view(m_text).substr(v.begin, v.length);
     }
-    // The occurrences of the array whose first slot is index; -1 when its counter is not valid.
-    [[nodiscard]] int count(int index) const { return m_counts[static_cast<std::size_t>(index)]; }
+    // The occurrences of the array field whose instance starts at slot; -1
+    // when its counter is not valid or the record ends before it.
+    [[nodiscard]] int count(int field, int slot) const
+    {
+        return m_counts[static_cast<std::size_t>(field)][static_cast<std::size_t>(slot)];
+    }
     // The invalid fields of the last record, in record order.
     [[nodiscard]] const std::vector<InvalidField>& invalid() const { return m_invalid; }
 
 private:
+    // A layout without OCCURS DEPENDING ON and without rules has its fields at
+    // fixed places: read them in one pass over a list, no tree walk.
+    struct Step {
+        int field;
+        int slot;
+        std::int64_t offset;
+        bool freeBranch;
+    };
+    void plan(int field, std::int64_t start, int slot, bool freeBranch);
     std::int64_t walk(int field, std::int64_t position, int slot);
     std::int64_t element(const Field& f, int field, std::int64_t position, int slot);
     void decodeElementary(const Field& f, int field, std::int64_t position, int slot);
-    [[nodiscard]] int occurrences(const Field& f, int slot);
+    [[nodiscard]] int occurrences(const Field& f, int field, int slot);
     [[nodiscard]] bool ruleKeeps(int rule) const;
     [[nodiscard]] bool holds(int slot, const std::string& value) const;
     void setSlots(int first, int count, FieldState state);
@@ -97,9 +110,12 @@ private:
     std::vector<char> m_isCounter;   // per field
     std::vector<char> m_redefined;   // per field: a later sibling reads its bytes again
     std::vector<std::int64_t> m_counterValue;  // per field; -1 when not valid
+    std::vector<int> m_counterSlot;            // per field: the slot it was last read into, or -1
     std::vector<std::int64_t> m_startOf;       // per field: where its last occurrence began
+    std::vector<Step> m_plan;
+    bool m_planned = false;
     std::vector<SlotValue> m_slots;
-    std::vector<int> m_counts;
+    std::vector<std::vector<int>> m_counts;  // per array field, by the slot its instance starts at
     std::vector<InvalidField> m_invalid;
     std::string m_text;
     std::string m_scratch;

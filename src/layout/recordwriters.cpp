@@ -70,7 +70,7 @@ private:
             element(f, slot, out);
             return true;
         }
-        const int n = m_decoder->count(slot);
+        const int n = m_decoder->count(index, slot);
         if (n < 0) {
             out += "null";
             return true;

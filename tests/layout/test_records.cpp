@@ -154,6 +154,13 @@ TEST(LayoutOutput, NestedOccursDependingOnReadsEachOccurrencesCounter)
               "{\"N\":2,\"A\":[{\"M\":2,\"B\":[\"A\",\"B\"]},{\"M\":1,\"B\":[\"C\"]}]}\n");
 }
 
+TEST(LayoutOutput, NestedArraysKeepTheirOwnCounts)
+{
+    const char* copybook = "01 R. 05 A OCCURS 2. 10 B OCCURS 3 PIC X.";
+    EXPECT_EQ(run(copybook, {ebcdic("ABCDEF")}, {}).jsonl, "{\"A\":[{\"B\":[\"A\",\"B\",\"C\"]},{\"B\":[\"D\",\"E\",\"F\"]}]}\n");
+    EXPECT_EQ(run(copybook, {ebcdic("ABCDEF")}, {}).csv, "B_1_1,B_1_2,B_1_3,B_2_1,B_2_2,B_2_3\nA,B,C,D,E,F\n");
+}
+
 TEST(LayoutOutput, ShortVariableRecordsGiveNullPastTheirEnd)
 {
     const char* copybook = "01 R. 05 T PIC X(4). 05 U PIC X(4). 05 P PIC S9(3) COMP-3. 05 Q PIC X.";
