@@ -143,9 +143,10 @@ int main(int argc, char** argv)
     std::ofstream(dir / "DTARCSV.cob") << Program;
     writeRecords(in, size);
     const std::string zandor = ZANDOR_CONVERT;
+    long peak = 0;
     const auto convert = [&](const char* jobs, const std::string& out) {
-        bench::runProgram({zandor, "--layout", (dir / "DTAR020.cpy").string(), "-f", "--format", "csv", "-q", "--force",
-                           "-j", jobs, "-o", out, in});
+        peak = std::max(peak, bench::runProgram({zandor, "--layout", (dir / "DTAR020.cpy").string(), "-f", "--format", "csv", "-q", "--force",
+                           "-j", jobs, "-o", out, in}).peakKibibytes);
     };
     const double one = bench::bestOf(1, [&] { convert("1", (dir / "zandor.csv").string()); });
     const double four = bench::bestOf(1, [&] { convert("4", (dir / "zandor4.csv").string()); });
@@ -177,6 +178,7 @@ int main(int argc, char** argv)
         std::printf("GnuCOBOL: cobc missing, not timed\n");
     std::printf("cat:                                       %.3f s (%.0f MiB/s); zandor takes %.1fx cat\n", copy,
                 mb / copy, one / copy);
+    std::printf("zandor-convert peak memory: %ld KiB (largest of both runs)\n", peak);
     int status = 0;
     if (!sameFiles((dir / "zandor.csv").string(), (dir / "zandor4.csv").string())) {
         std::printf("FAULT: -j 4 wrote other bytes than one thread\n");

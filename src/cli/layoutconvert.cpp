@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "cli/outputplan.h"
 #include "cli/terminal.h"
 #include "convert/outputfile.h"
 #include "convert/recorddescriptor.h"
@@ -190,7 +191,7 @@ int LayoutConversion::run()
         m_output.discard();
         say(error.what());
     }
-    return 1;
+    return Interrupted() ? InterruptedStatus() : 1;
 }
 
 void LayoutConversion::prepare()
@@ -238,7 +239,8 @@ void LayoutConversion::openOutput()
         m_outputPath = absolute(m_options.output, m_places.workingDir);
     } else {
         const fs::path in(m_inputPath);
-        m_outputPath = (in.parent_path() / in.stem()).string() + extensionOf(m_choice.format);
+        m_outputPath = (fs::path(OutputDirFor(m_options, m_inputPath, m_places.workingDir)) / in.stem()).string() +
+                       extensionOf(m_choice.format);
     }
     if (!m_toStandardOutput && SameFile(m_outputPath, m_inputPath))
         throw Refused{"`" + m_outputPath + "´: Ausgabe und Eingabe sind dieselbe Datei!"};

@@ -1,5 +1,6 @@
 #include "layout/fielddecode.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -45,7 +46,7 @@ bool isBlank(std::span<const unsigned char> bytes, bool ebcdic)
     return !bytes.empty();
 }
 
-void appendZero(std::string& out, int scale)
+void appendZero(TextOut& out, int scale)
 {
     AppendDecimal(out, false, "0", 1, scale);
 }
@@ -66,7 +67,7 @@ std::optional<std::pair<int, bool>> overpunch(unsigned char c)
     return std::nullopt;
 }
 
-Decoded zoned(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+Decoded zoned(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out)
 {
     const Picture& pic = *item.picture;
     const bool ebcdic = options.codePage->ebcdic();
@@ -121,7 +122,7 @@ Decoded zoned(const Item& item, std::span<const unsigned char> bytes, const Deco
     return number();
 }
 
-Decoded packed(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+Decoded packed(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out)
 {
     const Picture& pic = *item.picture;
     char text[64];
@@ -148,7 +149,7 @@ Decoded packed(const Item& item, std::span<const unsigned char> bytes, const Dec
     return number();
 }
 
-Decoded binary(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+Decoded binary(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out)
 {
     const Picture& pic = *item.picture;
     std::uint64_t raw = 0;
@@ -175,7 +176,7 @@ Decoded binary(const Item& item, std::span<const unsigned char> bytes, const Dec
     return number();
 }
 
-Decoded floating(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+Decoded floating(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out)
 {
     std::uint64_t raw = 0;
     for (unsigned char b : bytes)
@@ -208,7 +209,7 @@ Decoded floating(const Item& item, std::span<const unsigned char> bytes, const D
         value = 0;  // no minus zero
     char text[40];
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    out.append(text, end);
+    out.put(text, static_cast<std::size_t>(end - text));
     return number();
 }
 
@@ -217,7 +218,7 @@ bool trimmed(char32_t c)
     return c == U' ' || c == 0;
 }
 
-Decoded plainText(std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+Decoded plainText(std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out)
 {
     const auto& chars = options.codePage->unicode;
     std::size_t first = 0, end = bytes.size();
@@ -238,7 +239,7 @@ bool isDigit(char32_t c)
 }
 
 // The number an edited field shows, read position by position against its picture.
-bool editedNumber(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+bool editedNumber(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out)
 {
     const Picture& pic = *item.picture;
     const auto& chars = options.codePage->unicode;
@@ -302,7 +303,7 @@ bool IsNumeric(const Item& item)
            (item.picture->kind == PictureClass::Numeric || item.picture->kind == PictureClass::NumericEdited);
 }
 
-Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out)
 {
     switch (item.usage) {
     case Usage::Packed:
@@ -320,10 +321,10 @@ Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, cons
     case PictureClass::Numeric:
         return zoned(item, bytes, options, out);
     case PictureClass::NumericEdited: {
-        const std::size_t mark = out.size();
+        TextOut mark = out;
         if (editedNumber(item, bytes, options, out))
             return number();
-        out.resize(mark);
+        out = mark;
         return plainText(bytes, options, out);
     }
     default:
@@ -331,36 +332,55 @@ Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, cons
     }
 }
 
-void AppendDecimal(std::string& out, bool negative, const char* digits, std::size_t count, int scale)
+Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+{
+    const std::size_t begin = out.size();
+    out.resize(begin + FieldTextRoom(item, bytes.size()));
+    TextOut text(out.data() + begin);
+    const Decoded decoded = DecodeField(item, bytes, options, text);
+    out.resize(static_cast<std::size_t>(text.at() - out.data()));
+    return decoded;
+}
+
+std::size_t FieldTextRoom(const Item& item, std::size_t bytes)
+{
+    const int scale = item.picture ? item.picture->scale : 0;
+    const std::size_t number = 48 + static_cast<std::size_t>(scale < 0 ? -scale : scale);
+    if (item.usage != Usage::Display || !item.picture)
+        return number;
+    return std::max(number, 4 * bytes);
+}
+
+void AppendDecimal(TextOut& out, bool negative, const char* digits, std::size_t count, int scale)
 {
     std::size_t k = 0;
     while (k < count && digits[k] == '0')
         ++k;
     const std::size_t significant = count - k;
     if (significant == 0) {
-        out += '0';
+        out.put('0');
         if (scale > 0) {
-            out += '.';
-            out.append(static_cast<std::size_t>(scale), '0');
+            out.put('.');
+            out.fill('0', static_cast<std::size_t>(scale));
         }
         return;
     }
     if (negative)
-        out += '-';
+        out.put('-');
     if (scale <= 0) {
-        out.append(digits + k, significant);
-        out.append(static_cast<std::size_t>(-scale), '0');
+        out.put(digits + k, significant);
+        out.fill('0', static_cast<std::size_t>(-scale));
         return;
     }
     const auto fraction = static_cast<std::size_t>(scale);
     if (significant > fraction) {
-        out.append(digits + k, significant - fraction);
-        out += '.';
-        out.append(digits + count - fraction, fraction);
+        out.put(digits + k, significant - fraction);
+        out.put('.');
+        out.put(digits + count - fraction, fraction);
     } else {
-        out += "0.";
-        out.append(fraction - significant, '0');
-        out.append(digits + k, significant);
+        out.put("0.", 2);
+        out.fill('0', fraction - significant);
+        out.put(digits + k, significant);
     }
 }
 
@@ -403,22 +423,22 @@ bool SameDecimal(const std::string& a, const std::string& b)
     return x && y && *x == *y;
 }
 
-void AppendUtf8(std::string& out, char32_t c)
+void AppendUtf8(TextOut& out, char32_t c)
 {
     if (c < 0x80) {
-        out += static_cast<char>(c);
+        out.put(static_cast<char>(c));
     } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        out.put(static_cast<char>(0xC0 | (c >> 6)));
+        out.put(static_cast<char>(0x80 | (c & 0x3F)));
     } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        out.put(static_cast<char>(0xE0 | (c >> 12)));
+        out.put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.put(static_cast<char>(0x80 | (c & 0x3F)));
     } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        out.put(static_cast<char>(0xF0 | (c >> 18)));
+        out.put(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.put(static_cast<char>(0x80 | (c & 0x3F)));
     }
 }
 

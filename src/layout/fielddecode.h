@@ -37,8 +37,38 @@ struct Decoded {
     const char* reason = "";  // why the field is invalid
 };
 
-// Appends the value's text to out: UTF-8 for text, the decimal number with
-// its scale ("-12.50", "0.00") for numbers; nothing for an invalid field.
+// Decoded text going into a buffer that has room for it (FieldTextRoom):
+// plain stores, since a field's text is a few bytes and a call per piece
+// would cost more than the decoding.
+class TextOut {
+public:
+    explicit TextOut(char* at) : m_at(at) {}
+    void put(char c) { *m_at++ = c; }
+    void put(const char* text, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            m_at[i] = text[i];
+        m_at += count;
+    }
+    void fill(char c, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            m_at[i] = c;
+        m_at += count;
+    }
+    [[nodiscard]] char* at() const { return m_at; }
+
+private:
+    char* m_at;
+};
+
+// The most text a field can give from that many of its bytes.
+[[nodiscard]] std::size_t FieldTextRoom(const Item& item, std::size_t bytes);
+
+// Writes the value's text: UTF-8 for text, the decimal number with its scale
+// ("-12.50", "0.00") for numbers; nothing for an invalid field.
+Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out);
+// The same, appended to out.
 Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out);
 
 // Whether the field's value is a number (the numeric pictures and floating point).
@@ -46,12 +76,12 @@ Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, cons
 
 // The decimal text of digits (most significant first) with a sign and a
 // scale: leading zeros dropped, the scale kept, minus zero as zero.
-void AppendDecimal(std::string& out, bool negative, const char* digits, std::size_t count, int scale);
+void AppendDecimal(TextOut& out, bool negative, const char* digits, std::size_t count, int scale);
 
 // Whether two decimal texts ("19", "19.00", "+019.0") hold the same number.
 [[nodiscard]] bool SameDecimal(const std::string& a, const std::string& b);
 
 // Appends code point c as UTF-8.
-void AppendUtf8(std::string& out, char32_t c);
+void AppendUtf8(TextOut& out, char32_t c);
 
 } // namespace layout

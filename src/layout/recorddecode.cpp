@@ -12,6 +12,9 @@ RecordDecoder::RecordDecoder(const FieldTable& table, RecordOptions options)
     const std::size_t fields = table.fields.size();
     m_ruleOf.assign(fields, -1);
     m_isCounter.assign(fields, 0);
+    m_numeric.assign(fields, 0);
+    for (std::size_t i = 0; i < fields; ++i)
+        m_numeric[i] = !table.fields[i].isGroup() && IsNumeric(table.fields[i].item);
     m_counterValue.assign(fields, -1);
     m_counterSlot.assign(fields, -1);
     m_startOf.assign(fields, 0);
@@ -43,6 +46,17 @@ RecordDecoder::RecordDecoder(const FieldTable& table, RecordOptions options)
         m_ruleOf[static_cast<std::size_t>(group)] = static_cast<int>(r);
         m_ruleField.push_back(slotOfFirst(field));
     }
+    // Room for every slot's largest text, so that decoding never grows a buffer.
+    std::size_t room = 0, counterRoom = 0;
+    for (int slot = 0; slot < table.slots; ++slot) {
+        const Field& f = table.fields[static_cast<std::size_t>(table.slotField[static_cast<std::size_t>(slot)])];
+        room += FieldTextRoom(f.item, static_cast<std::size_t>(f.size));
+    }
+    for (const Field& f : table.fields)
+        if (!f.isGroup())
+            counterRoom = std::max(counterRoom, FieldTextRoom(f.item, static_cast<std::size_t>(f.size)));
+    m_text.resize(room);
+    m_scratch.resize(counterRoom);
     m_planned = !table.variable && m_options.redefines.empty();
     if (m_planned)
         plan(0, 0, 0, false);
@@ -97,7 +111,7 @@ bool RecordDecoder::decode(std::span<const unsigned char> record, bool variable)
     m_shrink = variable || m_options.shrink;
     m_stopped = false;
     m_branchDepth = 0;
-    m_text.clear();
+    m_used = 0;
     m_invalid.clear();
     std::fill(m_slots.begin(), m_slots.end(), SlotValue{});
     if (m_planned) {
@@ -223,9 +237,9 @@ void RecordDecoder::decodeElementary(const Field& f, int field, std::int64_t pos
     }
     if (available <= 0)
         return;  // wholly past the record's end: null
-    const bool numeric = IsNumeric(f.item);
-    std::string& out = f.slots > 0 ? m_text : m_scratch;
-    const std::size_t begin = out.size();
+    const bool numeric = m_numeric[index] != 0;
+    char* const begin = f.slots > 0 ? m_text.data() + m_used : m_scratch.data();
+    TextOut out(begin);
     Decoded decoded;
     if (available < f.size && numeric)
         decoded = {FieldState::Invalid, "Feld vom Satzende abgeschnitten"};
@@ -233,9 +247,10 @@ void RecordDecoder::decodeElementary(const Field& f, int field, std::int64_t pos
         decoded = DecodeField(f.item, m_record.subspan(static_cast<std::size_t>(at),
                                                        static_cast<std::size_t>(std::min(available, f.size))),
                               m_options.decode, out);
+    const std::size_t length = static_cast<std::size_t>(out.at() - begin);
     if (counter && decoded.state == FieldState::Number) {
         std::int64_t value = -1;
-        const std::string_view digits(out.data() + begin, out.size() - begin);
+        const std::string_view digits(begin, length);
         const auto point = digits.find('.');
         const std::string_view whole = digits.substr(0, point);
         const bool fractionZero = point == std::string_view::npos ||
@@ -244,20 +259,18 @@ void RecordDecoder::decodeElementary(const Field& f, int field, std::int64_t pos
             std::from_chars(whole.data(), whole.data() + whole.size(), value);
         m_counterValue[index] = value;
     }
-    if (f.slots == 0) {
-        m_scratch.clear();
+    if (f.slots == 0)
         return;
-    }
     SlotValue& v = m_slots[static_cast<std::size_t>(slot)];
     if (decoded.state == FieldState::Invalid) {
-        out.resize(begin);
         if (m_branchDepth > 0)
             return;  // a branch whose bytes do not fit its types: null, and not counted
         v.state = FieldState::Invalid;
         m_invalid.push_back({field, at, f.size, decoded.reason});
         return;
     }
-    v = {decoded.state, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(out.size() - begin)};
+    v = {decoded.state, static_cast<std::uint32_t>(m_used), static_cast<std::uint32_t>(length)};
+    m_used += length;
 }
 
 void InvalidReport::add(const RecordDecoder& decoder, std::int64_t recordNumber, std::span<const unsigned char> record)

@@ -71,7 +71,7 @@ public:
     [[nodiscard]] std::string_view text(int index) const
     {
         const SlotValue& v = slot(index);
-        return std::string_view(m_text).substr(v.begin, v.length);
+        return {m_text.data() + v.begin, v.length};
     }
     // The occurrences of the array field whose instance starts at slot; -1
     // when its counter is not valid or the record ends before it.
@@ -108,6 +108,7 @@ private:
     std::vector<int> m_ruleField;    // per rule: the slot of its FIELD
     std::vector<int> m_whereSlot;    // per --where rule
     std::vector<char> m_isCounter;   // per field
+    std::vector<char> m_numeric;     // per field
     std::vector<char> m_redefined;   // per field: a later sibling reads its bytes again
     std::vector<std::int64_t> m_counterValue;  // per field; -1 when not valid
     std::vector<int> m_counterSlot;            // per field: the slot it was last read into, or -1
@@ -117,8 +118,9 @@ private:
     std::vector<SlotValue> m_slots;
     std::vector<std::vector<int>> m_counts;  // per array field, by the slot its instance starts at
     std::vector<InvalidField> m_invalid;
-    std::string m_text;
-    std::string m_scratch;
+    std::string m_text;     // the slots' texts, one after another
+    std::size_t m_used = 0;
+    std::string m_scratch;  // a counter's text that has no slot
     std::span<const unsigned char> m_record;
     bool m_shrink = false;
     bool m_stopped = false;

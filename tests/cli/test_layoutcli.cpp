@@ -183,10 +183,15 @@ TEST(LayoutCli, ReadsShortAndDescribedRecords)
     EXPECT_EQ(fixed.status, 0);
     EXPECT_EQ(fixed.out, "STORE-ID,SALE-COUNT,AMOUNT_1,AMOUNT_2,AMOUNT_3\nAB,1,123,,\nCD,,,,\n");
     EXPECT_EQ(fixed.err, "store.dat: letzter Satz kurz: 2 Bytes statt 9, als kurzer Satz gelesen\n");
-    // --occurs shrink reads the following records of a fixed file with the space the count gives.
-    const CliResult shrink = RunCli(dir.path(), {"--layout", "STORE.cpy", "--occurs", "shrink", "-f", "--format", "csv",
-                                                 "-o", "-", "store.dat"});
-    EXPECT_EQ(shrink.status, 0);
+    // --occurs shrink: in a fixed record the field after the array follows the elements the count gives.
+    dir.write("TRAIL.cpy",
+              "01 R.\n 05 N PIC 9.\n 05 A OCCURS 0 TO 3 TIMES DEPENDING ON N PIC S9(3) COMP-3.\n 05 T PIC X(2).\n");
+    dir.write("trail.dat", std::string("\xF1\x12\x3C\xE9\xE9\x40\x40\x40\x40", 9));
+    const CliResult kept = RunCli(dir.path(), {"--layout", "TRAIL.cpy", "-f", "--format", "csv", "-o", "-", "trail.dat"});
+    EXPECT_EQ(kept.out, "N,A_1,A_2,A_3,T\n1,123,,,\n");
+    const CliResult shrunk = RunCli(dir.path(), {"--layout", "TRAIL.cpy", "-f", "--occurs", "shrink", "--format", "csv",
+                                                 "-o", "-", "trail.dat"});
+    EXPECT_EQ(shrunk.out, "N,A_1,A_2,A_3,T\n1,123,,,ZZ\n");
 }
 
 TEST(LayoutCli, ChoosesRedefinesAndReadsPcFiles)
