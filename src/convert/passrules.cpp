@@ -36,13 +36,16 @@ bool IsComplete(FileEnd end)
     return end == FileEnd::LoopDone || end == FileEnd::SectionDone;
 }
 
-bool MayOverwrite(const std::string& name)
+bool MayOverwrite(const std::string& name, bool sayName)
 {
     if (!platform::fileExists(name))
         return true;
     ui().beep(platform::beep::Default4);
-    return ui().messageDialog("Datei existent! Überschreiben?", platform::MsgDlgType::Warning,
-                              platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+    std::string question = "Datei existent! Überschreiben?";
+    if (sayName)
+        question += "\n`" + name + "´";
+    return ui().messageDialog(question, platform::MsgDlgType::Warning, platform::MsgButtons::YesNo) ==
+           platform::MsgResult::Yes;
 }
 
 bool RefuseSameFile(const std::string& outName, const std::string& inName)
