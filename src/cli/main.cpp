@@ -13,6 +13,7 @@
 
 #include "cli/cliargs.h"
 #include "cli/convertinput.h"
+#include "cli/layoutconvert.h"
 #include "cli/outputplan.h"
 #include "cli/terminal.h"
 #include "platform/filesys.h"
@@ -258,5 +259,7 @@ int main(int argc, char** argv)
     }
     WatchInterruptions();
     const CliPlaces places{dataDir(), platform::currentDir()};
+    if (line.options.copybook.list)
+        return ListLayout(line.options, places);
     return convert(line.options, places);
 }
