@@ -61,6 +61,8 @@ struct ConversionSettings {
     std::vector<KeepRange> keepRanges;
 
     std::string outFileName;
+    // The overwrite question names its file in a second line.
+    bool nameInQuestions = false;
 
     // Threads that translate plain fixed records beside the pass, ahead of
     // it (0: the pass alone). What is written is the same either way.
