@@ -10,6 +10,7 @@
 #include <iostream>
 #include <optional>
 
+#include "cli/layoutconvert.h"
 #include "cli/outputplan.h"
 #include "cli/terminal.h"
 #include "codetables/codetables.h"
@@ -437,14 +438,14 @@ bool InputConversion::setOutput()
     else if (!m_options.output.empty())
         m_outName = fs::path(AbsoluteName(m_options.output, m_places.workingDir)).filename().string();
     else
-        m_outName = s.OutFileName.str();
+        m_outName = m_dbase ? s.DbfOutFileName.str() : s.OutFileName.str();
     if (m_outName.empty() || platform::directoryExists(m_outputDir + "/" + m_outName))
         return refuse("`" + ShownName(m_outputDir + "/" + m_outName, m_places.workingDir) + "´ ist ein Verzeichnis!");
     // The name the program shows is held to the state's length, not the directory it stands in.
     if (m_outName.size() > NameCapacity)
         return refuse("Der Dateiname ist länger als 100 Zeichen!");
     enterDir(m_outputDir);
-    s.OutFileName = m_outName;
+    (m_dbase ? s.DbfOutFileName : s.OutFileName) = m_outName;
     if (m_dbase) {
         // The pass compares its output with the table from the output's directory.
         const std::string table = shortestPath(m_inputPath, m_outputDir);
@@ -522,6 +523,8 @@ bool InputConversion::copyToStandardOutput()
 int ConvertInput(const CliOptions& options, const std::string& input, const CliPlaces& places,
                  std::vector<std::string>* hexLogSection)
 {
+    if (!options.copybook.file.empty())
+        return ConvertWithLayout(options, input, places);
     int status = InputConversion(options, input, places, hexLogSection).run();
     if (Interrupted())
         status = InterruptedStatus();

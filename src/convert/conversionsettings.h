@@ -61,6 +61,8 @@ struct ConversionSettings {
     std::vector<KeepRange> keepRanges;
 
     std::string outFileName;
+    // The overwrite question names its file in a second line.
+    bool nameInQuestions = false;
 
     [[nodiscard]] static CodeTable identityTable();
 };

@@ -323,7 +323,7 @@ FileEnd DataPass::outputFile()
     }
     // A split run asks for every split file; so does a run whose split count
     // gave one file, which would otherwise replace a file without asking.
-    if (!MayOverwrite(name)) {
+    if (!MayOverwrite(name, m_settings.nameInQuestions)) {
         // The next split file takes the records after this one's, not these.
         if (split)
             skipRecords(loopCount);
@@ -629,7 +629,9 @@ DataPassResult RunDataPass(const ConversionSettings& settings, platform::ByteFil
 PassEnd RunDataPass(RunDisplay& display, const std::vector<std::string>* widthLines)
 {
     AppState& s = appState();
-    const ConversionSettings settings = SettingsFromState(s, widthLines);
+    ConversionSettings settings = SettingsFromState(s, widthLines);
+    // One Start that writes several files names each file it asks about.
+    settings.nameInQuestions = s.SplitCount != 0 || s.DbfOpen == 1;
     if (!settings.fieldWidths.empty())
         StoreFieldWidths(settings.fieldWidths);
     const DataPassResult result = RunDataPass(settings, s.DataFile, display, RunStateFromState(s));
