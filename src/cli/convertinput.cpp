@@ -12,6 +12,7 @@
 #include <iostream>
 #include <optional>
 
+#include "cli/layoutconvert.h"
 #include "cli/outputplan.h"
 #include "cli/terminal.h"
 #include "codetables/codetables.h"
@@ -404,10 +405,7 @@ bool InputConversion::openDescribed()
     s.RecEnd = RecordEnd::No;
     s.RecLen = static_cast<std::int32_t>(std::max<std::size_t>(survey.longest, 1));
     s.RecCount = static_cast<std::int32_t>(survey.records);
-    s.BaseName = OutputBaseName(s.FileTitle.view());
-    s.OutFileName = ConvertedFileName(s.BaseName.view());
-    s.StructFileName = s.BaseName.str() + ".std";
-    s.SampleFileName = s.BaseName.str() + ".exp";
+    DeriveOutputNames();
     return true;
 }
 
@@ -566,14 +564,14 @@ bool InputConversion::setOutput()
     if (!m_options.output.empty())
         m_outName = fs::path(AbsoluteName(m_options.output, m_places.workingDir)).filename().string();
     else
-        m_outName = s.OutFileName.str();
+        m_outName = m_dbase ? s.DbfOutFileName.str() : s.OutFileName.str();
     if (m_outName.empty() || platform::directoryExists(m_outputDir + "/" + m_outName))
         return refuse("`" + ShownName(m_outputDir + "/" + m_outName, m_places.workingDir) + "´ ist ein Verzeichnis!");
     // The name the program shows is held to the state's length, not the directory it stands in.
     if (m_outName.size() > NameCapacity)
         return refuse("Der Dateiname ist länger als 100 Zeichen!");
     enterDir(m_outputDir);
-    s.OutFileName = m_outName;
+    (m_dbase ? s.DbfOutFileName : s.OutFileName) = m_outName;
     if (m_dbase) {
         // The pass compares its output with the table from the output's directory.
         const std::string table = shortestPath(m_inputPath, m_outputDir);
@@ -625,7 +623,7 @@ bool InputConversion::convert()
     settings.keepRanges = m_options.keep;
     settings.inputName = m_inputPath;
     if (!settings.fieldWidths.empty())
-        LoadFieldWidths(*widths);
+        StoreFieldWidths(settings.fieldWidths);
     if (m_toStandardOutput)
         settings.outputDescriptor = STDOUT_FILENO;
     if (m_streamed) {
@@ -645,6 +643,8 @@ bool InputConversion::convert()
 int ConvertInput(const CliOptions& options, const std::string& input, const CliPlaces& places,
                  std::vector<std::string>* hexLogSection)
 {
+    if (!options.copybook.file.empty())
+        return ConvertWithLayout(options, input, places);
     int status = InputConversion(options, input, places, hexLogSection).run();
     if (Interrupted())
         status = InterruptedStatus();
