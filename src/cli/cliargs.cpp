@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "options/optionrules.h"
+#include "platform/codepages.h"
 
 namespace {
 
@@ -274,6 +275,112 @@ const std::vector<Option>& optionTable()
              p.line.options.jobs = *jobs;
              return std::nullopt;
          }},
+        {"layout", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             p.line.options.copybook.file = use.text();
+             return std::nullopt;
+         }},
+        {"layout-list", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.copybook.list = true;
+             return std::nullopt;
+         }},
+        {"format", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             static const std::map<std::string, layout::OutputFormat> formats{
+                 {"jsonl", layout::OutputFormat::Jsonl}, {"csv", layout::OutputFormat::Csv},
+                 {"text", layout::OutputFormat::Text}};
+             const auto found = formats.find(use.text());
+             if (found == formats.end())
+                 return use.bad("erwartet jsonl, csv oder text");
+             p.line.options.copybook.format = found->second;
+             return std::nullopt;
+         }},
+        {"codepage", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             if (!platform::findCodePage(use.text()))
+                 return use.bad("unbekannte Codepage (" + platform::hostCodePageNames() + ", ascii, cp1252)");
+             p.line.options.copybook.codePage = use.text();
+             return std::nullopt;
+         }},
+        {"trim", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             static const std::map<std::string, layout::Trim> trims{{"none", layout::Trim::None},
+                                                                     {"left", layout::Trim::Left},
+                                                                     {"right", layout::Trim::Right},
+                                                                     {"both", layout::Trim::Both}};
+             const auto found = trims.find(use.text());
+             if (found == trims.end())
+                 return use.bad("erwartet none, left, right oder both");
+             p.line.options.copybook.trim = found->second;
+             return std::nullopt;
+         }},
+        {"strict", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.copybook.strict = true;
+             return std::nullopt;
+         }},
+        {"strict-sign", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.copybook.strictSign = true;
+             return std::nullopt;
+         }},
+        {"strict-binary", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.copybook.strictBinary = true;
+             return std::nullopt;
+         }},
+        {"float", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             if (use.text() != "ieee" && use.text() != "ibm")
+                 return use.bad("erwartet ieee oder ibm");
+             p.line.options.copybook.ieeeFloat = use.text() == "ieee";
+             return std::nullopt;
+         }},
+        {"sync", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.copybook.sync = true;
+             return std::nullopt;
+         }},
+        {"occurs", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             if (use.text() != "shrink" && use.text() != "keep")
+                 return use.bad("erwartet shrink oder keep");
+             p.line.options.copybook.shrink = use.text() == "shrink";
+             return std::nullopt;
+         }},
+        {"redefine", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             const auto rule = layout::ParseRedefineRule(use.text());
+             if (!rule)
+                 return use.bad("erwartet GRUPPE=FELD:WERT[,WERT...]");
+             p.line.options.copybook.redefines.push_back(*rule);
+             return std::nullopt;
+         }},
+        {"where", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             const auto rule = layout::ParseWhereRule(use.text());
+             if (!rule)
+                 return use.bad("erwartet FELD=WERT");
+             p.line.options.copybook.where.push_back(*rule);
+             return std::nullopt;
+         }},
+        {"csv-delimiter", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             const std::string& t = use.text();
+             const bool ok = t.size() == 1 && t[0] != '"' && t[0] != '\r' && t[0] != '\n';
+             if (!ok && t != "tab")
+                 return use.bad("erwartet ein Zeichen (nicht \" und kein Zeilenende) oder tab");
+             p.line.options.copybook.csvDelimiter = t == "tab" ? '\t' : t[0];
+             return std::nullopt;
+         }},
+        {"eol", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             if (use.text() != "lf" && use.text() != "crlf")
+                 return use.bad("erwartet lf oder crlf");
+             p.line.options.copybook.eol = use.text() == "lf" ? "\n" : "\r\n";
+             return std::nullopt;
+         }},
         {"quiet", 'q', Takes::Nothing,
          [](Parsed& p, const Use&) -> Refusal {
              p.line.options.quiet = true;
@@ -283,11 +390,32 @@ const std::vector<Option>& optionTable()
     return table;
 }
 
+// Options of --layout only, and those a layout run has no use for.
+Refusal layoutRules(const Parsed& p)
+{
+    static const char* const layoutOnly[] = {"layout-list", "format",   "codepage", "trim",     "strict",
+                                             "strict-sign", "strict-binary", "float", "sync", "occurs",
+                                             "redefine",    "where",    "csv-delimiter", "eol"};
+    static const char* const notWithLayout[] = {"type",   "crlf",   "table",  "keep",   "part",  "cross",
+                                                "split",  "prefix", "suffix", "number", "fields", "text-delim",
+                                                "drop-deleted", "hexlog"};
+    const bool layout = p.has("layout");
+    for (const char* name : layoutOnly)
+        if (!layout && p.has(name))
+            return std::string("--") + name + " nur mit --layout";
+    for (const char* name : notWithLayout)
+        if (layout && p.has(name))
+            return std::string("--layout und --") + name + " schließen sich aus";
+    return std::nullopt;
+}
+
 // The usage rules between options, once all are read.
 Refusal finish(const Parsed& p)
 {
     const CliOptions& o = p.line.options;
-    if (o.inputs.empty())
+    if (auto refused = layoutRules(p))
+        return refused;
+    if (o.inputs.empty() && !o.copybook.list)
         return "keine Eingabedatei angegeben";
     if (p.has("fixed") && (p.has("variable") || p.has("rdw") || p.has("bdw")))
         return "--fixed und variable Sätze (--variable, --rdw, --bdw) schließen sich aus";

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <optional>
 
+#include "cli/layoutconvert.h"
 #include "cli/outputplan.h"
 #include "cli/terminal.h"
 #include "codetables/codetables.h"
@@ -297,10 +298,7 @@ bool InputConversion::openDescribed()
     s.RecEnd = RecordEnd::No;
     s.RecLen = static_cast<std::int32_t>(std::max<std::size_t>(survey.longest, 1));
     s.RecCount = static_cast<std::int32_t>(survey.records);
-    s.BaseName = OutputBaseName(s.FileTitle.view());
-    s.OutFileName = ConvertedFileName(s.BaseName.view());
-    s.StructFileName = s.BaseName.str() + ".std";
-    s.SampleFileName = s.BaseName.str() + ".exp";
+    DeriveOutputNames();
     return true;
 }
 
@@ -394,9 +392,7 @@ bool InputConversion::setOptions()
         s.SplitCount = *split;
     }
     if (m_options.number) {
-        // Each split file numbers from the start again: the largest one counts.
-        const std::int32_t numbered = m_options.split ? std::min(*m_options.split, records) : records;
-        if (auto refused = RunningNumberCheck(*m_options.number, numbered))
+        if (auto refused = RunningNumberCheck(*m_options.number, NumberedRecords(records, m_options.split.value_or(0))))
             return refuse(*refused);
         s.RunNoOn = 1;
         s.RunNoStart = *m_options.number;
@@ -440,14 +436,14 @@ bool InputConversion::setOutput()
     else if (!m_options.output.empty())
         m_outName = fs::path(AbsoluteName(m_options.output, m_places.workingDir)).filename().string();
     else
-        m_outName = s.OutFileName.str();
+        m_outName = m_dbase ? s.DbfOutFileName.str() : s.OutFileName.str();
     if (m_outName.empty() || platform::directoryExists(m_outputDir + "/" + m_outName))
         return refuse("`" + ShownName(m_outputDir + "/" + m_outName, m_places.workingDir) + "´ ist ein Verzeichnis!");
     // The name the program shows is held to the state's length, not the directory it stands in.
     if (m_outName.size() > NameCapacity)
         return refuse("Der Dateiname ist länger als 100 Zeichen!");
     enterDir(m_outputDir);
-    s.OutFileName = m_outName;
+    (m_dbase ? s.DbfOutFileName : s.OutFileName) = m_outName;
     if (m_dbase) {
         // The pass compares its output with the table from the output's directory.
         const std::string table = shortestPath(m_inputPath, m_outputDir);
@@ -499,7 +495,7 @@ bool InputConversion::convert()
     settings.keepRanges = m_options.keep;
     settings.inputName = m_inputPath;
     if (!settings.fieldWidths.empty())
-        LoadFieldWidths(*widths);
+        StoreFieldWidths(settings.fieldWidths);
     std::optional<DescriptorRecords> records;
     if (m_descriptors)
         records.emplace(s.DataFile, *m_descriptors, s.DataFile.name());
@@ -525,6 +521,8 @@ bool InputConversion::copyToStandardOutput()
 int ConvertInput(const CliOptions& options, const std::string& input, const CliPlaces& places,
                  std::vector<std::string>* hexLogSection)
 {
+    if (!options.copybook.file.empty())
+        return ConvertWithLayout(options, input, places);
     int status = InputConversion(options, input, places, hexLogSection).run();
     if (Interrupted())
         status = InterruptedStatus();

@@ -34,7 +34,7 @@ Names windowNames(const std::string& title, const CliOptions& options)
         s.InFileName = title;
         s.FileTitle = title;
         DeriveDbaseNames();
-        Names names{s.OutFileName.str(), s.StructFileName.str()};
+        Names names{s.DbfOutFileName.str(), s.StructFileName.str()};
         resetToStartValues(s);
         return names;
     }

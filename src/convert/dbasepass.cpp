@@ -117,7 +117,9 @@ void DbasePass::run()
         s.InsLen = static_cast<std::int16_t>(m_insertion.text.size());
     }
 
-    FileEnd end = startOutput(s.OutFileName.str());
+    const std::string name = s.DbfOutFileName.str();
+    m_display.setOutputName(name);
+    FileEnd end = startOutput(name);
     if (end == FileEnd::LoopDone) {
         // A part from record 0 starts with the first record: there is no record 0.
         const bool part = m_selection.partOn;
@@ -143,7 +145,8 @@ FileEnd DbasePass::startOutput(const std::string& name)
     const AppState& s = appState();
     if (RefuseSameFile(name, s.DbfTable.Name.str()))
         return FileEnd::Refused;
-    if (!MayOverwrite(name))
+    // After a data file's pass in the same Start the question needs the name.
+    if (!MayOverwrite(name, s.DataOpen == 1))
         return FileEnd::Declined;
     try {
         m_output.create(name);

@@ -1,6 +1,6 @@
 #pragma once
 // The dBase conversion pass: every record of the open table becomes one text
-// line of the output file OutFileName (its data part, with prefix or suffix,
+// line of the output file DbfOutFileName (its data part, with prefix or suffix,
 // translation and running number), deleted records kept or left out.
 
 #include "convert/rundisplay.h"

@@ -36,14 +36,17 @@ bool IsComplete(FileEnd end)
     return end == FileEnd::LoopDone || end == FileEnd::SectionDone;
 }
 
-bool MayOverwrite(const std::string& name)
+bool MayOverwrite(const std::string& name, bool sayName)
 {
     // A descriptor given by name (/dev/stdout) is the place the caller chose, not a file to replace.
     if (!platform::fileExists(name) || platform::descriptorNamed(name))
         return true;
     ui().beep(platform::beep::Default4);
-    return ui().messageDialog("Datei existent! Überschreiben?", platform::MsgDlgType::Warning,
-                              platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+    std::string question = "Datei existent! Überschreiben?";
+    if (sayName)
+        question += "\n`" + name + "´";
+    return ui().messageDialog(question, platform::MsgDlgType::Warning, platform::MsgButtons::YesNo) ==
+           platform::MsgResult::Yes;
 }
 
 bool RefuseSameFile(const std::string& outName, const std::string& inName)

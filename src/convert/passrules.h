@@ -33,9 +33,10 @@ enum class PassEnd { Finished, Declined, Stopped, Refused, Failed };
 // Whether an output file holds every record it should and may take its name.
 [[nodiscard]] bool IsComplete(FileEnd end);
 
-// When a file named name exists: beep 4 and "Datei existent! Überschreiben?".
-// True when name may be written (no such file, or Yes).
-[[nodiscard]] bool MayOverwrite(const std::string& name);
+// When a file named name exists: beep 4 and "Datei existent! Überschreiben?",
+// with a second line naming the file when sayName (a run that writes several
+// files). True when name may be written (no such file, or Yes).
+[[nodiscard]] bool MayOverwrite(const std::string& name, bool sayName);
 
 // When the output name names the input file, however spelled: the message
 // "Ausgabedatei = Eingabedatei `name´! Nichts geschrieben." and true.

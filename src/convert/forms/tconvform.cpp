@@ -172,7 +172,8 @@ void TConvForm::FormActivate()
     if (s.DataOpen == 1)
         PrepareDataRun();
     s.WorkDir = platform::currentDir();
-    ConMemo2->setText(toolkit::fromFileName(s.OutFileName.view()));
+    // A data file's pass runs first; a table alone shows its own output.
+    ConMemo2->setText(toolkit::fromFileName(s.DataOpen == 1 ? s.OutFileName.view() : s.DbfOutFileName.view()));
 }
 
 void TConvForm::CPlayBtnClick()
