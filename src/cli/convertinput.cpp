@@ -392,9 +392,7 @@ bool InputConversion::setOptions()
         s.SplitCount = *split;
     }
     if (m_options.number) {
-        // Each split file numbers from the start again: the largest one counts.
-        const std::int32_t numbered = m_options.split ? std::min(*m_options.split, records) : records;
-        if (auto refused = RunningNumberCheck(*m_options.number, numbered))
+        if (auto refused = RunningNumberCheck(*m_options.number, NumberedRecords(records, m_options.split.value_or(0))))
             return refuse(*refused);
         s.RunNoOn = 1;
         s.RunNoStart = *m_options.number;

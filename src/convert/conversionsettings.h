@@ -64,10 +64,6 @@ struct ConversionSettings {
     // The overwrite question names its file in a second line.
     bool nameInQuestions = false;
 
-    // Threads that translate plain fixed records beside the pass, ahead of
-    // it (0: the pass alone). What is written is the same either way.
-    int helperThreads = 2;
-
     [[nodiscard]] static CodeTable identityTable();
 };
 
