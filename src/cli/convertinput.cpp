@@ -507,9 +507,8 @@ bool InputConversion::setOptions()
         s.SplitCount = *split;
     }
     if (m_options.number) {
-        // Each split file numbers from the start again: the largest one counts.
-        const std::int32_t numbered = m_options.split ? std::min(*m_options.split, records) : records;
-        if (auto refused = RunningNumberCheck(*m_options.number, numbered); refused && !m_streamed)
+        if (auto refused = RunningNumberCheck(*m_options.number, NumberedRecords(records, m_options.split.value_or(0)));
+            refused && !m_streamed)
             return refuse(*refused);
         s.RunNoOn = 1;
         s.RunNoStart = *m_options.number;
@@ -611,7 +610,8 @@ bool InputConversion::convert()
             m_display.appendLogLine(line);
     }
     if (m_dbase) {
-        RunDbasePass(m_display);
+        if (RunDbasePass(m_display) == PassEnd::Stopped)
+            m_screen.say(UnfinishedRunText(m_display.written()));
         return true;
     }
     PrepareDataRun();
@@ -635,6 +635,8 @@ bool InputConversion::convert()
         records.emplace(s.DataFile, *m_descriptors, s.DataFile.name(), descriptorWords());
     const DataPassResult result =
         RunDataPass(settings, s.DataFile, m_display, RunStateFromState(s), records ? &*records : nullptr);
+    if (result.end == PassEnd::Stopped)
+        m_screen.say(UnfinishedRunText(m_display.written()));
     return result.end == PassEnd::Finished;
 }
 
