@@ -483,7 +483,8 @@ bool InputConversion::convert()
             m_display.appendLogLine(line);
     }
     if (m_dbase) {
-        RunDbasePass(m_display);
+        if (RunDbasePass(m_display) == PassEnd::Stopped)
+            m_screen.say(UnfinishedRunText(m_display.written()));
         return true;
     }
     PrepareDataRun();
@@ -501,6 +502,8 @@ bool InputConversion::convert()
         records.emplace(s.DataFile, *m_descriptors, s.DataFile.name());
     const DataPassResult result =
         RunDataPass(settings, s.DataFile, m_display, RunStateFromState(s), records ? &*records : nullptr);
+    if (result.end == PassEnd::Stopped)
+        m_screen.say(UnfinishedRunText(m_display.written()));
     return result.end == PassEnd::Finished;
 }
 

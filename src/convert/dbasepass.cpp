@@ -74,7 +74,7 @@ public:
         m_line.assign(InsTextCapacity + RecBufSize + InsTextCapacity + RunNoLength + LineEndLength, 0);
     }
 
-    void run();
+    PassEnd run();
 
 private:
     [[nodiscard]] FileEnd startOutput(const std::string& name);
@@ -97,7 +97,7 @@ private:
     std::int64_t m_delSkipped = 0;
 };
 
-void DbasePass::run()
+PassEnd DbasePass::run()
 {
     AppState& s = appState();
     m_run.recSelected = false;
@@ -137,6 +137,7 @@ void DbasePass::run()
     if (end == FileEnd::LoopDone)
         reportDeleted();
     endSteps(end);
+    return PassEndOf(end);
 }
 
 // The refusals and checks before the loop; LoopDone when the loop may run.
@@ -257,8 +258,8 @@ void DbasePass::endSteps(FileEnd end)
 
 } // namespace
 
-void RunDbasePass(RunDisplay& display)
+PassEnd RunDbasePass(RunDisplay& display)
 {
     DbasePass pass(display);
-    pass.run();
+    return pass.run();
 }

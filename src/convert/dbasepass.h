@@ -3,10 +3,11 @@
 // line of the output file DbfOutFileName (its data part, with prefix or suffix,
 // translation and running number), deleted records kept or left out.
 
+#include "convert/passrules.h"
 #include "convert/rundisplay.h"
 
 // Runs the pass. Only a complete output takes its name: after a stop, a
 // failed check, a record that cannot be read or a failure writing (each with
 // its message) the unfinished output is dropped, an older file of that name
-// stays as it was, and the run does not say it finished.
-void RunDbasePass(RunDisplay& display);
+// stays as it was, and the run does not say it finished. Returns how it ended.
+PassEnd RunDbasePass(RunDisplay& display);

@@ -74,8 +74,27 @@ void EndOutputFile(OutputFile& output, FileEnd end, bool hexLogOn, RunDisplay& d
         return;
     }
     output.commit();
+    display.fileWritten(output.name());
     if (end == FileEnd::LoopDone)
         AppendDateLine(hexLogOn, display);
+}
+
+std::string UnfinishedRunText(const std::vector<std::string>& written)
+{
+    // Of a long split run the first files and the last are named.
+    constexpr std::size_t MostNamed = 8;
+    std::string text = "Konvertierung abgebrochen! ";
+    if (written.empty())
+        return text + "Nichts geschrieben.";
+    text += "Geschrieben: ";
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        if (written.size() > MostNamed && k == MostNamed - 1) {
+            text += "... `" + written.back() + "´ (" + std::to_string(written.size()) + " Dateien).";
+            return text;
+        }
+        text += "`" + written[k] + "´" + (k + 1 < written.size() ? ", " : ".");
+    }
+    return text;
 }
 
 void AppendDateLine(bool hexLogOn, RunDisplay& display)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/outputfile.h"
 #include "convert/rundisplay.h"
@@ -50,6 +51,11 @@ void ReportOutputError(const platform::IoError& error);
 // The date line goes to the hex log only after a loop that ran to its end.
 // May throw OutputError from the commit.
 void EndOutputFile(OutputFile& output, FileEnd end, bool hexLogOn, RunDisplay& display);
+
+// What a run says that did not come to its end (stopped, declined, failed),
+// with the output files it wrote whole: "Konvertierung abgebrochen! Nichts
+// geschrieben." when there are none.
+[[nodiscard]] std::string UnfinishedRunText(const std::vector<std::string>& written);
 
 // The date line of the hex log (the system's short date), when it is on.
 void AppendDateLine(bool hexLogOn, RunDisplay& display);

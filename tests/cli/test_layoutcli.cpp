@@ -148,6 +148,23 @@ TEST(LayoutCli, RefusesBadCopybooksAndOptionsWritingNothing)
         EXPECT_TRUE(name == "KUNDEN.cpy" || name == "DTAR020.cpy" || name == "sales.dat" || name == "sales.jsonl") << name;
 }
 
+TEST(LayoutCli, TwoInputsWritingOneOutputAreRefusedFirst)
+{
+    TempDir dir;
+    dir.write("DTAR020.cpy", Sales);
+    dir.write("sales.dat", First);
+    dir.write("sales.bin", Second);
+    const CliResult result = RunCli(dir.path(), {"--layout", "DTAR020.cpy", "-f", "sales.dat", "sales.bin"});
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("sales.jsonl"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("sales.jsonl")));
+    // Apart in --output-dir, each under its own name.
+    std::filesystem::create_directory(dir.file("out"));
+    const CliResult apart = RunCli(dir.path(), {"--layout", "DTAR020.cpy", "-f", "--format", "csv", "--output-dir", "out", "sales.dat"});
+    EXPECT_EQ(apart.status, 0) << apart.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/sales.csv")));
+}
+
 TEST(LayoutCli, ReadsShortAndDescribedRecords)
 {
     TempDir dir;
