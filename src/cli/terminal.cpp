@@ -76,6 +76,11 @@ bool PipeClosed()
     return pipeClosed != 0;
 }
 
+void ClearInterruption()
+{
+    interrupted = 0;
+}
+
 int InterruptedStatus()
 {
     return 128 + interrupted;
