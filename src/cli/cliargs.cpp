@@ -272,8 +272,50 @@ const std::vector<Option>& optionTable()
              p.line.options.quiet = true;
              return std::nullopt;
          }},
+        {"codepage", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             const platform::CodePage* page = platform::findCodePage(use.text());
+             if (!page || !page->ebcdic())
+                 return use.bad("keine eingebaute Host-Codepage (" + platform::hostCodePageNames() + ")");
+             p.line.options.codePage = page;
+             return std::nullopt;
+         }},
+        {"to", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             if (use.text() != "utf-8" && use.text() != "UTF-8")
+                 return use.bad("erwartet utf-8");
+             p.line.options.toUtf8 = true;
+             return std::nullopt;
+         }},
+        {"eol", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             if (use.text() != "crlf" && use.text() != "lf")
+                 return use.bad("erwartet crlf oder lf");
+             p.line.options.lfLineEnds = use.text() == "lf";
+             return std::nullopt;
+         }},
     };
     return table;
+}
+
+// A table file is a map of its own: neither a built-in page nor the code set
+// it writes can be known from it.
+bool tableOfItsOwn(Translation t)
+{
+    return t == Translation::Customer || t == Translation::TranRead;
+}
+
+Refusal codeSetRules(const CliOptions& o)
+{
+    const Translation t = EffectiveTranslation(o);
+    if (o.codePage && tableOfItsOwn(t))
+        return "--codepage nicht mit einer eigenen Codetabelle (-T DATEI, customer, tranread)";
+    if (o.toUtf8 && tableOfItsOwn(t))
+        return "--to utf-8: der Zeichensatz, den eine eigene Codetabelle (-T DATEI, customer, tranread) "
+               "schreibt, ist unbekannt";
+    if (o.toUtf8 && !OutputCodePage(o))
+        return "--to utf-8 für EBCDIC-Ausgabe nur mit --codepage";
+    return std::nullopt;
 }
 
 // The usage rules between options, once all are read.
@@ -300,6 +342,8 @@ Refusal finish(const Parsed& p)
         return "--output nur mit einer Eingabedatei";
     if (!o.output.empty() && o.split)
         return "--split benennt seine Dateien wie das Fenster, ohne --output";
+    if (auto refused = codeSetRules(o))
+        return refused;
     return std::nullopt;
 }
 
@@ -464,6 +508,38 @@ std::variant<ParsedCommandLine, UsageError> Parser::parse()
 std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& arguments)
 {
     return Parser(arguments).parse();
+}
+
+Translation EffectiveTranslation(const CliOptions& o)
+{
+    if (o.translation)
+        return *o.translation;
+    if (!o.tableFile.empty())
+        return Translation::Customer;
+    if (o.type == CharacterSet::Ebcdic)
+        return Translation::EbcToAns;
+    if (o.codePage)
+        return o.type == CharacterSet::Ascii ? Translation::AscToEbc : Translation::AnsToEbc;
+    return Translation::None;
+}
+
+const platform::CodePage* OutputCodePage(const CliOptions& o)
+{
+    const auto ofType = [&o](CharacterSet type) -> const platform::CodePage* {
+        if (type == CharacterSet::Ebcdic)
+            return o.codePage;
+        return type == CharacterSet::Ascii ? &platform::oemCodePage() : &platform::ansiCodePage();
+    };
+    switch (EffectiveTranslation(o)) {
+    case Translation::EbcToAns:
+    case Translation::AscToAns: return &platform::ansiCodePage();
+    case Translation::EbcToAsc:
+    case Translation::AnsToAsc: return &platform::oemCodePage();
+    case Translation::AnsToEbc:
+    case Translation::AscToEbc: return o.codePage;
+    case Translation::None: return ofType(o.type);
+    default: return nullptr;
+    }
 }
 
 std::vector<std::string> LongOptionNames()

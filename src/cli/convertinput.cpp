@@ -109,6 +109,10 @@ private:
     bool convert();
     bool copyToStandardOutput();
     bool writeHexLog();
+    [[nodiscard]] OutputForm outputForm() const
+    {
+        return {m_options.toUtf8 ? OutputCodePage(m_options) : nullptr, m_options.lfLineEnds};
+    }
     [[nodiscard]] bool refuse(const std::string& text)
     {
         m_screen.fail(text);
@@ -149,6 +153,7 @@ void InputConversion::prepareState()
 {
     AppState& s = appState();
     resetToStartValues(s);
+    UseBuiltInCodePage(m_options.codePage);
     s.UI = &m_screen;
     s.Shell = &m_screen;
     s.StartDir = m_places.dataDir;
@@ -279,9 +284,9 @@ bool InputConversion::setTranslation()
         s.TransName = Translation::Customer;
         return true;
     }
-    if (!m_options.translation)
+    const Translation t = EffectiveTranslation(m_options);
+    if (t == Translation::None)
         return true;
-    const Translation t = *m_options.translation;
     struct Table {
         Translation token;
         const char* file;
@@ -386,8 +391,9 @@ bool InputConversion::setOutput()
 bool InputConversion::convert()
 {
     AppState& s = appState();
-    // Records after descriptor words become lines: that alone is something to do.
-    if (m_descriptors) {
+    // Records after descriptor words become lines, and records that go out in
+    // another form than they came: either alone is something to do.
+    if (m_descriptors || (!m_dbase && !outputForm().asWritten())) {
         s.OutSize = EstimateOutSize(s.RecCount, s.RecLen + 2);
         if (s.OutSize > s.DiskFree)
             return refuse("Nicht genügend Plattenplatz!!");
@@ -406,7 +412,7 @@ bool InputConversion::convert()
             m_display.appendLogLine(line);
     }
     if (m_dbase) {
-        RunDbasePass(m_display);
+        RunDbasePass(m_display, {m_options.number.value_or(1), outputForm()});
         return true;
     }
     PrepareDataRun();
@@ -416,6 +422,7 @@ bool InputConversion::convert()
     const std::vector<std::string>* widths = m_widths ? &*m_widths : nullptr;
     ConversionSettings settings = SettingsFromState(s, widths);
     settings.keepRanges = m_options.keep;
+    settings.outputForm = outputForm();
     if (!settings.fieldWidths.empty())
         LoadFieldWidths(*widths);
     std::optional<DescriptorRecords> records;
