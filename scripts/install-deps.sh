@@ -12,6 +12,12 @@ packages=(
   poppler-utils
   python3-dbfread
   desktop-file-utils
+  lintian
+  gnucobol3
+  pybind11-dev python3-dev python3-numpy python3-pandas
+  python3-pytest
+  python3-dask python3-distributed
+  ccache
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "convert/outputfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -59,10 +60,8 @@ void OutputFile::create(const std::string& name)
     // The descriptor of mkostemp is written through: opening the file again
     // with truncation would make ext4 flush all of it to disk at close.
     m_writer.adopt(fd, m_tempName);
-    if (!m_buffer) {
-        m_buffer = std::make_unique_for_overwrite<unsigned char[]>(BufferCapacity);
-        m_capacity = BufferCapacity;
-    }
+    m_behind.start([this](std::span<const unsigned char> bytes) { m_writer.write(bytes.data(), bytes.size()); });
+    m_buffer = m_behind.exchange(std::move(m_buffer), 0, BufferCapacity);
     m_used = 0;
 }
 
@@ -74,20 +73,15 @@ void OutputFile::write(const void* bytes, std::size_t count)
 
 unsigned char* OutputFile::reserve(std::size_t count)
 {
-    if (m_used + count > m_capacity) {
-        flush();
-        if (count > m_capacity) {
-            m_buffer = std::make_unique_for_overwrite<unsigned char[]>(count);
-            m_capacity = count;
-        }
-    }
-    return m_buffer.get() + m_used;
+    if (m_used + count > m_buffer.capacity)
+        flush(count);
+    return m_buffer.bytes.get() + m_used;
 }
 
-void OutputFile::flush()
+void OutputFile::flush(std::size_t next)
 {
     try {
-        m_writer.write(m_buffer.get(), m_used);
+        m_buffer = m_behind.exchange(std::move(m_buffer), m_used, std::max(BufferCapacity, next));
     } catch (const platform::IoError& error) {
         fail(error);
     }
@@ -100,6 +94,7 @@ void OutputFile::commit()
         return;
     flush();
     try {
+        m_behind.drain();
         m_writer.close();
     } catch (const platform::IoError& error) {
         fail(error);
@@ -115,6 +110,7 @@ void OutputFile::commit()
 void OutputFile::discard() noexcept
 {
     m_used = 0;
+    m_behind.cancel();
     try {
         m_writer.close();
     } catch (const platform::IoError&) {

@@ -10,6 +10,7 @@
 
 #include "platform/errors.h"
 #include "platform/linewriter.h"
+#include "platform/writebehind.h"
 
 // A failure to create, write or finish the output file; it names the output,
 // not the file beside it.
@@ -40,12 +41,14 @@ public:
 
 private:
     [[noreturn]] void fail(const platform::IoError& error);
-    void flush();
+    // Hands the buffer over to be written; the next one has room for at least next bytes.
+    void flush(std::size_t next = 0);
 
     platform::LineWriter m_writer;
-    // Large writes cost the system less per byte.
-    std::unique_ptr<unsigned char[]> m_buffer;
-    std::size_t m_capacity = 0;
+    // Large writes cost the system less per byte. A full buffer is written on
+    // a thread of its own while the pass fills the next one.
+    platform::WriteBehind m_behind;
+    platform::WriteBehind::Buffer m_buffer;
     std::size_t m_used = 0;
     std::string m_name;
     std::string m_tempName;

@@ -188,3 +188,15 @@ void ScanDataFile()
     s.FilePos = 0;
     s.DataFile.seek(0);
 }
+
+void RaiseRecordLength(std::int32_t length)
+{
+    AppState& s = appState();
+    const std::int32_t added = std::max(length - s.RecLen, 0);
+    s.RecLen += added;
+    // Unmeasured (0) stays unmeasured: the pass then takes its own measure.
+    if (s.ReadWindow > 0)
+        s.ReadWindow = std::min(s.ReadWindow + added, RecBufSize);
+    if (s.FixedWidth > 0)
+        s.FixedWidth += added;
+}

@@ -1,6 +1,7 @@
 #include "toolkit/mdiframe.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QShortcut>
@@ -48,9 +49,22 @@ MdiFrame::MdiFrame(QWidget* parent) : QMdiArea(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(this, &QMdiArea::subWindowActivated, this, &MdiFrame::childActivated);
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
-    auto* switchKey = new QShortcut(QKeySequence(Qt::Key_F6), this);
-    switchKey->setContext(Qt::WindowShortcut);
-    connect(switchKey, &QShortcut::activated, this, &MdiFrame::switchKeyboard);
+    addKey(QKeySequence(Qt::Key_F6), [this] { switchKeyboard(); });
+    // Ctrl+F6 as on the original platform, Ctrl+Tab as in every MDI program;
+    // with Shift back.
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_F6), QKeySequence(Qt::CTRL | Qt::Key_Tab)})
+        addKey(key, [this] { stepChild(1); });
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6),
+                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)})
+        addKey(key, [this] { stepChild(-1); });
+}
+
+void MdiFrame::addKey(const QKeySequence& key, const std::function<void()>& action)
+{
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, action);
 }
 
 // The focus moves while the widgets below go; by then this is no frame any more.
@@ -69,16 +83,58 @@ void MdiFrame::focusChanged(QWidget* now)
     settleMnemonics(top, subWindowOf(now, top) ? activeSubWindow() : nullptr);
 }
 
+// The document window the keyboard goes back to: the active one, or, when a
+// modal dialog or another window took the activation away, the last active.
+QMdiSubWindow* MdiFrame::currentChild() const
+{
+    if (QMdiSubWindow* active = activeSubWindow())
+        return active;
+    const QList<QMdiSubWindow*> history = subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend(); ++it)
+        if ((*it)->isVisible())
+            return *it;
+    return nullptr;
+}
+
+void MdiFrame::giveKeyboardTo(QMdiSubWindow* child)
+{
+    setActiveSubWindow(child);
+    QWidget* inside = child->widget()->focusWidget();
+    if (!inside) {
+        const QList<QWidget*> widgets = child->widget()->findChildren<QWidget*>();
+        const auto takes = [](const QWidget* w) { return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus); };
+        if (const auto it = std::find_if(widgets.begin(), widgets.end(), takes); it != widgets.end())
+            inside = *it;
+    }
+    (inside ? inside : child->widget())->setFocus(Qt::ShortcutFocusReason);
+    settleMnemonics(window(), child);
+}
+
+// With no document window active the first step reaches the last active one.
+void MdiFrame::stepChild(int direction)
+{
+    QList<QMdiSubWindow*> children = subWindowList(QMdiArea::CreationOrder);
+    children.removeIf([](const QMdiSubWindow* w) { return !w->isVisible(); });
+    if (children.isEmpty())
+        return;
+    QMdiSubWindow* target = currentChild();
+    if (activeSubWindow()) {
+        const auto count = children.size();
+        const auto at = children.indexOf(activeSubWindow());
+        target = children[((at + direction) % count + count) % count];
+    }
+    giveKeyboardTo(target);
+}
+
 void MdiFrame::switchKeyboard()
 {
     QWidget* top = window();
     QWidget* focus = QApplication::focusWidget();
-    QMdiSubWindow* active = activeSubWindow();
-    if (active && !(focus && subWindowOf(focus, top))) {
-        active->widget()->setFocus(Qt::ShortcutFocusReason);
-        if (QWidget* inside = active->widget()->focusWidget())
-            inside->setFocus(Qt::ShortcutFocusReason);
-        return;
+    if (!(focus && subWindowOf(focus, top))) {
+        if (QMdiSubWindow* child = currentChild()) {
+            giveKeyboardTo(child);
+            return;
+        }
     }
     for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
         if (button->window() == top && !subWindowOf(button, top) && button->isVisible() && button->isEnabled()) {

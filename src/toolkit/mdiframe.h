@@ -3,9 +3,12 @@
 // sub-windows, are deleted when closed, run their activation handler each time
 // they become active, and their mnemonics win over the frame's while the
 // keyboard is in them. F6 moves the keyboard from the active child window to
-// the frame's own buttons and back; there the frame's mnemonics win.
+// the frame's own buttons and back; there the frame's mnemonics win. Ctrl+F6
+// and Ctrl+Tab (with Shift: back) step through the child windows.
 
 #include <QMdiArea>
+
+#include <functional>
 
 class QAbstractButton;
 class QMdiSubWindow;
@@ -27,6 +30,10 @@ private:
     void childActivated(QMdiSubWindow* window);
     void focusChanged(QWidget* now);
     void switchKeyboard();
+    void stepChild(int direction);
+    [[nodiscard]] QMdiSubWindow* currentChild() const;
+    void giveKeyboardTo(QMdiSubWindow* child);
+    void addKey(const QKeySequence& key, const std::function<void()>& action);
 
     QMetaObject::Connection m_focusWatch;
 };

@@ -32,7 +32,7 @@ TEST(InstalledConverter, WorksFromThePrefixWithTheInstalledTables)
                                 "/bin/zandor-convert' -q -t ebcdic -f 3 --crlf no -T ebctoans HOST.DAT";
     ASSERT_EQ(shell(command), 0);
     EXPECT_EQ(work.read("HOSTc.dat"), "ABC\r\n");
-    EXPECT_EQ(shell("test -f '" + prefix.path() + "/share/man/man1/zandor-convert.1'"), 0);
+    EXPECT_EQ(shell("test -f '" + prefix.path() + "/share/man/man1/zandor-convert.1.gz'"), 0);
 }
 
 } // namespace

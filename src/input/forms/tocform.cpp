@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "state/appstate.h"
+#include "input/scandatafile.h"
 #include "platform/numbers.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/texts.h"
@@ -89,7 +90,7 @@ void TOCForm::ChangeBtnClick()
         ui().messageBox("Satzlänge > 2010 nicht erlaubt!", "Error", platform::MsgIcon::Stop);
         return;
     }
-    s.RecLen = length;
+    RaiseRecordLength(length);
     ShowLengths("Satzanzahl: ");
 }
 

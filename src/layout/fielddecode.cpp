@@ -1,0 +1,454 @@
+#include "layout/fielddecode.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace layout {
+
+namespace {
+
+constexpr Decoded number() { return {FieldState::Number, ""}; }
+constexpr Decoded text() { return {FieldState::Text, ""}; }
+constexpr Decoded invalid(const char* reason) { return {FieldState::Invalid, reason}; }
+
+const char* const BadDigit = "ungültige Ziffer";
+const char* const BadZone = "ungültige Zone";
+const char* const BadSign = "ungültiges Vorzeichen";
+const char* const UnsignedSign = "Vorzeichen in vorzeichenlosem Feld";
+
+struct Sign {
+    bool valid = false;
+    bool negative = false;
+};
+
+// The sign an EBCDIC zone or packed sign nibble gives; an unsigned field takes
+// only F under strict signs and is positive otherwise.
+Sign signOf(unsigned nibble, bool isSigned, bool strict)
+{
+    const bool positive = nibble == 0xC || nibble == 0xA || nibble == 0xE || nibble == 0xF;
+    const bool negative = nibble == 0xD || nibble == 0xB;
+    if (!positive && !negative)
+        return {};
+    if (!isSigned)
+        return {!strict || nibble == 0xF, false};
+    return {true, negative};
+}
+
+bool isBlank(std::span<const unsigned char> bytes, bool ebcdic)
+{
+    const unsigned char blank = ebcdic ? 0x40 : 0x20;
+    for (unsigned char b : bytes)
+        if (b != blank)
+            return false;
+    return !bytes.empty();
+}
+
+void appendZero(std::string& out, int scale)
+{
+    AppendDecimal(out, false, "0", 1, scale);
+}
+
+// An ASCII overpunched digit: the digit, and whether it says minus; nothing if it is none.
+std::optional<std::pair<int, bool>> overpunch(unsigned char c)
+{
+    if (c == '{')
+        return std::pair{0, false};
+    if (c >= 'A' && c <= 'I')
+        return std::pair{c - 'A' + 1, false};
+    if (c == '}')
+        return std::pair{0, true};
+    if (c >= 'J' && c <= 'R')
+        return std::pair{c - 'J' + 1, true};
+    if (c >= 0x70 && c <= 0x79)  // as GnuCOBOL writes a negative digit
+        return std::pair{c - 0x70, true};
+    return std::nullopt;
+}
+
+Decoded zoned(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+{
+    const Picture& pic = *item.picture;
+    const bool ebcdic = options.codePage->ebcdic;
+    if (item.blankWhenZero && isBlank(bytes, ebcdic)) {
+        appendZero(out, pic.scale);
+        return number();
+    }
+    std::span<const unsigned char> digits = bytes;
+    bool negative = false;
+    if (item.signSeparate) {
+        const unsigned char s = item.signLeading ? bytes.front() : bytes.back();
+        const unsigned char plus = ebcdic ? 0x4E : '+';
+        const unsigned char minus = ebcdic ? 0x60 : '-';
+        if (s != plus && s != minus)
+            return invalid(BadSign);
+        negative = s == minus;
+        digits = item.signLeading ? bytes.subspan(1) : bytes.first(bytes.size() - 1);
+    }
+    const std::size_t n = digits.size();
+    const std::size_t signAt = item.signSeparate ? n : item.signLeading ? 0 : n - 1;
+    char text[64];
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char b = digits[i];
+        if (ebcdic) {
+            const unsigned zone = b >> 4, digit = b & 0xF;
+            if (digit > 9)
+                return invalid(BadDigit);
+            if (i == signAt && zone != 0xF) {
+                const Sign sign = signOf(zone, pic.hasSign, options.strictSign);
+                if (!sign.valid)
+                    return invalid(signOf(zone, true, false).valid ? UnsignedSign : BadZone);
+                negative = sign.negative;
+            } else if (zone != 0xF) {
+                return invalid(BadZone);
+            }
+            text[i] = static_cast<char>('0' + digit);
+            continue;
+        }
+        if (b >= '0' && b <= '9') {
+            text[i] = static_cast<char>(b);
+            continue;
+        }
+        const auto punched = i == signAt ? overpunch(b) : std::nullopt;
+        if (!punched)
+            return invalid(BadDigit);
+        if (!pic.hasSign && options.strictSign)
+            return invalid(UnsignedSign);
+        negative = pic.hasSign && punched->second;
+        text[i] = static_cast<char>('0' + punched->first);
+    }
+    AppendDecimal(out, negative, text, n, pic.scale);
+    return number();
+}
+
+Decoded packed(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+{
+    const Picture& pic = *item.picture;
+    char text[64];
+    std::size_t n = 0;
+    const std::size_t last = bytes.size() - 1;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned high = bytes[i] >> 4, low = bytes[i] & 0xF;
+        if (high > 9 || (i < last && low > 9))
+            return invalid(isBlank(bytes, true) ? "Leerzeichen in gepacktem Feld" : BadDigit);
+        text[n++] = static_cast<char>('0' + high);
+        if (i < last)
+            text[n++] = static_cast<char>('0' + low);
+    }
+    const Sign sign = signOf(bytes[last] & 0xF, pic.hasSign, options.strictSign);
+    if (!sign.valid)
+        return invalid(isBlank(bytes, true)                        ? "Leerzeichen in gepacktem Feld"
+                       : signOf(bytes[last] & 0xF, true, false).valid ? UnsignedSign
+                                                                      : BadSign);
+    // An even digit count leaves the first nibble unused: it must be zero.
+    const std::size_t pad = n - static_cast<std::size_t>(pic.digits);
+    if (pad == 1 && text[0] != '0')
+        return invalid(BadDigit);
+    AppendDecimal(out, sign.negative, text + pad, n - pad, pic.scale);
+    return number();
+}
+
+Decoded binary(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+{
+    const Picture& pic = *item.picture;
+    std::uint64_t raw = 0;
+    for (unsigned char b : bytes)
+        raw = raw << 8 | b;
+    bool negative = false;
+    std::uint64_t magnitude = raw;
+    const unsigned bits = static_cast<unsigned>(bytes.size() * 8);
+    if (pic.hasSign && (raw >> (bits - 1)) != 0) {
+        negative = true;
+        const std::uint64_t mask = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+        magnitude = ((~raw) & mask) + 1;  // two's complement; 2^63 stays exact in unsigned
+    }
+    if (options.strictBinary && item.usage == Usage::Binary) {
+        std::uint64_t limit = 1;
+        for (int i = 0; i < pic.digits; ++i)
+            limit *= 10;
+        if (magnitude >= limit)
+            return invalid("Wert breiter als PIC");
+    }
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, magnitude).ptr;
+    AppendDecimal(out, negative, text, static_cast<std::size_t>(end - text), pic.scale);
+    return number();
+}
+
+Decoded floating(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+{
+    std::uint64_t raw = 0;
+    for (unsigned char b : bytes)
+        raw = raw << 8 | b;
+    double value = 0;
+    const bool single = item.usage == Usage::Float4;
+    if (options.ieeeFloat) {
+        if (single) {
+            float f;
+            const auto bits = static_cast<std::uint32_t>(raw);
+            std::memcpy(&f, &bits, sizeof f);
+            value = f;
+        } else {
+            std::memcpy(&value, &raw, sizeof value);
+        }
+        if (!std::isfinite(value))
+            return invalid("keine Zahl");
+    } else {
+        // IBM hexadecimal: sign, exponent of 16 excess 64, fraction of 24 or 56 bits.
+        const unsigned fractionBits = single ? 24 : 56;
+        const unsigned top = single ? 24 : 56;
+        const bool negative = (raw >> (top + 7)) & 1;
+        const int exponent = static_cast<int>((raw >> top) & 0x7F) - 64;
+        const std::uint64_t fraction = raw & ((std::uint64_t{1} << fractionBits) - 1);
+        value = std::ldexp(static_cast<double>(fraction), 4 * exponent - static_cast<int>(fractionBits));
+        if (negative)
+            value = -value;
+    }
+    if (value == 0)
+        value = 0;  // no minus zero
+    char text[40];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    out.append(text, end);
+    return number();
+}
+
+bool trimmed(char32_t c)
+{
+    return c == U' ' || c == 0;
+}
+
+Decoded plainText(std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+{
+    const auto& chars = options.codePage->chars;
+    std::size_t first = 0, end = bytes.size();
+    if (options.trim == Trim::Left || options.trim == Trim::Both)
+        while (first < end && trimmed(chars[bytes[first]]))
+            ++first;
+    if (options.trim == Trim::Right || options.trim == Trim::Both)
+        while (end > first && trimmed(chars[bytes[end - 1]]))
+            --end;
+    for (std::size_t i = first; i < end; ++i)
+        AppendUtf8(out, chars[bytes[i]]);
+    return text();
+}
+
+bool isDigit(char32_t c)
+{
+    return c >= U'0' && c <= U'9';
+}
+
+// The number an edited field shows, read position by position against its picture.
+bool editedNumber(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+{
+    const Picture& pic = *item.picture;
+    const auto& chars = options.codePage->chars;
+    if (bytes.size() != pic.symbols.size())
+        return false;
+    bool blank = true;
+    for (unsigned char b : bytes)
+        blank = blank && chars[b] == U' ';
+    if (blank) {
+        appendZero(out, pic.scale);
+        return true;
+    }
+    char digits[64];
+    std::size_t n = 0;
+    bool negative = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char s = pic.symbols[i];
+        const char32_t c = chars[bytes[i]];
+        const bool floating = (s == '+' || s == '-' || s == '$') && i > 0 && pic.symbols[i - 1] == s;
+        if (s == '9' || s == 'Z' || s == '*' || floating) {
+            if (isDigit(c))
+                digits[n++] = static_cast<char>(c);
+            else if (s != '9' && (c == U' ' || c == U'*' || c == static_cast<char32_t>(s)))
+                digits[n++] = '0';
+            else
+                return false;
+            if (floating && c == U'-')
+                negative = true;
+            if (n > 38)
+                return false;
+        } else if (s == '+' || s == '-') {
+            if (c == U'-')
+                negative = true;
+            else if (c != U'+' && c != U' ')
+                return false;
+        } else if (s == 'C' || s == 'D') {
+            if (c == U'C' || c == U'R' || c == U'D' || c == U'B')
+                negative = true;
+            else if (c != U' ')
+                return false;
+        } else if (s == '.') {
+            if (c != U'.' && c != U' ')
+                return false;
+        } else if (s == '$') {
+            if (c != U'$' && c != U' ')
+                return false;
+        }
+        // , B 0 / hold their insertion character or a blank: not part of the number.
+    }
+    AppendDecimal(out, negative, digits, n, pic.scale);
+    return true;
+}
+
+} // namespace
+
+const CodePage& Cp1252CodePage()
+{
+    static const CodePage page = [] {
+        // The bytes 0x80-0x9F that Windows-1252 gives other characters than Latin-1.
+        static const char32_t high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                          0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+        CodePage p;
+        p.ebcdic = false;
+        for (int i = 0; i < 256; ++i)
+            p.chars[static_cast<std::size_t>(i)] = i >= 0x80 && i < 0xA0 ? high[i - 0x80] : static_cast<char32_t>(i);
+        return p;
+    }();
+    return page;
+}
+
+const CodePage& AsciiCodePage()
+{
+    static const CodePage page = [] {
+        CodePage p;
+        p.ebcdic = false;
+        for (int i = 0; i < 256; ++i)
+            p.chars[static_cast<std::size_t>(i)] = static_cast<char32_t>(i);
+        return p;
+    }();
+    return page;
+}
+
+bool IsNumeric(const Item& item)
+{
+    if (item.usage == Usage::Float4 || item.usage == Usage::Float8)
+        return true;
+    return item.picture &&
+           (item.picture->kind == PictureClass::Numeric || item.picture->kind == PictureClass::NumericEdited);
+}
+
+Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+{
+    switch (item.usage) {
+    case Usage::Packed:
+        return packed(item, bytes, options, out);
+    case Usage::Binary:
+    case Usage::Native:
+        return binary(item, bytes, options, out);
+    case Usage::Float4:
+    case Usage::Float8:
+        return floating(item, bytes, options, out);
+    case Usage::Display:
+        break;
+    }
+    switch (item.picture->kind) {
+    case PictureClass::Numeric:
+        return zoned(item, bytes, options, out);
+    case PictureClass::NumericEdited: {
+        const std::size_t mark = out.size();
+        if (editedNumber(item, bytes, options, out))
+            return number();
+        out.resize(mark);
+        return plainText(bytes, options, out);
+    }
+    default:
+        return plainText(bytes, options, out);
+    }
+}
+
+void AppendDecimal(std::string& out, bool negative, const char* digits, std::size_t count, int scale)
+{
+    std::size_t k = 0;
+    while (k < count && digits[k] == '0')
+        ++k;
+    const std::size_t significant = count - k;
+    if (significant == 0) {
+        out += '0';
+        if (scale > 0) {
+            out += '.';
+            out.append(static_cast<std::size_t>(scale), '0');
+        }
+        return;
+    }
+    if (negative)
+        out += '-';
+    if (scale <= 0) {
+        out.append(digits + k, significant);
+        out.append(static_cast<std::size_t>(-scale), '0');
+        return;
+    }
+    const auto fraction = static_cast<std::size_t>(scale);
+    if (significant > fraction) {
+        out.append(digits + k, significant - fraction);
+        out += '.';
+        out.append(digits + count - fraction, fraction);
+    } else {
+        out += "0.";
+        out.append(fraction - significant, '0');
+        out.append(digits + k, significant);
+    }
+}
+
+namespace {
+
+// A decimal text as sign, whole digits without leading zeros and fraction
+// without trailing zeros; nothing when it is no decimal.
+std::optional<std::string> canonical(const std::string& text)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    std::string whole, fraction;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && !point)
+            point = true;
+        else if (c >= '0' && c <= '9')
+            (point ? fraction : whole) += c;
+        else
+            return std::nullopt;
+    }
+    if (whole.empty() && fraction.empty())
+        return std::nullopt;
+    whole.erase(0, whole.find_first_not_of('0') == std::string::npos ? whole.size() : whole.find_first_not_of('0'));
+    while (!fraction.empty() && fraction.back() == '0')
+        fraction.pop_back();
+    if (whole.empty() && fraction.empty())
+        return std::string("0");
+    return (negative ? "-" : "") + whole + "." + fraction;
+}
+
+} // namespace
+
+bool SameDecimal(const std::string& a, const std::string& b)
+{
+    const auto x = canonical(a), y = canonical(b);
+    return x && y && *x == *y;
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace layout

@@ -1,0 +1,131 @@
+#pragma once
+// A record read through its field table: every elementary occurrence decoded
+// into its value slot, OCCURS DEPENDING ON followed, REDEFINES branches kept
+// or left out by the rules, and the records a --where rule does not select
+// passed over.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "layout/fielddecode.h"
+#include "layout/fieldtable.h"
+
+namespace layout {
+
+// --redefine GROUP=FIELD:VALUE,...: GROUP only in records whose FIELD holds one of the values.
+struct RedefineRule {
+    std::string group;
+    std::string field;
+    std::vector<std::string> values;
+};
+
+// --where FIELD=VALUE: only records whose FIELD holds VALUE.
+struct WhereRule {
+    std::string field;
+    std::string value;
+};
+
+struct RecordOptions {
+    DecodeOptions decode;
+    bool shrink = false;  // an OCCURS DEPENDING ON takes only its elements' space in a fixed record too
+    std::vector<RedefineRule> redefines;
+    std::vector<WhereRule> where;
+};
+
+// A rule that names no fitting field of the layout.
+class RuleError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SlotValue {
+    FieldState state = FieldState::Missing;
+    std::uint32_t begin = 0;
+    std::uint32_t length = 0;
+};
+
+struct InvalidField {
+    int field = 0;
+    std::int64_t offset = 0;  // from the record's first byte
+    std::int64_t length = 0;
+    const char* reason = "";
+};
+
+class RecordDecoder {
+public:
+    // Throws RuleError for a rule naming no fitting field.
+    RecordDecoder(const FieldTable& table, RecordOptions options);
+
+    // Decodes one record; variable says the record has a length of its own,
+    // so an OCCURS DEPENDING ON takes only its elements' space. False when a
+    // --where rule leaves the record out.
+    bool decode(std::span<const unsigned char> record, bool variable);
+
+    [[nodiscard]] const FieldTable& table() const { return m_table; }
+    [[nodiscard]] const SlotValue& slot(int index) const { return m_slots[static_cast<std::size_t>(index)]; }
+    [[nodiscard]] std::string_view text(int index) const
+    {
+        const SlotValue& v = slot(index);
+        return std::string_view(m_text).substr(v.begin, v.length);
+    }
+    // The occurrences of the array whose first slot is index; -1 when its counter is not valid.
+    [[nodiscard]] int count(int index) const { return m_counts[static_cast<std::size_t>(index)]; }
+    // The invalid fields of the last record, in record order.
+    [[nodiscard]] const std::vector<InvalidField>& invalid() const { return m_invalid; }
+
+private:
+    std::int64_t walk(int field, std::int64_t position, int slot);
+    std::int64_t element(const Field& f, int field, std::int64_t position, int slot);
+    void decodeElementary(const Field& f, int field, std::int64_t position, int slot);
+    [[nodiscard]] int occurrences(const Field& f, int slot);
+    [[nodiscard]] bool ruleKeeps(int rule) const;
+    [[nodiscard]] bool holds(int slot, const std::string& value) const;
+    void setSlots(int first, int count, FieldState state);
+    [[nodiscard]] int resolve(const std::string& name, const char* option) const;
+    [[nodiscard]] int slotOfFirst(int field) const;  // slots when the field has none
+
+    const FieldTable& m_table;
+    RecordOptions m_options;
+    std::vector<int> m_ruleOf;       // per field: its --redefine rule, or -1
+    std::vector<int> m_ruleField;    // per rule: the slot of its FIELD
+    std::vector<int> m_whereSlot;    // per --where rule
+    std::vector<char> m_isCounter;   // per field
+    std::vector<char> m_redefined;   // per field: a later sibling reads its bytes again
+    std::vector<std::int64_t> m_counterValue;  // per field; -1 when not valid
+    std::vector<std::int64_t> m_startOf;       // per field: where its last occurrence began
+    std::vector<SlotValue> m_slots;
+    std::vector<int> m_counts;
+    std::vector<InvalidField> m_invalid;
+    std::string m_text;
+    std::string m_scratch;
+    std::span<const unsigned char> m_record;
+    bool m_shrink = false;
+    bool m_stopped = false;
+    int m_branchDepth = 0;  // inside a REDEFINES branch that no rule chooses
+};
+
+// The invalid fields of a run: how many, and the first five as the person reads them.
+class InvalidReport {
+public:
+    void add(const RecordDecoder& decoder, std::int64_t recordNumber, std::span<const unsigned char> record);
+    [[nodiscard]] std::int64_t count() const { return m_count; }
+    // "Satz 3, Feld PREIS, Position 21, Bytes 40 40 40 40: Leerzeichen in gepacktem Feld"
+    [[nodiscard]] const std::vector<std::string>& first() const { return m_first; }
+    // The closing lines: the count, then the first five.
+    [[nodiscard]] std::vector<std::string> lines() const;
+
+private:
+    std::int64_t m_count = 0;
+    std::vector<std::string> m_first;
+};
+
+// "STATIC-DETAILS=SEGMENT-ID:C,D" and "FIELD=VALUE"; nothing when malformed.
+[[nodiscard]] std::optional<RedefineRule> ParseRedefineRule(const std::string& text);
+[[nodiscard]] std::optional<WhereRule> ParseWhereRule(const std::string& text);
+
+} // namespace layout

@@ -1,0 +1,254 @@
+#include "layout/recordwriters.h"
+
+#include <algorithm>
+
+namespace layout {
+
+namespace {
+
+void appendJsonString(std::string& out, std::string_view text)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+class JsonWriter : public RecordWriter {
+public:
+    JsonWriter(const FieldTable& table, WriterOptions options) : m_table(table), m_options(std::move(options)) {}
+    void header(std::string&) override {}
+    void record(const RecordDecoder& decoder, std::string& out) override
+    {
+        m_decoder = &decoder;
+        const Field& object = field(m_table.object);
+        if (object.isGroup() || m_table.object == 0) {
+            out += '{';
+            members(object, 0, out);
+            out += '}';
+        } else {
+            out += '{';
+            member(m_table.object, 0, out, true);
+            out += '}';
+        }
+        out += m_options.eol;
+    }
+
+private:
+    const Field& field(int index) const { return m_table.fields[static_cast<std::size_t>(index)]; }
+
+    void members(const Field& group, int slot, std::string& out)
+    {
+        bool first = true;
+        for (int child : group.children)
+            if (member(child, slot + field(child).slotBase, out, first))
+                first = false;
+    }
+
+    bool member(int index, int slot, std::string& out, bool first)
+    {
+        const Field& f = field(index);
+        if (f.slots == 0 || m_decoder->slot(slot).state == FieldState::Omitted)
+            return false;
+        if (!first)
+            out += ',';
+        appendJsonString(out, f.name());
+        out += ':';
+        if (!f.item.occurs) {
+            element(f, slot, out);
+            return true;
+        }
+        const int n = m_decoder->count(slot);
+        if (n < 0) {
+            out += "null";
+            return true;
+        }
+        out += '[';
+        for (int i = 0; i < n; ++i) {
+            if (i > 0)
+                out += ',';
+            element(f, slot + i * f.slots, out);
+        }
+        out += ']';
+        return true;
+    }
+
+    void element(const Field& f, int slot, std::string& out)
+    {
+        if (f.isGroup()) {
+            out += '{';
+            members(f, slot, out);
+            out += '}';
+            return;
+        }
+        switch (m_decoder->slot(slot).state) {
+        case FieldState::Number:
+            out += m_decoder->text(slot);
+            break;
+        case FieldState::Text:
+            appendJsonString(out, m_decoder->text(slot));
+            break;
+        default:
+            out += "null";
+        }
+    }
+
+    const FieldTable& m_table;
+    WriterOptions m_options;
+    const RecordDecoder* m_decoder = nullptr;
+};
+
+class CsvWriter : public RecordWriter {
+public:
+    CsvWriter(const FieldTable& table, WriterOptions options) : m_table(table), m_options(std::move(options)) {}
+    void header(std::string& out) override
+    {
+        for (std::size_t i = 0; i < m_table.slotNames.size(); ++i) {
+            if (i > 0)
+                out += m_options.csvDelimiter;
+            cell(out, m_table.slotNames[i]);
+        }
+        out += m_options.eol;
+    }
+    void record(const RecordDecoder& decoder, std::string& out) override
+    {
+        for (int i = 0; i < m_table.slots; ++i) {
+            if (i > 0)
+                out += m_options.csvDelimiter;
+            const FieldState state = decoder.slot(i).state;
+            if (state == FieldState::Number)
+                out += decoder.text(i);
+            else if (state == FieldState::Text)
+                cell(out, decoder.text(i));
+        }
+        out += m_options.eol;
+    }
+
+private:
+    void cell(std::string& out, std::string_view text) const
+    {
+        const char special[] = {m_options.csvDelimiter, '"', '\r', '\n', 0};
+        if (text.find_first_of(std::string_view(special, 4)) == std::string_view::npos) {
+            out += text;
+            return;
+        }
+        out += '"';
+        for (const char c : text) {
+            if (c == '"')
+                out += '"';
+            out += c;
+        }
+        out += '"';
+    }
+
+    const FieldTable& m_table;
+    WriterOptions m_options;
+};
+
+std::size_t characters(std::string_view text)
+{
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+class TextWriter : public RecordWriter {
+public:
+    TextWriter(const FieldTable& table, WriterOptions options) : m_table(table), m_options(std::move(options))
+    {
+        for (int i = 0; i < table.slots; ++i) {
+            const Field& f = table.fields[static_cast<std::size_t>(table.slotField[static_cast<std::size_t>(i)])];
+            m_widths.push_back(std::max(DisplayWidth(f.item), characters(table.slotNames[static_cast<std::size_t>(i)])));
+            m_right.push_back(IsNumeric(f.item));
+        }
+    }
+    void header(std::string& out) override
+    {
+        for (int i = 0; i < m_table.slots; ++i)
+            column(out, i, m_table.slotNames[static_cast<std::size_t>(i)], false);
+        finish(out);
+    }
+    void record(const RecordDecoder& decoder, std::string& out) override
+    {
+        for (int i = 0; i < m_table.slots; ++i) {
+            const FieldState state = decoder.slot(i).state;
+            const bool value = state == FieldState::Number || state == FieldState::Text;
+            column(out, i, value ? decoder.text(i) : state == FieldState::Invalid ? "?" : "",
+                   m_right[static_cast<std::size_t>(i)]);
+        }
+        finish(out);
+    }
+
+private:
+    void column(std::string& out, int i, std::string_view text, bool right)
+    {
+        if (i > 0)
+            out += ' ';
+        const std::size_t width = m_widths[static_cast<std::size_t>(i)];
+        const std::size_t used = characters(text);
+        const std::size_t fill = width > used ? width - used : 0;
+        if (right)
+            out.append(fill, ' ');
+        out += text;
+        if (!right)
+            out.append(fill, ' ');
+    }
+    void finish(std::string& out)
+    {
+        while (!out.empty() && out.back() == ' ')
+            out.pop_back();
+        out += m_options.eol;
+    }
+
+    const FieldTable& m_table;
+    WriterOptions m_options;
+    std::vector<std::size_t> m_widths;
+    std::vector<bool> m_right;
+};
+
+} // namespace
+
+std::size_t DisplayWidth(const Item& item)
+{
+    if (item.usage == Usage::Float4 || item.usage == Usage::Float8)
+        return 24;
+    const Picture& pic = *item.picture;
+    if (pic.kind != PictureClass::Numeric)
+        return static_cast<std::size_t>(pic.positions);
+    int digits = pic.digits;
+    if (item.usage == Usage::Binary || item.usage == Usage::Native)
+        digits = std::max(digits, pic.digits <= 4 ? 5 : pic.digits <= 9 ? 10 : 20);
+    // Digits, the point with a leading zero where the scale reaches past them, the zeros of P at the right.
+    int width = digits + (pic.hasSign ? 1 : 0);
+    if (pic.scale > 0)
+        width += 1 + std::max(0, pic.scale - digits + 1);
+    else
+        width += -pic.scale;
+    return static_cast<std::size_t>(width);
+}
+
+std::unique_ptr<RecordWriter> MakeRecordWriter(const FieldTable& table, const WriterOptions& options)
+{
+    switch (options.format) {
+    case OutputFormat::Csv:
+        return std::make_unique<CsvWriter>(table, options);
+    case OutputFormat::Text:
+        return std::make_unique<TextWriter>(table, options);
+    case OutputFormat::Jsonl:
+        break;
+    }
+    return std::make_unique<JsonWriter>(table, options);
+}
+
+} // namespace layout

@@ -1,0 +1,35 @@
+#pragma once
+// Decoded records written out as text in UTF-8: JSON lines (groups as
+// objects, OCCURS as arrays, numbers with their scale), CSV after RFC 4180
+// (one column per elementary occurrence), or fixed columns for a person.
+
+#include <memory>
+#include <string>
+
+#include "layout/recorddecode.h"
+
+namespace layout {
+
+enum class OutputFormat { Jsonl, Csv, Text };
+
+struct WriterOptions {
+    OutputFormat format = OutputFormat::Jsonl;
+    char csvDelimiter = ',';
+    std::string eol = "\n";
+};
+
+class RecordWriter {
+public:
+    virtual ~RecordWriter() = default;
+    // What comes before the first record (the CSV and text header).
+    virtual void header(std::string& out) = 0;
+    // The record the decoder holds, appended to out.
+    virtual void record(const RecordDecoder& decoder, std::string& out) = 0;
+};
+
+[[nodiscard]] std::unique_ptr<RecordWriter> MakeRecordWriter(const FieldTable& table, const WriterOptions& options);
+
+// Characters a field takes in the text form: its digits, sign and point, or its positions.
+[[nodiscard]] std::size_t DisplayWidth(const Item& item);
+
+} // namespace layout

@@ -1,0 +1,132 @@
+// Whole runs through the main window as a person makes them: file type,
+// open, the record-length window, options, Konvert and Start, with the real
+// windows and the scripted dialog service.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/forms/tmainform.h"
+#include "codetables/forms/ttransbox.h"
+#include "convert/forms/tconvform.h"
+#include "delimiter/forms/tdeliform.h"
+#include "input/forms/tftbox.h"
+#include "input/forms/tocform.h"
+#include "options/forms/toptionform.h"
+#include "platform/filesys.h"
+#include "state/appstate.h"
+#include "support/scripteddialogs.h"
+#include "support/tempdir.h"
+#include "viewers/forms/tlogform.h"
+
+namespace {
+
+using platform::MsgDlgType;
+using platform::MsgResult;
+
+class WindowRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldDir = platform::currentDir();
+        resetToStartValues(appState());
+        AppState& s = appState();
+        s.StartDir = ZANDOR_DATA_DIR;
+        s.WorkDir = s.WinDir = work.path();
+        platform::setCurrentDir(work.path());
+        m_main = std::make_unique<TMainForm>();
+        s.TransBox = new TTransBox(m_main.get());
+        s.OptionForm = new TOptionForm(m_main.get());
+        s.FTBox = new TFTBox(m_main.get());
+        s.ConvForm = new TConvForm(m_main.get());
+        s.LogForm = new TLogForm(m_main.get());
+        s.ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
+    }
+    void TearDown() override
+    {
+        dialogs.verify();
+        m_main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        appState().DataFile.close();
+        platform::setCurrentDir(m_oldDir);
+        resetToStartValues(appState());
+    }
+
+    void click(const char* button) { m_main->findChild<QPushButton*>(button)->click(); }
+
+    // DateiTyp: variable records ending in the typed delimiter.
+    void variableRecordsEndingIn(const char* delimiter)
+    {
+        dialogs.expectModal("FTBox", [delimiter](QDialog& box) {
+            box.findChild<QRadioButton*>("FTVarBtn")->click();
+            TDeliForm* delimiters = appState().DeliForm;
+            ASSERT_NE(delimiters, nullptr);
+            QTest::keyClicks(delimiters->DMemo1, delimiter);
+            delimiters->OKBtn->click();
+            box.findChild<QPushButton*>("FTOkBtn")->click();
+        });
+        click("FileTBt");
+    }
+    // A short variable file: the viewer's first page comes to its end.
+    void openShortVariableFile(const std::string& name)
+    {
+        dialogs.expectOpenFile("Zandor v1.5d", name)
+            .expectMessageBox("Letzter Satz!", "ERROR")
+            .expectMessageBox("Anzeige falsch bei var. Satzlg.", "ERROR");
+        click("Openbt");
+        dialogs.verify();
+    }
+    void runningNumbersFromOne()
+    {
+        dialogs.expectModal("OptionForm", [](QDialog& form) { form.findChild<QCheckBox*>("RuNoBox")->click(); })
+            .expectMessageDialog("Start LaufNummer bei 1?", MsgDlgType::Information, MsgResult::Yes);
+        click("OptBtn");
+    }
+    // Konvert, then Start in the run dialog; what is said during the run
+    // and after it comes from expectAfter.
+    void convertAndStart(const std::function<void()>& expectAfter)
+    {
+        dialogs.expectModal("ConvForm", [](QDialog& run) { run.findChild<QPushButton*>("CPlayBtn")->click(); });
+        expectAfter();
+        click("ConvertBtn");
+        dialogs.verify();
+    }
+
+    TempDir work;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> m_main;
+
+private:
+    std::string m_oldDir;
+};
+
+// Records of at most 8 bytes ending in ";": the window shows 9, raised to 20
+// the records are written 19 bytes wide (the raised length less the
+// delimiter), each with its running number.
+TEST_F(WindowRunTest, ARecordLengthRaisedInTheRecordLengthWindowIsTheLengthConverted)
+{
+    variableRecordsEndingIn(";");
+    openShortVariableFile(work.write("VAR.DAT", "1;12345678;123;"));
+    TOCForm* lengths = appState().OCForm;
+    ASSERT_NE(lengths, nullptr);
+    EXPECT_EQ(appState().RecLen, 9);
+    dialogs.expectInputBox("Data_File", "Satzlänge:", "20");
+    lengths->ChangeBtn->click();
+    lengths->OKBtn->click();
+    EXPECT_EQ(appState().RecLen, 20);
+
+    runningNumbersFromOne();
+    convertAndStart([this] { dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information); });
+    EXPECT_EQ(work.read("VARc.dat"), "1" + std::string(18, ' ') + "0000001\r\n" +
+                                         "12345678" + std::string(11, ' ') + "0000002\r\n" +
+                                         "123" + std::string(16, ' ') + "0000003\r\n");
+}
+
+} // namespace
