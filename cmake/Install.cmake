@@ -2,7 +2,7 @@
 # unless --prefix says otherwise):
 #   bin/zandor                          the launcher people start
 #   bin/zandor-convert                  the conversion from a terminal
-#   share/man/man1/zandor*.1.gz         the manual pages of both
+#   share/man/man1/*.1.gz               the manual pages of both and of make_code_tables
 #   libexec/zandor/zandor               the program itself
 #   share/zandor/                       the data: code tables, hexlog.ini, the help file, sounds, pictures
 #   share/applications/zandor.desktop   the desktop entry, which starts the launcher
@@ -40,6 +40,7 @@ function(zandor_man_page page component)
 endfunction()
 zandor_man_page(zandor-convert.1 convert)
 zandor_man_page(zandor.1 window)
+zandor_man_page(make_code_tables.1 convert)
 
 file(GLOB zandor_convert_data CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/*.con ${PROJECT_SOURCE_DIR}/data/*.ini)
 install(FILES ${zandor_convert_data} DESTINATION ${ZANDOR_SHARE_DIR} COMPONENT convert)

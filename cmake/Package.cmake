@@ -1,7 +1,8 @@
 # The Debian packages of the installation (`cpack` in the build tree, or
 # scripts/package.sh), installed under /usr as `cmake --install` installs.
 # Each install component is one package; zandor_debian_package below is the one
-# place that says which, and what each package is and needs.
+# place that says which, and what each package is and needs: a further package
+# is one more call there, and install rules with its COMPONENT.
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)

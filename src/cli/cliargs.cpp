@@ -254,6 +254,13 @@ const std::vector<Option>& optionTable()
              p.line.options.output = use.text();
              return std::nullopt;
          }},
+        {"output-dir", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             if (use.text().empty())
+                 return use.name + ": leerer Verzeichnisname";
+             p.line.options.outputDir = use.text();
+             return std::nullopt;
+         }},
         {"force", 0, Takes::Nothing,
          [](Parsed& p, const Use&) -> Refusal {
              p.line.options.force = true;
@@ -338,6 +345,8 @@ Refusal finish(const Parsed& p)
         return "--fixed N nur für feste Sätze";
     if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1)
         return "Standardeingabe (-) nur einmal";
+    if (!o.output.empty() && !o.outputDir.empty())
+        return "--output und --output-dir schließen sich aus";
     if (!o.output.empty() && o.inputs.size() > 1)
         return "--output nur mit einer Eingabedatei";
     if (!o.output.empty() && o.split)

@@ -42,6 +42,7 @@ struct CliOptions {
     bool dropDeleted = false;
     std::string hexLog;
     std::string output;  // empty: the name the window would use; "-": standard output
+    std::string outputDir;  // where the window's names are written (and the reports), instead of beside the input
     bool force = false;
     int jobs = 1;
     bool quiet = false;

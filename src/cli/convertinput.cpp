@@ -1,13 +1,16 @@
 #include "cli/convertinput.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 
+#include "cli/outputplan.h"
 #include "cli/terminal.h"
 #include "codetables/codetables.h"
 #include "convert/conversionsettings.h"
@@ -75,9 +78,25 @@ public:
 
 std::string absolute(const std::string& name, const std::string& base)
 {
-    if (name.empty() || name == "-" || name[0] == '/')
-        return name;
-    return (fs::path(base) / name).lexically_normal().string();
+    return AbsoluteName(name, base);
+}
+
+constexpr std::size_t NameCapacity = decltype(AppState::OutFileName)::capacity;
+
+// The shorter way to target from dir: its absolute path or one relative to dir
+// (links followed, so that ".." leads where it leads for the system).
+std::string shortestPath(const std::string& target, const std::string& dir)
+{
+    std::error_code error;
+    const std::string relative = fs::relative(target, dir, error).string();
+    return !error && !relative.empty() && relative.size() < target.size() ? relative : target;
+}
+
+// Whatever the name holds that is not a file of its own: a device, a named pipe.
+bool isSpecialFile(const std::string& name)
+{
+    struct stat info {};
+    return ::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
 // One progress line on a terminal: inputs converted at the same time would draw over each other's.
@@ -89,8 +108,10 @@ bool showsProgress(const CliOptions& options)
 
 class InputConversion {
 public:
-    InputConversion(const CliOptions& options, const std::string& input, const CliPlaces& places)
-        : m_options(options), m_input(input), m_places(places), m_screen(input, options.force),
+    InputConversion(const CliOptions& options, const std::string& input, const CliPlaces& places,
+                    std::vector<std::string>* hexLogSection)
+        : m_options(options), m_input(input), m_places(places), m_hexLogSection(hexLogSection),
+          m_screen(input, options.force),
           m_display(input, showsProgress(options), {})
     {
         m_screen.beforeMessage = [this] { m_display.clearLine(); };
@@ -108,7 +129,8 @@ private:
     bool setOutput();
     bool convert();
     bool copyToStandardOutput();
-    bool writeHexLog();
+    void enterDir(const std::string& dir);
+    bool placeTableReport();
     [[nodiscard]] OutputForm outputForm() const
     {
         return {m_options.toUtf8 ? OutputCodePage(m_options) : nullptr, m_options.lfLineEnds};
@@ -122,11 +144,17 @@ private:
     const CliOptions& m_options;
     std::string m_input;
     const CliPlaces& m_places;
+    std::vector<std::string>* m_hexLogSection;
     TerminalScreen m_screen;
     TerminalDisplay m_display;
     Scratch m_scratch;
     std::string m_inputPath;
-    std::string m_outputPath;
+    // Reports go beside the output, unless that is standard output; the
+    // conversion runs in m_outputDir, so that the window's names (split
+    // files too) land there and a long directory never counts against them.
+    std::string m_outputDir;
+    std::string m_reportDir;
+    std::string m_outName;
     bool m_toStandardOutput = false;
     bool m_dbase = false;
     std::optional<DescriptorFormat> m_descriptors;
@@ -141,7 +169,11 @@ int InputConversion::run()
             return 1;
         if (!m_screen.finished() || m_screen.failed())
             return 1;
-        return copyToStandardOutput() && writeHexLog() ? 0 : 1;
+        if (!copyToStandardOutput())
+            return 1;
+        if (m_hexLogSection && !m_options.hexLog.empty())
+            *m_hexLogSection = m_display.logLines();
+        return 0;
     } catch (const std::exception& error) {
         // An input/output error or a number that is not one ends the input, as it ends the window's command.
         m_screen.fail(error.what());
@@ -193,6 +225,10 @@ bool InputConversion::openInput()
     } else {
         m_inputPath = absolute(m_input, m_places.workingDir);
     }
+    m_toStandardOutput = m_options.output == "-" || (m_options.output.empty() && m_input == "-");
+    const std::string inputDir = fs::path(m_inputPath).parent_path().string();
+    m_outputDir = m_toStandardOutput ? m_scratch.path() : OutputDirFor(m_options, m_inputPath, m_places.workingDir);
+    m_reportDir = m_toStandardOutput ? inputDir : m_outputDir;
     // Refused here with the reason: a directory, a named pipe, a missing or unreadable file.
     struct stat info {};
     ::close(platform::openFileForReading(m_inputPath, info));
@@ -202,9 +238,33 @@ bool InputConversion::openInput()
     if (!kind)
         return false;
     m_dbase = *kind == "DBF";
-    if (m_dbase)
-        return openTable();
-    return m_descriptors ? openDescribed() : openData();
+    const bool opened = m_dbase ? openTable() : m_descriptors ? openDescribed() : openData();
+    // The input is open: from here on the names are the reports' and the outputs'.
+    if (opened)
+        enterDir(m_reportDir);
+    return opened;
+}
+
+void InputConversion::enterDir(const std::string& dir)
+{
+    platform::setCurrentDir(dir);
+    // Loading a code table comes back here.
+    appState().WorkDir = dir;
+}
+
+// The table's report is written when it is opened: beside the output, by a
+// way from the table's directory that fits the name.
+bool InputConversion::placeTableReport()
+{
+    AppState& s = appState();
+    const std::string here = platform::currentDir();
+    if (m_reportDir == here)
+        return true;
+    const std::string report = shortestPath(m_reportDir + "/" + s.StructFileName.str(), here);
+    if (report.size() > NameCapacity)
+        return refuse("Der Dateiname ist länger als 100 Zeichen!");
+    s.StructFileName = report;
+    return true;
 }
 
 bool InputConversion::openData()
@@ -244,7 +304,7 @@ bool InputConversion::openDescribed()
     s.RecLen = static_cast<std::int32_t>(std::max<std::size_t>(survey.longest, 1));
     s.RecCount = static_cast<std::int32_t>(survey.records);
     s.BaseName = OutputBaseName(s.FileTitle.view());
-    s.OutFileName = s.BaseName.str() + "c" + ".dat";
+    s.OutFileName = ConvertedFileName(s.BaseName.view());
     s.StructFileName = s.BaseName.str() + ".std";
     s.SampleFileName = s.BaseName.str() + ".exp";
     return true;
@@ -263,6 +323,8 @@ bool InputConversion::openTable()
         return refuse("--keep gilt nur für Datendateien.");
     s.WorkDir = platform::currentDir();
     DeriveDbaseNames();
+    if (!placeTableReport())
+        return false;
     DbaseOpenTable(s.DbfTable);
     if (!s.DbfOk)
         return refuse(dbase::ErrorText(s.DbfIoResult));
@@ -338,7 +400,9 @@ bool InputConversion::setOptions()
         s.SplitCount = *split;
     }
     if (m_options.number) {
-        if (auto refused = RunningNumberCheck(*m_options.number, records))
+        // Each split file numbers from the start again: the largest one counts.
+        const std::int32_t numbered = m_options.split ? std::min(*m_options.split, records) : records;
+        if (auto refused = RunningNumberCheck(*m_options.number, numbered))
             return refuse(*refused);
         s.RunNoOn = 1;
         s.RunNoStart = *m_options.number;
@@ -361,6 +425,10 @@ bool InputConversion::setOptions()
             s.TextDelim = std::string(1, static_cast<char>(*m_options.textDelimiter));
             s.TextDelimText = s.TextDelim.str();
         }
+        // A report there already is kept, unless it is the input itself, which the scan refuses.
+        const std::string report = s.StructFileName.str();
+        if (!m_options.force && platform::fileExists(report) && !s.DataFile.isSameFileAs(report))
+            return refuse("`" + report + "´: Datei existent! Nicht überschrieben (--force ersetzt sie).");
         WidthList widths;
         if (!ScanFieldStructure(widths) || m_screen.failed())
             return false;
@@ -372,19 +440,31 @@ bool InputConversion::setOptions()
 bool InputConversion::setOutput()
 {
     AppState& s = appState();
-    m_toStandardOutput = m_options.output == "-" || (m_options.output.empty() && m_input == "-");
     if (m_toStandardOutput)
-        m_outputPath = m_scratch.path() + "/stdout.dat";
+        m_outName = "stdout.dat";
     else if (!m_options.output.empty())
-        m_outputPath = absolute(m_options.output, m_places.workingDir);
-    if (!m_outputPath.empty()) {
-        if (m_outputPath.size() > decltype(s.OutFileName)::capacity)
-            return refuse("Der Dateiname ist länger als 100 Zeichen!");
-        s.OutFileName = m_outputPath;
+        m_outName = fs::path(absolute(m_options.output, m_places.workingDir)).filename().string();
+    else
+        m_outName = s.OutFileName.str();
+    if (m_outName.empty() || platform::directoryExists(m_outputDir + "/" + m_outName))
+        return refuse("`" + m_options.output + "´ ist ein Verzeichnis!");
+    // The name the program shows is held to the state's length, not the directory it stands in.
+    if (m_outName.size() > NameCapacity)
+        return refuse("Der Dateiname ist länger als 100 Zeichen!");
+    enterDir(m_outputDir);
+    s.OutFileName = m_outName;
+    if (m_dbase) {
+        // The pass compares its output with the table from the output's directory.
+        const std::string table = shortestPath(m_inputPath, m_outputDir);
+        if (table.size() <= NameCapacity)
+            s.DbfTable.Name = table;
     }
+    // Measured where the output goes; a device or a pipe holds what it is given.
+    s.DiskFree = isSpecialFile(m_outName) ? INT64_MAX : platform::diskFree();
     // Several split files are each asked for in the pass; one name is refused here, before anything runs.
-    if (!m_options.force && !m_options.split && platform::fileExists(s.OutFileName.str()))
-        return refuse("`" + s.OutFileName.str() + "´: Datei existent! Nicht überschrieben (--force ersetzt sie).");
+    if (!m_options.force && !m_options.split && platform::fileExists(m_outName))
+        return refuse("`" + ShownName(m_outputDir + "/" + m_outName, m_places.workingDir) +
+                      "´: Datei existent! Nicht überschrieben (--force ersetzt sie).");
     return true;
 }
 
@@ -422,6 +502,7 @@ bool InputConversion::convert()
     const std::vector<std::string>* widths = m_widths ? &*m_widths : nullptr;
     ConversionSettings settings = SettingsFromState(s, widths);
     settings.keepRanges = m_options.keep;
+    settings.inputName = m_inputPath;
     settings.outputForm = outputForm();
     if (!settings.fieldWidths.empty())
         LoadFieldWidths(*widths);
@@ -437,7 +518,7 @@ bool InputConversion::copyToStandardOutput()
 {
     if (!m_toStandardOutput)
         return true;
-    std::ifstream output(m_outputPath, std::ios::binary);
+    std::ifstream output(m_outName, std::ios::binary);
     std::cout << output.rdbuf();
     std::cout.flush();
     if (!std::cout)
@@ -445,20 +526,14 @@ bool InputConversion::copyToStandardOutput()
     return true;
 }
 
-bool InputConversion::writeHexLog()
-{
-    if (m_options.hexLog.empty())
-        return true;
-    platform::replaceFileWithLines(absolute(m_options.hexLog, m_places.workingDir), m_display.logLines());
-    return true;
-}
-
 } // namespace
 
-int ConvertInput(const CliOptions& options, const std::string& input, const CliPlaces& places)
+int ConvertInput(const CliOptions& options, const std::string& input, const CliPlaces& places,
+                 std::vector<std::string>* hexLogSection)
 {
-    InputConversion conversion(options, input, places);
-    const int status = conversion.run();
+    int status = InputConversion(options, input, places, hexLogSection).run();
+    if (Interrupted())
+        status = InterruptedStatus();
     // Back where the command started, for the next input of this process.
     if (!platform::trySetCurrentDir(places.workingDir))
         return 1;

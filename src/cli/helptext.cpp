@@ -46,7 +46,9 @@ Auswahl und Form der Ausgabe:
                                     (schreibt TITEL.std)
       --text-delim ZEICHEN          Textbegrenzer der Felder (nur mit --fields)
       --drop-deleted                dBase-Tabellen: gelöschte Sätze weglassen
-      --hexlog DATEI                gefundene Steuerzeichen 0x00-0x1F in DATEI protokollieren
+      --hexlog DATEI                gefundene Steuerzeichen 0x00-0x1F in DATEI protokollieren,
+                                    ein Abschnitt je Eingabe; nie eine Eingabe oder Ausgabe,
+                                    eine vorhandene DATEI nur mit --force ersetzt
       --to utf-8                    die Ausgabe in UTF-8 statt im Zielzeichensatz der Tabelle
                                     (nicht mit -T DATEI, customer, tranread; EBCDIC-Ausgabe
                                     nur mit --codepage)
@@ -54,17 +56,26 @@ Auswahl und Form der Ausgabe:
 
 Ausgabe und Ablauf:
   -o, --output DATEI|-              Ausgabedatei oder Standardausgabe; Vorgabe: der Name, den
-                                    das Fenster wählt (neben der Eingabe)
-      --force                       eine vorhandene Ausgabe ersetzen (sonst Abbruch, Status 1)
-  -j, --jobs N                      mehrere Eingaben, N zugleich
+                                    das Fenster wählt (neben der Eingabe); ein Gerät oder eine
+                                    benannte Pipe wird direkt beschrieben
+      --output-dir VERZ             die Namen des Fensters in VERZ statt neben der Eingabe
+      --force                       eine vorhandene Ausgabe, ein Protokoll oder einen Bericht
+                                    ersetzen (sonst Abbruch, Status 1); die ersetzte Datei
+                                    behält Rechte und Gruppe, ein symbolischer Link bleibt
+  -j, --jobs N                      mehrere Eingaben, N zugleich; zwei Eingaben mit einem
+                                    Ausgabenamen werden vorher abgelehnt (Status 2)
   -q, --quiet                       keine Fortschrittsanzeige
   -h, --help                        diese Hilfe
       --version                     die Version
 
+Berichte (TITEL.stb, TITEL.std, Error.log) stehen neben der Ausgabe.
+
 Beendigungsstatus:
-  0  jede Eingabe wurde konvertiert
-  1  eine Eingabe wurde abgelehnt oder ein Lauf ist gescheitert (nichts halb geschrieben)
-  2  falscher Aufruf
+  0    jede Eingabe wurde konvertiert
+  1    eine Eingabe wurde abgelehnt oder ein Lauf ist gescheitert (nichts halb geschrieben)
+  2    falscher Aufruf
+  130  Strg-C (SIGINT), 143 SIGTERM: jede laufende Konvertierung angehalten, nichts
+       Unfertiges behalten
 
 Meldungen stehen auf der Standardfehlerausgabe, jede mit dem Namen der Eingabe davor.
 )";

@@ -1,9 +1,10 @@
 #include "cli/terminal.h"
 
 #include <csignal>
+#include <cerrno>
 
 #include <algorithm>
-#include <charconv>
+#include <array>
 #include <cstdio>
 #include <iostream>
 
@@ -11,11 +12,29 @@
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t interrupted = 0;  // the signal's number
 
-void noteInterruption(int)
+// As many as --jobs allows at once; 0 is a free place.
+std::array<volatile std::sig_atomic_t, 256> forwarded{};
+
+void noteInterruption(int signal)
 {
-    interrupted = 1;
+    const int savedErrno = errno;
+    interrupted = signal;
+    for (const volatile std::sig_atomic_t& child : forwarded)
+        if (child > 0)
+            ::kill(child, signal);
+    errno = savedErrno;
+}
+
+void setForwarded(int from, int to)
+{
+    for (volatile std::sig_atomic_t& child : forwarded) {
+        if (child == from) {
+            child = to;
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -34,6 +53,27 @@ void WatchInterruptions()
 bool Interrupted()
 {
     return interrupted != 0;
+}
+
+int InterruptedStatus()
+{
+    return 128 + interrupted;
+}
+
+void ForwardInterruptionsTo(int processId)
+{
+    setForwarded(0, processId);
+}
+
+void StopForwardingTo(int processId)
+{
+    setForwarded(processId, 0);
+}
+
+void ForgetForwarding()
+{
+    for (volatile std::sig_atomic_t& child : forwarded)
+        child = 0;
 }
 
 void TerminalScreen::say(const std::string& text) const
@@ -119,14 +159,10 @@ TerminalDisplay::~TerminalDisplay()
     clearLine();
 }
 
-void TerminalDisplay::drawCounter(const std::string& recNoText)
+void TerminalDisplay::showCount(std::int64_t counter)
 {
-    // The counter is the number of the next record, right-aligned.
-    const std::size_t first = recNoText.find_first_not_of(' ');
-    std::int64_t next = 0;
-    if (first != std::string::npos)
-        std::from_chars(recNoText.data() + first, recNoText.data() + recNoText.size(), next);
-    m_records = std::max<std::int64_t>(next - 1, 0);
+    // The counter is the number of the next record.
+    m_records = std::max<std::int64_t>(counter - 1, 0);
 }
 
 void TerminalDisplay::refresh()

@@ -18,6 +18,13 @@
 // window: the unfinished output is dropped and the input fails.
 void WatchInterruptions();
 [[nodiscard]] bool Interrupted();
+// The exit status the signal asks for, as shells expect it: 128 and its number.
+[[nodiscard]] int InterruptedStatus();
+// Conversions in processes of their own get every signal this process gets.
+void ForwardInterruptionsTo(int processId);
+void StopForwardingTo(int processId);
+// In a new process: the processes of its parent are not its own.
+void ForgetForwarding();
 
 class TerminalScreen : public platform::UserInterface, public MainShell {
 public:
@@ -84,7 +91,9 @@ public:
 
     void setOutputName(const std::string& name) override { m_outputName = name; }
     void setCtrlText(const std::string&) override {}
-    void drawCounter(const std::string& recNoText) override;
+    // The drawn counter keeps 7 digits; the line shows the whole count.
+    void drawCounter(const std::string&) override {}
+    void showCount(std::int64_t counter) override;
     void setPenColor(PenColor) override {}
     void drawProgress(int x) override { m_progressX = x; }
     void refresh() override;

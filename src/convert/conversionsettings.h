@@ -64,6 +64,10 @@ struct ConversionSettings {
 
     std::string outFileName;
 
+    // Threads that translate plain fixed records beside the pass, ahead of
+    // it (0: the pass alone). What is written is the same either way.
+    int helperThreads = 2;
+
     [[nodiscard]] static CodeTable identityTable();
 };
 

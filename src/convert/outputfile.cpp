@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/filesys.h"
+
 namespace {
 
 constexpr std::size_t BufferCapacity = std::size_t{1} << 20;
@@ -30,6 +32,24 @@ mode_t newFileMode()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+// The new file takes the place of the old one: it keeps its group (and, for
+// root, its owner) where the system allows, and its permissions.
+void takeOver(int fd, const struct stat& old)
+{
+    const uid_t owner = ::geteuid() == 0 ? old.st_uid : static_cast<uid_t>(-1);
+    if (::fchown(fd, owner, old.st_gid) != 0) {
+        // Not a member of the old group: the file keeps the writer's.
+    }
+    ::fchmod(fd, old.st_mode & 07777);
+}
+
+// Not retried when a signal ends the wait: a named pipe without a reader
+// waits for one, and Ctrl-C must end that wait.
+int openDirect(const std::string& target)
+{
+    return ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
 }
 
 } // namespace
@@ -51,12 +71,34 @@ void OutputFile::create(const std::string& name)
 {
     discard();
     m_name = name;
-    std::string pattern = tempNameFor(name);
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw OutputError(m_name, errno);
-    ::fchmod(fd, newFileMode());
-    m_tempName = pattern;
+    // Written through a symbolic link: the link stays, its target gets the bytes.
+    const std::string target = platform::finalTarget(name);
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    int fd = -1;
+    if (exists && S_ISDIR(old.st_mode))
+        throw OutputError(m_name, EISDIR);
+    if (exists && !S_ISREG(old.st_mode)) {
+        // A device or a named pipe takes the bytes itself; a file put in
+        // its place would end what it is (and its reader would get nothing).
+        fd = openDirect(target);
+        if (fd < 0)
+            throw OutputError(m_name, errno);
+        m_direct = true;
+        m_tempName = target;
+    } else {
+        std::string pattern = tempNameFor(target);
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0)
+            throw OutputError(m_name, errno);
+        if (exists)
+            takeOver(fd, old);
+        else
+            ::fchmod(fd, newFileMode());
+        m_direct = false;
+        m_tempName = pattern;
+        m_target = target;
+    }
     // The descriptor of mkostemp is written through: opening the file again
     // with truncation would make ext4 flush all of it to disk at close.
     m_writer.adopt(fd, m_tempName);
@@ -92,14 +134,16 @@ void OutputFile::commit()
 {
     if (!isOpen())
         return;
-    flush();
     try {
+        // The last piece is written here: a small file needs no thread.
         m_behind.drain();
+        m_writer.write(m_buffer.bytes.get(), m_used);
+        m_used = 0;
         m_writer.close();
     } catch (const platform::IoError& error) {
         fail(error);
     }
-    if (std::rename(m_tempName.c_str(), m_name.c_str()) != 0) {
+    if (!m_direct && std::rename(m_tempName.c_str(), m_target.c_str()) != 0) {
         const int error = errno;
         discard();
         throw OutputError(m_name, error);
@@ -116,7 +160,8 @@ void OutputFile::discard() noexcept
     } catch (const platform::IoError&) {
         // The file goes anyway.
     }
-    if (!m_tempName.empty())
+    // What went into a device or a pipe is gone; only a file of our own is removed.
+    if (!m_tempName.empty() && !m_direct)
         ::unlink(m_tempName.c_str());
     m_tempName.clear();
 }

@@ -2,7 +2,9 @@
 // A converted file being written. The bytes go to a new file beside the
 // output name, which takes the name only when the file is complete, so that
 // an older file of that name stays as it was until then, also when writing
-// fails half-way.
+// fails half-way. The new file keeps the permissions and group of the file it
+// replaces; a new one gets 0666 less the umask. A symbolic link is written
+// through to its target, and a device or a named pipe is written straight into.
 
 #include <cstddef>
 #include <memory>
@@ -51,7 +53,9 @@ private:
     platform::WriteBehind::Buffer m_buffer;
     std::size_t m_used = 0;
     std::string m_name;
-    std::string m_tempName;
+    std::string m_tempName;  // the file written: beside the target, or the device itself
+    std::string m_target;    // what the finished file replaces
+    bool m_direct = false;
 };
 
 // Whether name and the file named other are the same file, however spelled.

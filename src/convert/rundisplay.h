@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 enum class PenColor { Blue, Red };
@@ -21,6 +22,9 @@ public:
     virtual void setCtrlText(const std::string& text) = 0;
     // The record counter drawn at (85, 75).
     virtual void drawCounter(const std::string& recNoText) = 0;
+    // The counter's whole number, for a display with room for every digit
+    // (the drawn counter keeps 7).
+    virtual void showCount(std::int64_t) {}
     virtual void setPenColor(PenColor color) = 0;
     // One progress step: the rectangle from (x, 110) to (x + 1, 170) with the pen.
     virtual void drawProgress(int x) = 0;

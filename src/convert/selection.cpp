@@ -171,6 +171,7 @@ bool RunPacer::timeCheck()
 void RunPacer::show()
 {
     m_display.drawCounter(RecNoText(m_run.runNo));
+    m_display.showCount(m_run.runNo);
     m_display.refresh();
 }
 

@@ -81,6 +81,11 @@ std::string OutputBaseName(std::string_view fileTitle)
     return base;
 }
 
+std::string ConvertedFileName(std::string_view baseName)
+{
+    return std::string(baseName) + "c" + ".dat";
+}
+
 std::optional<std::string> TakeChosenFile(std::string chosenName)
 {
     AppState& s = appState();

@@ -19,6 +19,8 @@ inline constexpr const char* OpenFilter =
 // outputs. Characters are counted as UTF-8 characters, so a name with umlauts
 // is never cut inside one.
 [[nodiscard]] std::string OutputBaseName(std::string_view fileTitle);
+// The converted data file's name for a base name: KUNDEN gives KUNDENc.dat.
+[[nodiscard]] std::string ConvertedFileName(std::string_view baseName);
 
 // Takes the name chosen in the open dialog (empty when cancelled): ".DAT" is
 // added to a name without extension that does not exist as it is; a name

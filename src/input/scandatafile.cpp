@@ -180,7 +180,7 @@ void ScanDataFile()
     s.RecBuf2.fill(0);
 
     s.BaseName = OutputBaseName(s.FileTitle.view());
-    s.OutFileName = s.BaseName.str() + "c" + ".dat";
+    s.OutFileName = ConvertedFileName(s.BaseName.view());
     s.StructFileName = s.BaseName.str() + ".std";
     s.SampleFileName = s.BaseName.str() + ".exp";
 

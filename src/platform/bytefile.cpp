@@ -196,4 +196,12 @@ std::size_t ByteFile::readAt(std::int64_t offset, void* buffer, std::size_t coun
     return preadFully(m_fd, static_cast<unsigned char*>(buffer), count, offset, m_name);
 }
 
+bool ByteFile::isSameFileAs(const std::string& path) const
+{
+    struct stat open {};
+    struct stat named {};
+    return m_fd >= 0 && ::fstat(m_fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 } // namespace platform

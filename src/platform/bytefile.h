@@ -26,6 +26,8 @@ public:
     void close();
     [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
     [[nodiscard]] const std::string& name() const { return m_name; }
+    // Whether path names this open file, however spelled and from whatever directory.
+    [[nodiscard]] bool isSameFileAs(const std::string& path) const;
 
     [[nodiscard]] std::int64_t size() const { return m_size; }
     [[nodiscard]] std::int64_t position() const { return m_pos; }

@@ -13,7 +13,6 @@ void WriteBehind::start(Write write)
     m_failure = nullptr;
     m_closing = false;
     m_drop = false;
-    m_thread = std::thread([this] { writeAll(); });
 }
 
 void WriteBehind::writeAll()
@@ -61,8 +60,12 @@ WriteBehind::Buffer WriteBehind::exchange(Buffer full, std::size_t count, std::s
 {
     std::unique_lock lock(m_mutex);
     if (count > 0) {
-        if (!running())
+        if (!m_write)
             throw std::logic_error("write-behind buffer handed over before start");
+        // The thread comes with the first buffer: a file smaller than one
+        // buffer is written by its owner alone.
+        if (!running())
+            m_thread = std::thread([this] { writeAll(); });
         m_changed.wait(lock, [&] { return m_pending.size() < m_depth || m_failure; });
         if (m_failure) {
             m_spare.push_back(std::move(full));
@@ -88,22 +91,27 @@ WriteBehind::Buffer WriteBehind::exchange(Buffer full, std::size_t count, std::s
 
 void WriteBehind::drain()
 {
-    if (!running())
+    if (!running()) {
+        m_write = nullptr;
         return;
+    }
     {
         const std::lock_guard lock(m_mutex);
         m_closing = true;
     }
     m_changed.notify_all();
     m_thread.join();
+    m_write = nullptr;
     if (m_failure)
         std::rethrow_exception(std::exchange(m_failure, nullptr));
 }
 
 void WriteBehind::cancel() noexcept
 {
-    if (!running())
+    if (!running()) {
+        m_write = nullptr;
         return;
+    }
     {
         const std::lock_guard lock(m_mutex);
         m_closing = true;
@@ -111,6 +119,7 @@ void WriteBehind::cancel() noexcept
     }
     m_changed.notify_all();
     m_thread.join();
+    m_write = nullptr;
     m_failure = nullptr;
 }
 

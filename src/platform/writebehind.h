@@ -11,7 +11,8 @@
 //   ... fill buffer.bytes, count bytes ...
 //   buffer = behind.exchange(std::move(buffer), count, 1 << 20);
 //   ...
-//   behind.drain();  // everything written, or the first failure thrown
+//   behind.drain();  // everything handed over written, or the first failure thrown
+//   file.write(buffer.bytes.get(), count);  // the last piece, on the caller's thread
 
 #include <condition_variable>
 #include <cstddef>
@@ -54,16 +55,17 @@ public:
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
 
-    // Starts a thread that calls write for each buffer handed over, in order.
-    // What write throws ends the writing: the buffers after it are dropped,
-    // and the next exchange() or drain() throws it.
+    // From here on write is called for each buffer handed over, in order, on
+    // a thread that starts with the first of them. What write throws ends
+    // the writing: the buffers after it are dropped, and the next exchange()
+    // or drain() throws it.
     void start(Write write);
     // Hands the first count bytes of full over (none when count is 0) and
     // returns an empty buffer of at least capacity bytes: one written
     // already, or a new one. Waits while depth buffers are on their way.
     [[nodiscard]] Buffer exchange(Buffer full, std::size_t count, std::size_t capacity);
     // Waits until everything handed over is written and ends the thread;
-    // throws the first failure.
+    // throws the first failure. Nothing more is written after it.
     void drain();
     // Drops what is not written yet, waits for the write under way and ends
     // the thread. Throws nothing.

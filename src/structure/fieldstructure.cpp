@@ -750,6 +750,14 @@ bool ScanFieldStructure(StructureScanDisplay& display, const StructureScanWay& w
                             platform::MsgIcon::Stop);
             return false;
         }
+        // The report would replace the file it describes (an input named *.std).
+        if (s.DataFile.isSameFileAs(s.StructFileName.str())) {
+            display.StopTimer();
+            ui().beep(platform::beep::CriticalStop);
+            ui().messageBox("Strukturdatei = Eingabedatei `" + s.StructFileName.str() + "´! Nichts geschrieben.",
+                            "ERROR", platform::MsgIcon::Stop);
+            return false;
+        }
         FieldScan(s, display, way).run();
     }
     display.AddStatusLine(WrittenLine);

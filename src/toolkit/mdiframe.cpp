@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <algorithm>
+#include <cmath>
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QShortcut>
@@ -157,6 +158,58 @@ void MdiFrame::addChild(ChildForm* child)
     verticalScrollBar()->setValue(verticalScrollBar()->minimum());
     setActiveSubWindow(window);
     settleMnemonics(this->window(), window);
+}
+
+namespace {
+
+// The title bar and frame a sub-window puts around its document window.
+QSize decorationOf(const QMdiSubWindow& window)
+{
+    return window.minimumSizeHint() - window.widget()->minimumSize();
+}
+
+// A window of outer size at the top left corner wanted, moved in as far as
+// needed to lie inside area (from its top left corner when it is larger).
+QPoint placeInside(QPoint wanted, const QSize& outer, const QRect& area)
+{
+    const int x = std::max(area.left(), std::min(wanted.x(), area.right() + 1 - outer.width()));
+    const int y = std::max(area.top(), std::min(wanted.y(), area.bottom() + 1 - outer.height()));
+    return {x, y};
+}
+
+} // namespace
+
+// A grid of as many cells as there are windows over the visible area. Each
+// window gets its cell's size as far as its document window can take it, but
+// never less than that window needs, and lies inside the visible area: where
+// the windows are larger than their cells they overlap rather than leave it.
+void MdiFrame::tileChildren()
+{
+    QList<QMdiSubWindow*> children = subWindowList(QMdiArea::CreationOrder);
+    children.removeIf([](const QMdiSubWindow* w) { return !w->isVisible() || w->isMinimized(); });
+    if (children.isEmpty())
+        return;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    const QRect area = viewport()->rect();
+    const auto count = static_cast<int>(children.size());
+    const int columns = static_cast<int>(std::ceil(std::sqrt(count)));
+    const int rows = (count + columns - 1) / columns;
+    const QSize cell(area.width() / columns, area.height() / rows);
+    for (int i = 0; i < count; ++i) {
+        QMdiSubWindow* window = children[i];
+        if (window->isMaximized())
+            window->showNormal();
+        const QSize decoration = decorationOf(*window);
+        const QWidget* document = window->widget();
+        const QSize inner =
+            (cell - decoration).expandedTo(document->minimumSize()).boundedTo(document->maximumSize());
+        const QSize outer = inner + decoration;
+        const QPoint corner(area.left() + (i % columns) * cell.width(), area.top() + (i / columns) * cell.height());
+        window->setGeometry(QRect(placeInside(corner, outer, area), outer));
+    }
+    if (QMdiSubWindow* active = activeSubWindow())
+        active->raise();
 }
 
 void MdiFrame::childActivated(QMdiSubWindow* window)

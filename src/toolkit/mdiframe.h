@@ -26,6 +26,10 @@ public:
     // Puts child into a sub-window of its own (deleted on close) and shows it.
     void addChild(ChildForm* child);
 
+    // Arranges the open child windows side by side as far as they fit, every
+    // one inside the visible area and at least at the size it needs.
+    void tileChildren();
+
 private:
     void childActivated(QMdiSubWindow* window);
     void focusChanged(QWidget* now);

@@ -260,7 +260,7 @@ void TMainForm::ConvertCommand()
 
 void TMainForm::TileCommand()
 {
-    m_frame->tileSubWindows();
+    m_frame->tileChildren();
 }
 
 void TMainForm::AboutCommand()
