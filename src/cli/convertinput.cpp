@@ -76,11 +76,6 @@ public:
     std::vector<std::string> lines;
 };
 
-std::string absolute(const std::string& name, const std::string& base)
-{
-    return AbsoluteName(name, base);
-}
-
 constexpr std::size_t NameCapacity = decltype(AppState::OutFileName)::capacity;
 
 // The shorter way to target from dir: its absolute path or one relative to dir
@@ -92,11 +87,13 @@ std::string shortestPath(const std::string& target, const std::string& dir)
     return !error && !relative.empty() && relative.size() < target.size() ? relative : target;
 }
 
-// Whatever the name holds that is not a file of its own: a device, a named pipe.
+// Whatever the name holds that is not a file of its own: a device, a named
+// pipe, a descriptor the command was given (/dev/stdout).
 bool isSpecialFile(const std::string& name)
 {
     struct stat info {};
-    return ::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+    return platform::descriptorNamed(name) ||
+           (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
 }
 
 // One progress line on a terminal: inputs converted at the same time would draw over each other's.
@@ -216,16 +213,18 @@ bool InputConversion::openInput()
 {
     m_inputPath = m_input;
     if (m_input == "-") {
-        m_inputPath = m_scratch.path() + "/stdin.dat";
+        m_inputPath = m_scratch.path() + "/" + StandardInputTitle;
         std::ofstream spool(m_inputPath, std::ios::binary);
         spool << std::cin.rdbuf();
         spool.close();
         if (!spool)
             return refuse("Standardeingabe nicht gelesen.");
     } else {
-        m_inputPath = absolute(m_input, m_places.workingDir);
+        m_inputPath = AbsoluteName(m_input, m_places.workingDir);
     }
-    m_toStandardOutput = m_options.output == "-" || (m_options.output.empty() && m_input == "-");
+    // Standard input goes to standard output unless a directory or a file is named for it.
+    m_toStandardOutput =
+        m_options.output == "-" || (m_options.output.empty() && m_options.outputDir.empty() && m_input == "-");
     const std::string inputDir = fs::path(m_inputPath).parent_path().string();
     m_outputDir = m_toStandardOutput ? m_scratch.path() : OutputDirFor(m_options, m_inputPath, m_places.workingDir);
     m_reportDir = m_toStandardOutput ? inputDir : m_outputDir;
@@ -337,7 +336,7 @@ bool InputConversion::setTranslation()
 {
     AppState& s = appState();
     if (!m_options.tableFile.empty()) {
-        const std::string name = absolute(m_options.tableFile, m_places.workingDir);
+        const std::string name = AbsoluteName(m_options.tableFile, m_places.workingDir);
         const std::string bytes = platform::readFile(name);
         if (bytes.size() != s.CustomerTable.size())
             return refuse("Codetabelle `" + m_options.tableFile + "´ hat " + std::to_string(bytes.size()) +
@@ -428,7 +427,8 @@ bool InputConversion::setOptions()
         // A report there already is kept, unless it is the input itself, which the scan refuses.
         const std::string report = s.StructFileName.str();
         if (!m_options.force && platform::fileExists(report) && !s.DataFile.isSameFileAs(report))
-            return refuse("`" + report + "´: Datei existent! Nicht überschrieben (--force ersetzt sie).");
+            return refuse("`" + ShownName(m_reportDir + "/" + report, m_places.workingDir) +
+                          "´: Datei existent! Nicht überschrieben (--force ersetzt sie).");
         WidthList widths;
         if (!ScanFieldStructure(widths) || m_screen.failed())
             return false;
@@ -443,11 +443,11 @@ bool InputConversion::setOutput()
     if (m_toStandardOutput)
         m_outName = "stdout.dat";
     else if (!m_options.output.empty())
-        m_outName = fs::path(absolute(m_options.output, m_places.workingDir)).filename().string();
+        m_outName = fs::path(AbsoluteName(m_options.output, m_places.workingDir)).filename().string();
     else
         m_outName = s.OutFileName.str();
     if (m_outName.empty() || platform::directoryExists(m_outputDir + "/" + m_outName))
-        return refuse("`" + m_options.output + "´ ist ein Verzeichnis!");
+        return refuse("`" + ShownName(m_outputDir + "/" + m_outName, m_places.workingDir) + "´ ist ein Verzeichnis!");
     // The name the program shows is held to the state's length, not the directory it stands in.
     if (m_outName.size() > NameCapacity)
         return refuse("Der Dateiname ist länger als 100 Zeichen!");
@@ -460,9 +460,10 @@ bool InputConversion::setOutput()
             s.DbfTable.Name = table;
     }
     // Measured where the output goes; a device or a pipe holds what it is given.
-    s.DiskFree = isSpecialFile(m_outName) ? INT64_MAX : platform::diskFree();
+    const bool special = isSpecialFile(m_outName);
+    s.DiskFree = special ? INT64_MAX : platform::diskFree();
     // Several split files are each asked for in the pass; one name is refused here, before anything runs.
-    if (!m_options.force && !m_options.split && platform::fileExists(m_outName))
+    if (!m_options.force && !m_options.split && !special && platform::fileExists(m_outName))
         return refuse("`" + ShownName(m_outputDir + "/" + m_outName, m_places.workingDir) +
                       "´: Datei existent! Nicht überschrieben (--force ersetzt sie).");
     return true;

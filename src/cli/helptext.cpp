@@ -56,8 +56,8 @@ Auswahl und Form der Ausgabe:
 
 Ausgabe und Ablauf:
   -o, --output DATEI|-              Ausgabedatei oder Standardausgabe; Vorgabe: der Name, den
-                                    das Fenster wählt (neben der Eingabe); ein Gerät oder eine
-                                    benannte Pipe wird direkt beschrieben
+                                    das Fenster wählt (neben der Eingabe); ein Gerät, eine
+                                    benannte Pipe oder /dev/stdout wird direkt beschrieben
       --output-dir VERZ             die Namen des Fensters in VERZ statt neben der Eingabe
       --force                       eine vorhandene Ausgabe, ein Protokoll oder einen Bericht
                                     ersetzen (sonst Abbruch, Status 1); die ersetzte Datei

@@ -73,12 +73,14 @@ std::vector<PlannedInput> PlanOutputs(const CliOptions& options, const std::stri
     std::vector<PlannedInput> plan;
     const bool toStandardOutput = options.output == "-";
     for (const std::string& input : options.inputs) {
-        PlannedInput planned{input, input == "-" ? std::string() : AbsoluteName(input, workingDir), {}};
-        const std::string title = fs::path(planned.inputPath).filename().string();
-        // A name the open command refuses names nothing; its refusal comes with the run.
-        if (input == "-" || title.size() > decltype(AppState::InFileName)::capacity) {
-            if (!toStandardOutput && !options.output.empty())
-                planned.writes.push_back(canonical(AbsoluteName(options.output, workingDir)));
+        const bool standardInput = input == "-";
+        PlannedInput planned{input, standardInput ? std::string() : AbsoluteName(input, workingDir), {}};
+        const std::string title =
+            standardInput ? std::string(StandardInputTitle) : fs::path(planned.inputPath).filename().string();
+        // Standard input alone goes to standard output; a name the open
+        // command refuses names nothing (its refusal comes with the run).
+        const bool nothingNamed = standardInput && options.output.empty() && options.outputDir.empty();
+        if (nothingNamed || title.size() > decltype(AppState::InFileName)::capacity) {
             plan.push_back(planned);
             continue;
         }
@@ -93,7 +95,7 @@ std::vector<PlannedInput> PlanOutputs(const CliOptions& options, const std::stri
                 planned.writes.push_back(canonical(dir + "/" + SplitFileName(names.output, 1)));
         }
         const std::string reportDir = toStandardOutput ? fs::path(planned.inputPath).parent_path().string() : dir;
-        if (!names.report.empty())
+        if (!names.report.empty() && !reportDir.empty())
             planned.writes.push_back(canonical(reportDir + "/" + names.report));
         plan.push_back(planned);
     }

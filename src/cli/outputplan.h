@@ -9,6 +9,9 @@
 
 #include "cli/cliargs.h"
 
+// The name standard input is converted under, as a file of that name would be.
+inline constexpr const char* StandardInputTitle = "stdin.dat";
+
 struct PlannedInput {
     std::string input;      // as the command line named it
     std::string inputPath;  // absolute; empty for standard input

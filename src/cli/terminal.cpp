@@ -161,8 +161,8 @@ TerminalDisplay::~TerminalDisplay()
 
 void TerminalDisplay::showCount(std::int64_t counter)
 {
-    // The counter is the number of the next record.
-    m_records = std::max<std::int64_t>(counter - 1, 0);
+    // The counter is the number of records done.
+    m_records = counter;
 }
 
 void TerminalDisplay::refresh()

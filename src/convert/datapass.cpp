@@ -340,6 +340,7 @@ FileEnd DataPass::outputFile()
     const bool split = m_settings.splitCount != 0 && run.splitFiles > 1;
     std::string name = m_settings.outFileName;
     run.recCount = m_settings.recCount;
+    run.recordNo = 0;
     if (split) {
         run.recCount = m_settings.splitCount;
         name = SplitFileName(m_settings.outFileName, run.splitNo);
@@ -396,7 +397,10 @@ FileEnd DataPass::outputFile()
 LoopEnd DataPass::recordLoop(std::int64_t count)
 {
     LoopEnd loop;
-    for (std::int64_t i = 1; i <= count;) {
+    std::int64_t i = 1;
+    while (i <= count) {
+        // The counter shows the records done, however many went at once.
+        m_run.recordNo = i - 1;
         if (m_rules.plain && m_timerStopped) {
             const std::int64_t done = plainRecords(
                 std::min({count - i + 1, static_cast<std::int64_t>(m_pacer.quietRecords()), m_progressCountdown - 1}),
@@ -412,6 +416,7 @@ LoopEnd DataPass::recordLoop(std::int64_t count)
         }
         ++i;
     }
+    m_run.recordNo = i - 1;
     m_pacer.finish();
     return loop;
 }

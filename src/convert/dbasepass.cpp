@@ -110,6 +110,7 @@ void DbasePass::run()
     m_run.avStep = 0;
     m_run.avTaken = 0;
     m_run.runNo = m_extras.runNoStart;
+    m_run.recordNo = 0;
     // The table's own count: whatever was opened beside it does not change it.
     const std::int64_t count = s.DbfTable.RecordCount;
     StartProgress(count, m_run);
@@ -202,6 +203,7 @@ FileEnd DbasePass::record(std::int64_t i)
     if (deleted && s.KeepDeleted == 1)
         ++m_delKept;
     ++m_run.runNo;
+    m_run.recordNo = i;
     ProgressAdvance(i, m_run, m_display);
     const auto recLen = static_cast<std::int32_t>(data.size());
     CheckControlCodes(m_record.Bytes, recLen - 1, recLen, recLen, m_run.runNo, s.HexLogOn == 1, m_run, m_display);

@@ -71,34 +71,46 @@ void OutputFile::create(const std::string& name)
 {
     discard();
     m_name = name;
+    m_target.clear();
+    if (const auto descriptor = platform::descriptorNamed(name)) {
+        // Standard output by name: what the shell opened gets the bytes, as it opened it.
+        const int fd = ::fcntl(*descriptor, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            throw OutputError(m_name, errno);
+        startWriting(fd, name, true);
+        return;
+    }
     // Written through a symbolic link: the link stays, its target gets the bytes.
     const std::string target = platform::finalTarget(name);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    int fd = -1;
     if (exists && S_ISDIR(old.st_mode))
         throw OutputError(m_name, EISDIR);
     if (exists && !S_ISREG(old.st_mode)) {
         // A device or a named pipe takes the bytes itself; a file put in
         // its place would end what it is (and its reader would get nothing).
-        fd = openDirect(target);
+        const int fd = openDirect(target);
         if (fd < 0)
             throw OutputError(m_name, errno);
-        m_direct = true;
-        m_tempName = target;
-    } else {
-        std::string pattern = tempNameFor(target);
-        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0)
-            throw OutputError(m_name, errno);
-        if (exists)
-            takeOver(fd, old);
-        else
-            ::fchmod(fd, newFileMode());
-        m_direct = false;
-        m_tempName = pattern;
-        m_target = target;
+        startWriting(fd, target, true);
+        return;
     }
+    std::string pattern = tempNameFor(target);
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw OutputError(m_name, errno);
+    if (exists)
+        takeOver(fd, old);
+    else
+        ::fchmod(fd, newFileMode());
+    m_target = target;
+    startWriting(fd, pattern, false);
+}
+
+void OutputFile::startWriting(int fd, const std::string& written, bool direct)
+{
+    m_direct = direct;
+    m_tempName = written;
     // The descriptor of mkostemp is written through: opening the file again
     // with truncation would make ext4 flush all of it to disk at close.
     m_writer.adopt(fd, m_tempName);

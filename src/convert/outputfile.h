@@ -43,6 +43,8 @@ public:
 
 private:
     [[noreturn]] void fail(const platform::IoError& error);
+    // written: the file the bytes go to; direct: a device, a pipe or an open descriptor, never renamed or removed.
+    void startWriting(int fd, const std::string& written, bool direct);
     // Hands the buffer over to be written; the next one has room for at least next bytes.
     void flush(std::size_t next = 0);
 

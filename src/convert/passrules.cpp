@@ -38,7 +38,8 @@ bool IsComplete(FileEnd end)
 
 bool MayOverwrite(const std::string& name)
 {
-    if (!platform::fileExists(name))
+    // A descriptor given by name (/dev/stdout) is the place the caller chose, not a file to replace.
+    if (!platform::fileExists(name) || platform::descriptorNamed(name))
         return true;
     ui().beep(platform::beep::Default4);
     return ui().messageDialog("Datei existent! Überschreiben?", platform::MsgDlgType::Warning,

@@ -22,8 +22,8 @@ public:
     virtual void setCtrlText(const std::string& text) = 0;
     // The record counter drawn at (85, 75).
     virtual void drawCounter(const std::string& recNoText) = 0;
-    // The counter's whole number, for a display with room for every digit
-    // (the drawn counter keeps 7).
+    // The counter's number (the records done), for a display that wants it
+    // as a number rather than drawn.
     virtual void showCount(std::int64_t) {}
     virtual void setPenColor(PenColor color) = 0;
     // One progress step: the rectangle from (x, 110) to (x + 1, 170) with the pen.

@@ -13,6 +13,9 @@ struct RunState {
     // The record counter: it numbers every record of an output file, written
     // or not, and gives the running number of a written one.
     std::int64_t runNo = 1;
+    // The number of the record last done in the output file being written,
+    // written or not: the count the run dialog shows.
+    std::int64_t recordNo = 0;
     // The current record is written.
     bool recSelected = false;
     // Cross-section: every avStep-th record is taken; avTaken counts them over

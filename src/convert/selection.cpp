@@ -126,7 +126,8 @@ std::string RunNoText(std::int64_t runNo, bool ebcdic)
 
 std::string RecNoText(std::int64_t counter)
 {
-    return cutTo(platform::rightAligned(counter, CounterWidth), CounterWidth);
+    // A count of more digits is shown whole, never cut to its first seven.
+    return platform::rightAligned(counter, CounterWidth);
 }
 
 std::int64_t ProgressStepFor(std::int64_t n)
@@ -170,8 +171,8 @@ bool RunPacer::timeCheck()
 
 void RunPacer::show()
 {
-    m_display.drawCounter(RecNoText(m_run.runNo));
-    m_display.showCount(m_run.runNo);
+    m_display.drawCounter(RecNoText(m_run.recordNo));
+    m_display.showCount(m_run.recordNo);
     m_display.refresh();
 }
 

@@ -47,7 +47,8 @@ struct SelectionOptions {
 // EBCDIC digits (0xF0 to 0xF9) when ebcdic is set.
 [[nodiscard]] std::string RunNoText(std::int64_t runNo, bool ebcdic);
 
-// The record counter as the run dialog shows it: right-aligned in 7 characters.
+// The record counter as the run dialog shows it: right-aligned in 7 characters,
+// or as many as its digits take.
 [[nodiscard]] std::string RecNoText(std::int64_t counter);
 
 // Records per progress step for an output file of n records.
@@ -57,7 +58,8 @@ void StartProgress(std::int64_t n, RunState& run);
 // The progress step for record i: every progressStep-th record moves the bar.
 void ProgressAdvance(std::int64_t i, RunState& run, RunDisplay& display);
 
-// Lets the screen catch up and looks at the Escape key from a time check, so
+// Lets the screen catch up (the counter shows the records done in the output
+// file) and looks at the Escape key from a time check, so
 // that a pass over millions of records does not wait for the display: at most
 // once every refreshInterval(), always at the first record, and at the end.
 class RunPacer {

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -220,6 +221,34 @@ std::string finalTarget(const std::string& path)
         current = target.is_absolute() ? target : current.parent_path() / target;
     }
     return current.string();
+}
+
+std::optional<int> descriptorNamed(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path current = fs::absolute(path, error);
+    // Inside /dev/fd the working directory reads as this process's own.
+    const std::string own = "/proc/" + std::to_string(::getpid()) + "/fd/";
+    for (int hops = 0; !error && hops < 40; ++hops) {
+        const std::string text = current.lexically_normal().string();
+        for (const std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+                                              std::string_view(own)}) {
+            if (text.rfind(prefix, 0) != 0)
+                continue;
+            int descriptor = -1;
+            const char* end = text.data() + text.size();
+            const auto [stop, failed] = std::from_chars(text.data() + prefix.size(), end, descriptor);
+            if (failed == std::errc() && stop == end && descriptor >= 0)
+                return descriptor;
+            return std::nullopt;
+        }
+        if (!fs::is_symlink(fs::symlink_status(current, error)))
+            break;
+        const fs::path target = fs::read_symlink(current, error);
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return std::nullopt;
 }
 
 void replaceFileWithLines(const std::string& path, const std::vector<std::string>& lines)

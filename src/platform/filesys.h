@@ -2,6 +2,7 @@
 // Directories and files, as the program's file commands need them.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ void replaceFileWithLines(const std::string& path, const std::vector<std::string
 // What path names in the end: symbolic links followed to their target (the
 // path itself when it is no link).
 [[nodiscard]] std::string finalTarget(const std::string& path);
+
+// The descriptor of this process a path leads to (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N, or a link to one of them): written into, never replaced.
+[[nodiscard]] std::optional<int> descriptorNamed(const std::string& path);
 
 // Renames a file, replacing what to names; throws IoError.
 void moveFile(const std::string& from, const std::string& to);

@@ -83,6 +83,18 @@ protected:
         click("Openbt");
         dialogs.verify();
     }
+    void translateAnsiToAscii()
+    {
+        dialogs.expectModal("TransBox", [](QDialog& box) { box.findChild<QRadioButton*>("ANS2ASC")->click(); });
+        click("TransBt");
+    }
+    void runningNumbersFrom(const std::string& start)
+    {
+        dialogs.expectModal("OptionForm", [](QDialog& form) { form.findChild<QCheckBox*>("RuNoBox")->click(); })
+            .expectMessageDialog("Start LaufNummer bei 1?", MsgDlgType::Information, MsgResult::No)
+            .expectInputBox("InputBox", "Start bei SatzNo.:", start);
+        click("OptBtn");
+    }
     void runningNumbersFromOne()
     {
         dialogs.expectModal("OptionForm", [](QDialog& form) { form.findChild<QCheckBox*>("RuNoBox")->click(); })
@@ -127,6 +139,35 @@ TEST_F(WindowRunTest, ARecordLengthRaisedInTheRecordLengthWindowIsTheLengthConve
     EXPECT_EQ(work.read("VARc.dat"), "1" + std::string(18, ' ') + "0000001\r\n" +
                                          "12345678" + std::string(11, ' ') + "0000002\r\n" +
                                          "123" + std::string(16, ' ') + "0000003\r\n");
+}
+
+// The counter ends at the number of records, whatever the record counter
+// started from: 0 at program start, 1 after any run, the running number's start.
+TEST_F(WindowRunTest, TheRunCounterEndsAtTheNumberOfRecords)
+{
+    std::string records;
+    for (int r = 0; r < 30; ++r)
+        records += "abc\r\n";
+    const std::string name = work.write("FIX30.DAT", records);
+    bool again = false;
+    const auto finished = [&] {
+        if (again)
+            dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
+        dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
+        again = true;
+    };
+    for (const char* run : {"first run", "second run", "numbers from 4711"}) {
+        SCOPED_TRACE(run);
+        dialogs.expectOpenFile("Zandor v1.5d", name);
+        click("Openbt");
+        if (std::string(run) == "numbers from 4711")
+            runningNumbersFrom("4711");
+        else
+            translateAnsiToAscii();
+        convertAndStart(finished);
+        EXPECT_EQ(appState().ConvForm->CounterText(), "     30");
+    }
+    EXPECT_EQ(work.read("FIX30c.dat").substr(0, 22), "abc0004711\r\nabc0004712");
 }
 
 } // namespace

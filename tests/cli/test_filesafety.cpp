@@ -253,6 +253,19 @@ TEST(CliSpecialOutputs, ADeviceStaysTheDevice)
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"K.DAT", "null"}));
 }
 
+// Standard output by name gets the bytes, whatever it is (here a file the caller opened).
+TEST(CliSpecialOutputs, StandardOutputByName)
+{
+    TempDir dir;
+    dir.write("K.DAT", "ab\r\ncd\r\n");
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        const CliResult result = RunCli(dir.path(), {"-q", "--number", "-o", name, "K.DAT"});
+        EXPECT_EQ(result.status, 0) << name << ": " << result.err;
+        EXPECT_EQ(result.out, "ab0000001\r\ncd0000002\r\n") << name;
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"K.DAT"}) << name;
+    }
+}
+
 // The umask of the test process for one block; the executable inherits it.
 class Umask {
 public:
@@ -481,6 +494,11 @@ TEST(CliOutputDir, TheWindowsNamesInTheDirectory)
     ASSERT_EQ(two.status, 0) << two.err;
     EXPECT_EQ(dir.read("out/Lc.dat"), "gh0000001\r\n");
     EXPECT_EQ(dir.read("out/Kc.dat"), "ab0000001\r\ncd0000002\r\nef0000003\r\n");
+    // Standard input, given a directory, is written there as a file of its name would be.
+    const CliResult piped = RunCli(dir.path(), {"-q", "--output-dir", "out", "--number", "-"}, "ij\r\n");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, "");
+    EXPECT_EQ(dir.read("out/stdinc.dat"), "ij0000001\r\n");
     const CliResult again = RunCli(dir.path(), {"-q", "--output-dir", "out", "--number", "L.DAT"});
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.err, "L.DAT: `out/Lc.dat´: Datei existent! Nicht überschrieben (--force ersetzt sie).\n");
@@ -489,6 +507,7 @@ TEST(CliOutputDir, TheWindowsNamesInTheDirectory)
         {{"--output-dir", "none", "--number", "K.DAT"}, "--output-dir none: kein Verzeichnis"},
         {{"--output-dir", "K.DAT", "--number", "L.DAT"}, "--output-dir K.DAT: kein Verzeichnis"},
         {{"--output-dir", "out", "-o", "x", "--number", "K.DAT"}, "--output und --output-dir schließen sich aus"},
+        {{"--output-dir", "out", "--number", "-", "stdin.txt"}, "- und stdin.txt ergäben beide `out/stdinc.dat´"},
     };
     for (const auto& [arguments, message] : refused) {
         const CliResult result = RunCli(dir.path(), arguments);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "platform/charsets.h"
 #include "platform/filesys.h"
@@ -275,6 +276,7 @@ struct Outcome {
     std::vector<std::string> messages;
     std::size_t dateLines = 0;
     std::vector<std::string> strays;  // files that should not be there
+    std::string counter;              // what the run dialog's counter showed last
 };
 
 // Runs the real pass in a directory of its own.
@@ -302,6 +304,7 @@ Outcome runPass(const std::string& dir, const Case& c, RecordingScreen& screen,
     platform::setCurrentDir(previous);
     outcome.messages = screen.messages;
     outcome.dateLines = display.log.size() - 35;
+    outcome.counter = display.counter;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
         std::string bytes;
@@ -380,6 +383,16 @@ TEST_F(DataPassProperties, RealPassAgreesWithTheReferenceAndKeepsTheRules)
             const std::int64_t first = std::max<std::int64_t>(s.selection.partStart, 1);
             const std::int64_t count = std::max<std::int64_t>(s.selection.partStop - first + 1, 0);
             EXPECT_EQ(real.files.begin()->second.size(), static_cast<std::size_t>(count) * c.outLength);
+        }
+
+        // The counter ends at the records the last output file went through,
+        // wherever the running number started.
+        if (model.end == PassEnd::Finished && !s.selection.avOn) {
+            const SplitFigures split = PrepareSplitFigures(s.recCount, s.splitCount);
+            const std::int64_t done = s.selection.partOn ? s.selection.partStop
+                                      : split.files > 1  ? split.lastCount
+                                                         : s.recCount;
+            EXPECT_EQ(real.counter, RecNoText(done));
         }
 
         // Split files joined are the unsplit output.

@@ -135,9 +135,20 @@ TEST_F(RulesTest, RunningNumbers)
     EXPECT_EQ(RunNoText(4711, false), "0004711");
     EXPECT_EQ(RunNoText(4711, true), "\xF0\xF0\xF0\xF4\xF7\xF1\xF1");
     EXPECT_EQ(RunNoText(123456789, false), "1234567");
-    EXPECT_EQ(RecNoText(12), "     12");
     // Past the 32-bit range the number keeps its first seven digits.
     EXPECT_EQ(RunNoText(std::int64_t{2147483647} + 1, false), "2147483");
+}
+
+// The counter keeps every digit: 60,000,000 records are not shown as 6000000.
+TEST_F(RulesTest, RecordCounterShowsTheWholeCount)
+{
+    struct Case {
+        std::int64_t count;
+        const char* shown;
+    };
+    for (const Case c : {Case{0, "      0"}, Case{12, "     12"}, Case{9999999, "9999999"},
+                         Case{60000000, "60000000"}, Case{std::int64_t{1} << 40, "1099511627776"}})
+        EXPECT_EQ(RecNoText(c.count), c.shown) << c.count;
 }
 
 TEST_F(RulesTest, StopQuestionOnlyWhileEscapeIsDown)
@@ -152,7 +163,8 @@ TEST_F(RulesTest, StopQuestionOnlyWhileEscapeIsDown)
 
 TEST_F(RulesTest, PacerShowsTheCounterAndAsksBeforeTheRecord)
 {
-    run.runNo = 7;
+    run.recordNo = 7;
+    run.runNo = 4711;  // the running number is not the count
     RunPacer pacer(display, run);
     EXPECT_FALSE(pacer.recordTop());
     EXPECT_EQ(display.counter, "      7");

@@ -19,6 +19,7 @@
 
 #include "convert/dbasepass.h"
 #include "convert/recordingdisplay.h"
+#include "convert/selection.h"
 #include "dbase/dbasereader.h"
 #include "dbasepassmodel.h"
 #include "dbasetest.h"
@@ -299,6 +300,13 @@ protected:
             const std::string written = dir.read(OutName);
             EXPECT_EQ(written, *expected.output);
             expectLinesOfOneLength(written, c, expected.written);
+            // The counter ends at the number of the last record of the loop.
+            if (!c.options.avOn) {
+                const Options& o = c.options;
+                const std::int64_t first = o.partOn ? std::max(o.partStart, 1) : 1;
+                const std::int64_t last = o.partOn ? o.partStop : c.declared;
+                EXPECT_EQ(display.counter, RecNoText(last >= first ? last : 0));
+            }
         } else if (c.olderOutput) {
             EXPECT_EQ(dir.read(OutName), OlderOutput) << "an older output stays as it was";
         } else {
