@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "options/optionrules.h"
+#include "platform/codepages.h"
 
 namespace {
 
@@ -274,17 +275,119 @@ const std::vector<Option>& optionTable()
              p.line.options.jobs = *jobs;
              return std::nullopt;
          }},
-        {"quiet", 'q', Takes::Nothing,
-         [](Parsed& p, const Use&) -> Refusal {
-             p.line.options.quiet = true;
+        {"layout", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             p.line.options.copybook.file = use.text();
              return std::nullopt;
          }},
+        {"layout-list", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.copybook.list = true;
+             return std::nullopt;
+         }},
+        {"format", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             static const std::map<std::string, layout::OutputFormat> formats{
+                 {"jsonl", layout::OutputFormat::Jsonl}, {"csv", layout::OutputFormat::Csv},
+                 {"text", layout::OutputFormat::Text}};
+             const auto found = formats.find(use.text());
+             if (found == formats.end())
+                 return use.bad("erwartet jsonl, csv oder text");
+             p.line.options.copybook.format = found->second;
+             return std::nullopt;
+         }},
+        // The host page of a conversion's tables, or the page a layout decodes its text fields in.
         {"codepage", 0, Takes::Value,
          [](Parsed& p, const Use& use) -> Refusal {
              const platform::CodePage* page = platform::findCodePage(use.text());
-             if (!page || !page->ebcdic())
-                 return use.bad("keine eingebaute Host-Codepage (" + platform::hostCodePageNames() + ")");
+             if (!page)
+                 return use.bad("unbekannte Codepage (" + platform::hostCodePageNames() + ", ascii, cp1252)");
+             p.line.options.copybook.codePage = use.text();
              p.line.options.codePage = page;
+             return std::nullopt;
+         }},
+        {"trim", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             static const std::map<std::string, layout::Trim> trims{{"none", layout::Trim::None},
+                                                                     {"left", layout::Trim::Left},
+                                                                     {"right", layout::Trim::Right},
+                                                                     {"both", layout::Trim::Both}};
+             const auto found = trims.find(use.text());
+             if (found == trims.end())
+                 return use.bad("erwartet none, left, right oder both");
+             p.line.options.copybook.trim = found->second;
+             return std::nullopt;
+         }},
+        {"strict", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.copybook.strict = true;
+             return std::nullopt;
+         }},
+        {"strict-sign", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.copybook.strictSign = true;
+             return std::nullopt;
+         }},
+        {"strict-binary", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.copybook.strictBinary = true;
+             return std::nullopt;
+         }},
+        {"float", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             if (use.text() != "ieee" && use.text() != "ibm")
+                 return use.bad("erwartet ieee oder ibm");
+             p.line.options.copybook.ieeeFloat = use.text() == "ieee";
+             return std::nullopt;
+         }},
+        {"sync", 0, Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.copybook.sync = true;
+             return std::nullopt;
+         }},
+        {"occurs", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             if (use.text() != "shrink" && use.text() != "keep")
+                 return use.bad("erwartet shrink oder keep");
+             p.line.options.copybook.shrink = use.text() == "shrink";
+             return std::nullopt;
+         }},
+        {"redefine", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             const auto rule = layout::ParseRedefineRule(use.text());
+             if (!rule)
+                 return use.bad("erwartet GRUPPE=FELD:WERT[,WERT...]");
+             p.line.options.copybook.redefines.push_back(*rule);
+             return std::nullopt;
+         }},
+        {"where", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             const auto rule = layout::ParseWhereRule(use.text());
+             if (!rule)
+                 return use.bad("erwartet FELD=WERT");
+             p.line.options.copybook.where.push_back(*rule);
+             return std::nullopt;
+         }},
+        {"csv-delimiter", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             const std::string& t = use.text();
+             const bool ok = t.size() == 1 && t[0] != '"' && t[0] != '\r' && t[0] != '\n';
+             if (!ok && t != "tab")
+                 return use.bad("erwartet ein Zeichen (nicht \" und kein Zeilenende) oder tab");
+             p.line.options.copybook.csvDelimiter = t == "tab" ? '\t' : t[0];
+             return std::nullopt;
+         }},
+        {"eol", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             if (use.text() != "lf" && use.text() != "crlf")
+                 return use.bad("erwartet lf oder crlf");
+             p.line.options.copybook.eol = use.text() == "lf" ? "\n" : "\r\n";
+             p.line.options.lfLineEnds = use.text() == "lf";
+             return std::nullopt;
+         }},
+        {"quiet", 'q', Takes::Nothing,
+         [](Parsed& p, const Use&) -> Refusal {
+             p.line.options.quiet = true;
              return std::nullopt;
          }},
         {"to", 0, Takes::Value,
@@ -292,13 +395,6 @@ const std::vector<Option>& optionTable()
              if (use.text() != "utf-8" && use.text() != "UTF-8")
                  return use.bad("erwartet utf-8");
              p.line.options.toUtf8 = true;
-             return std::nullopt;
-         }},
-        {"eol", 0, Takes::Value,
-         [](Parsed& p, const Use& use) -> Refusal {
-             if (use.text() != "crlf" && use.text() != "lf")
-                 return use.bad("erwartet crlf oder lf");
-             p.line.options.lfLineEnds = use.text() == "lf";
              return std::nullopt;
          }},
     };
@@ -312,8 +408,12 @@ bool tableOfItsOwn(Translation t)
     return t == Translation::Customer || t == Translation::TranRead;
 }
 
+// The code sets of a conversion (a layout run decodes by its own rules).
 Refusal codeSetRules(const CliOptions& o)
 {
+    if (o.codePage && !o.codePage->ebcdic())
+        return "--codepage " + o.copybook.codePage + ": keine eingebaute Host-Codepage (" +
+               platform::hostCodePageNames() + ")";
     const Translation t = EffectiveTranslation(o);
     if (o.codePage && tableOfItsOwn(t))
         return "--codepage nicht mit einer eigenen Codetabelle (-T DATEI, customer, tranread)";
@@ -325,11 +425,32 @@ Refusal codeSetRules(const CliOptions& o)
     return std::nullopt;
 }
 
+// Options of --layout only, and those a layout run has no use for.
+Refusal layoutRules(const Parsed& p)
+{
+    static const char* const layoutOnly[] = {"layout-list", "format", "trim", "strict", "strict-sign",
+                                             "strict-binary", "float", "sync", "occurs", "redefine",
+                                             "where", "csv-delimiter"};
+    static const char* const notWithLayout[] = {"type",   "crlf",   "table",  "keep",   "part",  "cross",
+                                                "split",  "prefix", "suffix", "number", "fields", "text-delim",
+                                                "drop-deleted", "hexlog", "to"};
+    const bool layout = p.has("layout");
+    for (const char* name : layoutOnly)
+        if (!layout && p.has(name))
+            return std::string("--") + name + " nur mit --layout";
+    for (const char* name : notWithLayout)
+        if (layout && p.has(name))
+            return std::string("--layout und --") + name + " schließen sich aus";
+    return std::nullopt;
+}
+
 // The usage rules between options, once all are read.
 Refusal finish(const Parsed& p)
 {
     const CliOptions& o = p.line.options;
-    if (o.inputs.empty())
+    if (auto refused = layoutRules(p))
+        return refused;
+    if (o.inputs.empty() && !o.copybook.list)
         return "keine Eingabedatei angegeben";
     if (p.has("fixed") && (p.has("variable") || p.has("rdw") || p.has("bdw")))
         return "--fixed und variable Sätze (--variable, --rdw, --bdw) schließen sich aus";
@@ -351,8 +472,9 @@ Refusal finish(const Parsed& p)
         return "--output nur mit einer Eingabedatei";
     if (!o.output.empty() && o.split)
         return "--split benennt seine Dateien wie das Fenster, ohne --output";
-    if (auto refused = codeSetRules(o))
-        return refused;
+    if (!p.has("layout"))
+        if (auto refused = codeSetRules(o))
+            return refused;
     return std::nullopt;
 }
 

@@ -10,10 +10,31 @@
 #include <vector>
 
 #include "convert/conversionsettings.h"
+#include "layout/recorddecode.h"
+#include "layout/recordwriters.h"
 #include "platform/codepages.h"
 #include "state/tokens.h"
 
 enum class InputLayout { Fixed, Variable, RecordWords, BlockWords };
+
+// Records read through a COBOL copybook (--layout) and written as values.
+struct LayoutChoice {
+    std::string file;
+    bool list = false;
+    layout::OutputFormat format = layout::OutputFormat::Jsonl;
+    std::string codePage = "037";
+    layout::Trim trim = layout::Trim::Right;
+    bool strict = false;
+    bool strictSign = false;
+    bool strictBinary = false;
+    bool ieeeFloat = false;
+    bool sync = false;
+    bool shrink = false;
+    std::vector<layout::RedefineRule> redefines;
+    std::vector<layout::WhereRule> where;
+    char csvDelimiter = ',';
+    std::string eol = "\n";
+};
 
 struct CliOptions {
     CharacterSet type = CharacterSet::Ansi;
@@ -46,6 +67,7 @@ struct CliOptions {
     bool force = false;
     int jobs = 1;
     bool quiet = false;
+    LayoutChoice copybook;
     std::vector<std::string> inputs;
 };
 

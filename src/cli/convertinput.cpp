@@ -10,6 +10,7 @@
 #include <iostream>
 #include <optional>
 
+#include "cli/layoutconvert.h"
 #include "cli/outputplan.h"
 #include "cli/terminal.h"
 #include "codetables/codetables.h"
@@ -302,10 +303,7 @@ bool InputConversion::openDescribed()
     s.RecEnd = RecordEnd::No;
     s.RecLen = static_cast<std::int32_t>(std::max<std::size_t>(survey.longest, 1));
     s.RecCount = static_cast<std::int32_t>(survey.records);
-    s.BaseName = OutputBaseName(s.FileTitle.view());
-    s.OutFileName = ConvertedFileName(s.BaseName.view());
-    s.StructFileName = s.BaseName.str() + ".std";
-    s.SampleFileName = s.BaseName.str() + ".exp";
+    DeriveOutputNames();
     return true;
 }
 
@@ -506,7 +504,7 @@ bool InputConversion::convert()
     settings.inputName = m_inputPath;
     settings.outputForm = outputForm();
     if (!settings.fieldWidths.empty())
-        LoadFieldWidths(*widths);
+        StoreFieldWidths(settings.fieldWidths);
     std::optional<DescriptorRecords> records;
     if (m_descriptors)
         records.emplace(s.DataFile, *m_descriptors, s.DataFile.name());
@@ -532,6 +530,8 @@ bool InputConversion::copyToStandardOutput()
 int ConvertInput(const CliOptions& options, const std::string& input, const CliPlaces& places,
                  std::vector<std::string>* hexLogSection)
 {
+    if (!options.copybook.file.empty())
+        return ConvertWithLayout(options, input, places);
     int status = InputConversion(options, input, places, hexLogSection).run();
     if (Interrupted())
         status = InterruptedStatus();

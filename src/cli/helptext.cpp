@@ -54,6 +54,29 @@ Auswahl und Form der Ausgabe:
                                     nur mit --codepage)
       --eol crlf|lf                 Zeilenende jedes ausgegebenen Satzes (Vorgabe crlf)
 
+Satzbeschreibung (COBOL-Copybook):
+      --layout DATEI                Sätze durch das Copybook DATEI lesen und als Werte schreiben
+                                    (gepackt, gezont, binär, Text); -f ohne N nimmt seine Länge
+      --layout-list                 die Feldtabelle zeigen: Stufe, Name, PIC, USAGE, Position,
+                                    Länge, Anzahl und die Satzlänge
+      --format jsonl|csv|text       JSON-Zeilen (Vorgabe), CSV nach RFC 4180 oder feste Spalten
+      --codepage NAME               Codepage der Texte und Ziffern: 037, 273, 277, 278, 280, 284,
+                                    285, 297, 500, 871, 1047, 1140-1149 (Vorgabe 037), ascii, cp1252
+      --trim none|left|right|both   Leerzeichen und Nullbytes der Texte entfernen (Vorgabe right)
+      --strict                      das erste ungültige Feld beendet den Lauf (Status 1, nichts
+                                    geschrieben)
+      --strict-sign                 vorzeichenlose Felder nur mit Vorzeichen F
+      --strict-binary               binäre Werte breiter als ihr PIC sind ungültig
+      --float ieee|ibm              COMP-1 und COMP-2 als IEEE 754 statt IBM-Hexadezimal
+      --sync                        SYNC-Felder auf ihre Größe ausrichten
+      --occurs shrink|keep          OCCURS DEPENDING ON in festen Sätzen: nur der Platz der
+                                    Elemente (shrink) oder der des Höchstwerts (keep, Vorgabe)
+      --redefine GRUPPE=FELD:WERT[,WERT...]
+                                    GRUPPE nur in Sätzen schreiben, deren FELD einen WERT hat
+      --where FELD=WERT             nur Sätze, deren FELD den WERT hat
+      --csv-delimiter ZEICHEN       Spaltentrenner der CSV-Ausgabe (Vorgabe ,; tab)
+      --eol lf|crlf                 Zeilenende der Ausgabe (Vorgabe lf)
+
 Ausgabe und Ablauf:
   -o, --output DATEI|-              Ausgabedatei oder Standardausgabe; Vorgabe: der Name, den
                                     das Fenster wählt (neben der Eingabe); ein Gerät, eine
@@ -63,7 +86,8 @@ Ausgabe und Ablauf:
                                     ersetzen (sonst Abbruch, Status 1); die ersetzte Datei
                                     behält Rechte und Gruppe, ein symbolischer Link bleibt
   -j, --jobs N                      mehrere Eingaben, N zugleich; zwei Eingaben mit einem
-                                    Ausgabenamen werden vorher abgelehnt (Status 2)
+                                    Ausgabenamen werden vorher abgelehnt (Status 2); mit
+                                    --layout auch eine Eingabe in Blöcken auf N Threads
   -q, --quiet                       keine Fortschrittsanzeige
   -h, --help                        diese Hilfe
       --version                     die Version

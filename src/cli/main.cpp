@@ -13,6 +13,7 @@
 
 #include "cli/cliargs.h"
 #include "cli/convertinput.h"
+#include "cli/layoutconvert.h"
 #include "cli/outputplan.h"
 #include "cli/terminal.h"
 #include "platform/filesys.h"
@@ -77,12 +78,14 @@ private:
 // each, until they are joined in the order of the inputs.
 class SectionFiles {
 public:
-    explicit SectionFiles(bool wanted)
+    explicit SectionFiles(bool wanted) : m_wanted(wanted)
     {
         if (!wanted)
             return;
-        std::string pattern = (fs::temp_directory_path() / "zandor-convert-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
+        std::error_code error;
+        const fs::path scratch = fs::temp_directory_path(error);
+        std::string pattern = (scratch / "zandor-convert-XXXXXX").string();
+        if (!error && ::mkdtemp(pattern.data()))
             m_dir = pattern;
     }
     ~SectionFiles()
@@ -93,6 +96,9 @@ public:
     }
     SectionFiles(const SectionFiles&) = delete;
     SectionFiles& operator=(const SectionFiles&) = delete;
+
+    // Wanted, and no place for them: the log would lose the sections.
+    [[nodiscard]] bool unavailable() const { return m_wanted && m_dir.empty(); }
 
     void write(std::size_t index, const std::vector<std::string>& lines) const
     {
@@ -108,6 +114,7 @@ public:
 
 private:
     [[nodiscard]] std::string name(std::size_t index) const { return m_dir + "/" + std::to_string(index); }
+    bool m_wanted;
     std::string m_dir;
 };
 
@@ -124,6 +131,10 @@ int exitCode(int status)
 int convertAll(const CliOptions& options, const CliPlaces& places, std::vector<std::string>& hexLog)
 {
     const SectionFiles sections(!options.hexLog.empty());
+    if (sections.unavailable()) {
+        std::cerr << "zandor-convert: kein Verzeichnis für die Abschnitte von --hexlog (TMPDIR)\n";
+        return 1;
+    }
     int worst = 0;
     int running = 0;
     const auto reap = [&] {
@@ -174,9 +185,16 @@ int convertAll(const CliOptions& options, const CliPlaces& places, std::vector<s
         reap();
     if (Interrupted())
         return InterruptedStatus();
-    for (std::size_t index = 0; index < options.inputs.size(); ++index)
-        for (std::string& line : sections.read(index))
-            hexLog.push_back(std::move(line));
+    try {
+        for (std::size_t index = 0; index < options.inputs.size(); ++index)
+            for (std::string& line : sections.read(index))
+                hexLog.push_back(std::move(line));
+    } catch (const std::exception& error) {
+        // A log without a section of an input that converted is no log of the run.
+        std::cerr << "zandor-convert: " << error.what() << '\n';
+        hexLog.clear();
+        return 1;
+    }
     return worst;
 }
 
@@ -241,5 +259,7 @@ int main(int argc, char** argv)
     }
     WatchInterruptions();
     const CliPlaces places{dataDir(), platform::currentDir()};
+    if (line.options.copybook.list)
+        return ListLayout(line.options, places);
     return convert(line.options, places);
 }

@@ -19,11 +19,11 @@ constexpr std::size_t SplitNameCharacters = 100;
 // The characters of a UTF-8 text, each with its bytes.
 std::vector<std::string> utf8Characters(const std::string& text)
 {
+    const std::vector<std::size_t> starts = platform::utf8CharacterStarts(text);
     std::vector<std::string> characters;
-    for (const char byte : text) {
-        if (characters.empty() || platform::startsUtf8Character(byte))
-            characters.emplace_back();
-        characters.back().push_back(byte);
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+        characters.push_back(text.substr(starts[k], end - starts[k]));
     }
     return characters;
 }

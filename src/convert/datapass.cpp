@@ -760,7 +760,7 @@ PassEnd RunDataPass(RunDisplay& display, const std::vector<std::string>* widthLi
     AppState& s = appState();
     const ConversionSettings settings = SettingsFromState(s, widthLines);
     if (!settings.fieldWidths.empty())
-        LoadFieldWidths(*widthLines);
+        StoreFieldWidths(settings.fieldWidths);
     const DataPassResult result = RunDataPass(settings, s.DataFile, display, RunStateFromState(s));
     CopyRunFigures(result.run, s);
     s.RecCount = static_cast<std::int32_t>(std::clamp<std::int64_t>(result.run.recCount, 0, INT32_MAX));

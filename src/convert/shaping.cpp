@@ -81,7 +81,11 @@ std::vector<std::int32_t> ParseFieldWidths(const std::vector<std::string>& lines
 
 std::int32_t LoadFieldWidths(const std::vector<std::string>& lines)
 {
-    const std::vector<std::int32_t> widths = ParseFieldWidths(lines);
+    return StoreFieldWidths(ParseFieldWidths(lines));
+}
+
+std::int32_t StoreFieldWidths(const std::vector<std::int32_t>& widths)
+{
     AppState& s = appState();
     for (std::size_t k = 0; k < widths.size(); ++k)
         s.FieldWidths[k + 1] = static_cast<std::int16_t>(widths[k]);

@@ -19,6 +19,8 @@ struct ConversionSettings;
 // FieldWidths[k + 1] := line k as a whole number (ParseFieldWidths), nothing
 // changed when a line is not a number. Returns how many widths there are.
 std::int32_t LoadFieldWidths(const std::vector<std::string>& lines);
+// FieldWidths[k + 1] := widths[k], for widths parsed already (the settings' own).
+std::int32_t StoreFieldWidths(const std::vector<std::int32_t>& widths);
 
 // The rules for the records of one pass.
 struct ShapeSettings {

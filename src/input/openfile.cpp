@@ -15,16 +15,6 @@ namespace {
 constexpr std::size_t ExtensionCharacters = 4;
 constexpr std::size_t LongTitle = 11;
 
-// Byte offsets at which the characters of text start.
-std::vector<std::size_t> characterStarts(std::string_view text)
-{
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (i == 0 || platform::startsUtf8Character(text[i]))
-            starts.push_back(i);
-    return starts;
-}
-
 // Where the extension of a title starts: its last dot, when that dot is one
 // of the last four characters and not the first of the title.
 std::optional<std::size_t> extensionStart(std::string_view title, const std::vector<std::size_t>& starts)
@@ -69,13 +59,13 @@ void logChoice(const std::string& kind)
 std::string OutputBaseName(std::string_view fileTitle)
 {
     std::string base(fileTitle);
-    const std::size_t length = characterStarts(base).size();
+    const std::size_t length = platform::utf8CharacterStarts(base).size();
     if (length > LongTitle) {
-        const auto starts = characterStarts(base);
+        const auto starts = platform::utf8CharacterStarts(base);
         base.erase(starts[1], starts[2] - starts[1]);
     }
     if (length > ExtensionCharacters) {
-        if (const auto dot = extensionStart(base, characterStarts(base)))
+        if (const auto dot = extensionStart(base, platform::utf8CharacterStarts(base)))
             base.erase(*dot);
     }
     return base;
@@ -84,6 +74,15 @@ std::string OutputBaseName(std::string_view fileTitle)
 std::string ConvertedFileName(std::string_view baseName)
 {
     return std::string(baseName) + "c" + ".dat";
+}
+
+void DeriveOutputNames()
+{
+    AppState& s = appState();
+    s.BaseName = OutputBaseName(s.FileTitle.view());
+    s.OutFileName = ConvertedFileName(s.BaseName.view());
+    s.StructFileName = s.BaseName.str() + ".std";
+    s.SampleFileName = s.BaseName.str() + ".exp";
 }
 
 std::optional<std::string> TakeChosenFile(std::string chosenName)

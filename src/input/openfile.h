@@ -21,6 +21,10 @@ inline constexpr const char* OpenFilter =
 [[nodiscard]] std::string OutputBaseName(std::string_view fileTitle);
 // The converted data file's name for a base name: KUNDEN gives KUNDENc.dat.
 [[nodiscard]] std::string ConvertedFileName(std::string_view baseName);
+// The names of a data file's outputs, from its FileTitle: BaseName (as
+// above), the converted file OutFileName (BaseName + "c.dat"), the structure
+// file StructFileName (".std") and the sample file SampleFileName (".exp").
+void DeriveOutputNames();
 
 // Takes the name chosen in the open dialog (empty when cancelled): ".DAT" is
 // added to a name without extension that does not exist as it is; a name

@@ -179,10 +179,7 @@ void ScanDataFile()
     s.RecBuf.fill(0);
     s.RecBuf2.fill(0);
 
-    s.BaseName = OutputBaseName(s.FileTitle.view());
-    s.OutFileName = ConvertedFileName(s.BaseName.view());
-    s.StructFileName = s.BaseName.str() + ".std";
-    s.SampleFileName = s.BaseName.str() + ".exp";
+    DeriveOutputNames();
 
     s.WorkDir = platform::currentDir();
     s.FilePos = 0;

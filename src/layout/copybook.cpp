@@ -51,7 +51,9 @@ std::vector<std::string> splitLines(std::string_view text)
         std::string line(text.substr(start, end - start));
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        std::replace(line.begin(), line.end(), '\t', ' ');
+        for (char& c : line)
+            if (c == '\t' || c == '\v' || c == '\f')
+                c = ' ';
         lines.push_back(std::move(line));
         start = end + 1;
     }
@@ -591,8 +593,8 @@ std::optional<Picture> editedPicture(const std::string& s, Picture pic)
             if (c == 'V')
                 continue;
         }
-        // The second and later symbols of a floating run stand for digits.
-        const bool floating = (c == '+' || c == '-' || c == '$') && i > 0 && s[i - 1] == c;
+        // The second and later of a floating sign or currency symbol stand for digits.
+        const bool floating = (c == '+' || c == '-' || c == '$') && s.find(c) < i;
         if (c == '9' || c == 'Z' || c == '*' || floating) {
             ++digits;
             if (point)
@@ -639,7 +641,11 @@ std::vector<Item> ParseCopybook(std::string_view text, const std::string& fileNa
     Tokenizer tokenizer(sourceLines(text));
     if (tokenizer.tokens.empty())
         throw CopybookError(fileName + ": Zeile 1: Stufennummer erwartet");
-    return Parser(std::move(tokenizer.tokens), fileName).parse();
+    const int lastLine = tokenizer.tokens.back().line;
+    std::vector<Item> records = Parser(std::move(tokenizer.tokens), fileName).parse();
+    if (records.empty())
+        throw CopybookError(fileName + ": Zeile " + std::to_string(lastLine) + ": kein Datenfeld (nur Stufe 88)");
+    return records;
 }
 
 std::vector<Item> ReadCopybook(const std::string& path)

@@ -1,5 +1,6 @@
 #include "layout/fielddecode.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -45,7 +46,7 @@ bool isBlank(std::span<const unsigned char> bytes, bool ebcdic)
     return !bytes.empty();
 }
 
-void appendZero(std::string& out, int scale)
+void appendZero(TextOut& out, int scale)
 {
     AppendDecimal(out, false, "0", 1, scale);
 }
@@ -66,10 +67,10 @@ std::optional<std::pair<int, bool>> overpunch(unsigned char c)
     return std::nullopt;
 }
 
-Decoded zoned(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+Decoded zoned(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out)
 {
     const Picture& pic = *item.picture;
-    const bool ebcdic = options.codePage->ebcdic;
+    const bool ebcdic = options.codePage->ebcdic();
     if (item.blankWhenZero && isBlank(bytes, ebcdic)) {
         appendZero(out, pic.scale);
         return number();
@@ -121,7 +122,7 @@ Decoded zoned(const Item& item, std::span<const unsigned char> bytes, const Deco
     return number();
 }
 
-Decoded packed(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+Decoded packed(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out)
 {
     const Picture& pic = *item.picture;
     char text[64];
@@ -148,7 +149,7 @@ Decoded packed(const Item& item, std::span<const unsigned char> bytes, const Dec
     return number();
 }
 
-Decoded binary(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+Decoded binary(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out)
 {
     const Picture& pic = *item.picture;
     std::uint64_t raw = 0;
@@ -175,7 +176,7 @@ Decoded binary(const Item& item, std::span<const unsigned char> bytes, const Dec
     return number();
 }
 
-Decoded floating(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+Decoded floating(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out)
 {
     std::uint64_t raw = 0;
     for (unsigned char b : bytes)
@@ -208,7 +209,7 @@ Decoded floating(const Item& item, std::span<const unsigned char> bytes, const D
         value = 0;  // no minus zero
     char text[40];
     const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-    out.append(text, end);
+    out.put(text, static_cast<std::size_t>(end - text));
     return number();
 }
 
@@ -217,9 +218,9 @@ bool trimmed(char32_t c)
     return c == U' ' || c == 0;
 }
 
-Decoded plainText(std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+Decoded plainText(std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out)
 {
-    const auto& chars = options.codePage->chars;
+    const auto& chars = options.codePage->unicode;
     std::size_t first = 0, end = bytes.size();
     if (options.trim == Trim::Left || options.trim == Trim::Both)
         while (first < end && trimmed(chars[bytes[first]]))
@@ -238,10 +239,10 @@ bool isDigit(char32_t c)
 }
 
 // The number an edited field shows, read position by position against its picture.
-bool editedNumber(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+bool editedNumber(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out)
 {
     const Picture& pic = *item.picture;
-    const auto& chars = options.codePage->chars;
+    const auto& chars = options.codePage->unicode;
     if (bytes.size() != pic.symbols.size())
         return false;
     bool blank = true;
@@ -257,7 +258,7 @@ bool editedNumber(const Item& item, std::span<const unsigned char> bytes, const 
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const char s = pic.symbols[i];
         const char32_t c = chars[bytes[i]];
-        const bool floating = (s == '+' || s == '-' || s == '$') && i > 0 && pic.symbols[i - 1] == s;
+        const bool floating = (s == '+' || s == '-' || s == '$') && pic.symbols.find(s) < i;
         if (s == '9' || s == 'Z' || s == '*' || floating) {
             if (isDigit(c))
                 digits[n++] = static_cast<char>(c);
@@ -294,35 +295,6 @@ bool editedNumber(const Item& item, std::span<const unsigned char> bytes, const 
 
 } // namespace
 
-const CodePage& Cp1252CodePage()
-{
-    static const CodePage page = [] {
-        // The bytes 0x80-0x9F that Windows-1252 gives other characters than Latin-1.
-        static const char32_t high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                          0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-        CodePage p;
-        p.ebcdic = false;
-        for (int i = 0; i < 256; ++i)
-            p.chars[static_cast<std::size_t>(i)] = i >= 0x80 && i < 0xA0 ? high[i - 0x80] : static_cast<char32_t>(i);
-        return p;
-    }();
-    return page;
-}
-
-const CodePage& AsciiCodePage()
-{
-    static const CodePage page = [] {
-        CodePage p;
-        p.ebcdic = false;
-        for (int i = 0; i < 256; ++i)
-            p.chars[static_cast<std::size_t>(i)] = static_cast<char32_t>(i);
-        return p;
-    }();
-    return page;
-}
-
 bool IsNumeric(const Item& item)
 {
     if (item.usage == Usage::Float4 || item.usage == Usage::Float8)
@@ -331,7 +303,7 @@ bool IsNumeric(const Item& item)
            (item.picture->kind == PictureClass::Numeric || item.picture->kind == PictureClass::NumericEdited);
 }
 
-Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out)
 {
     switch (item.usage) {
     case Usage::Packed:
@@ -349,10 +321,10 @@ Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, cons
     case PictureClass::Numeric:
         return zoned(item, bytes, options, out);
     case PictureClass::NumericEdited: {
-        const std::size_t mark = out.size();
+        TextOut mark = out;
         if (editedNumber(item, bytes, options, out))
             return number();
-        out.resize(mark);
+        out = mark;
         return plainText(bytes, options, out);
     }
     default:
@@ -360,36 +332,55 @@ Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, cons
     }
 }
 
-void AppendDecimal(std::string& out, bool negative, const char* digits, std::size_t count, int scale)
+Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out)
+{
+    const std::size_t begin = out.size();
+    out.resize(begin + FieldTextRoom(item, bytes.size()));
+    TextOut text(out.data() + begin);
+    const Decoded decoded = DecodeField(item, bytes, options, text);
+    out.resize(static_cast<std::size_t>(text.at() - out.data()));
+    return decoded;
+}
+
+std::size_t FieldTextRoom(const Item& item, std::size_t bytes)
+{
+    const int scale = item.picture ? item.picture->scale : 0;
+    const std::size_t number = 48 + static_cast<std::size_t>(scale < 0 ? -scale : scale);
+    if (item.usage != Usage::Display || !item.picture)
+        return number;
+    return std::max(number, 4 * bytes);
+}
+
+void AppendDecimal(TextOut& out, bool negative, const char* digits, std::size_t count, int scale)
 {
     std::size_t k = 0;
     while (k < count && digits[k] == '0')
         ++k;
     const std::size_t significant = count - k;
     if (significant == 0) {
-        out += '0';
+        out.put('0');
         if (scale > 0) {
-            out += '.';
-            out.append(static_cast<std::size_t>(scale), '0');
+            out.put('.');
+            out.fill('0', static_cast<std::size_t>(scale));
         }
         return;
     }
     if (negative)
-        out += '-';
+        out.put('-');
     if (scale <= 0) {
-        out.append(digits + k, significant);
-        out.append(static_cast<std::size_t>(-scale), '0');
+        out.put(digits + k, significant);
+        out.fill('0', static_cast<std::size_t>(-scale));
         return;
     }
     const auto fraction = static_cast<std::size_t>(scale);
     if (significant > fraction) {
-        out.append(digits + k, significant - fraction);
-        out += '.';
-        out.append(digits + count - fraction, fraction);
+        out.put(digits + k, significant - fraction);
+        out.put('.');
+        out.put(digits + count - fraction, fraction);
     } else {
-        out += "0.";
-        out.append(fraction - significant, '0');
-        out.append(digits + k, significant);
+        out.put("0.", 2);
+        out.fill('0', fraction - significant);
+        out.put(digits + k, significant);
     }
 }
 
@@ -432,22 +423,22 @@ bool SameDecimal(const std::string& a, const std::string& b)
     return x && y && *x == *y;
 }
 
-void AppendUtf8(std::string& out, char32_t c)
+void AppendUtf8(TextOut& out, char32_t c)
 {
     if (c < 0x80) {
-        out += static_cast<char>(c);
+        out.put(static_cast<char>(c));
     } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        out.put(static_cast<char>(0xC0 | (c >> 6)));
+        out.put(static_cast<char>(0x80 | (c & 0x3F)));
     } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        out.put(static_cast<char>(0xE0 | (c >> 12)));
+        out.put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.put(static_cast<char>(0x80 | (c & 0x3F)));
     } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        out.put(static_cast<char>(0xF0 | (c >> 18)));
+        out.put(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.put(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.put(static_cast<char>(0x80 | (c & 0x3F)));
     }
 }
 

@@ -3,32 +3,21 @@
 // binary decimals exactly (digits and a scale, no binary floating point),
 // COMP-1 and COMP-2 floating point, and text through a code page.
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 
 #include "layout/copybook.h"
+#include "platform/codepages.h"
 
 namespace layout {
-
-// The characters of a code page's 256 bytes, and whether its digits and
-// signs are EBCDIC (F0-F9, sign zones C and D) or ASCII ('0'-'9', the
-// overpunch letters).
-struct CodePage {
-    std::array<char32_t, 256> chars{};
-    bool ebcdic = true;
-};
-
-// Windows-1252, for files already on a PC.
-[[nodiscard]] const CodePage& Cp1252CodePage();
-// US-ASCII: bytes above 0x7F stand for themselves as Latin-1.
-[[nodiscard]] const CodePage& AsciiCodePage();
 
 enum class Trim { None, Left, Right, Both };
 
 struct DecodeOptions {
-    const CodePage* codePage = nullptr;
+    // Text and zoned digits: an EBCDIC page reads F0-F9 and the sign zones C
+    // and D, a PC page '0'-'9' and the overpunch letters.
+    const platform::CodePage* codePage = nullptr;
     Trim trim = Trim::Right;
     bool strictSign = false;    // an unsigned field takes only the F zone or sign
     bool strictBinary = false;  // a binary value wider than its digits is invalid
@@ -48,8 +37,38 @@ struct Decoded {
     const char* reason = "";  // why the field is invalid
 };
 
-// Appends the value's text to out: UTF-8 for text, the decimal number with
-// its scale ("-12.50", "0.00") for numbers; nothing for an invalid field.
+// Decoded text going into a buffer that has room for it (FieldTextRoom):
+// plain stores, since a field's text is a few bytes and a call per piece
+// would cost more than the decoding.
+class TextOut {
+public:
+    explicit TextOut(char* at) : m_at(at) {}
+    void put(char c) { *m_at++ = c; }
+    void put(const char* text, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            m_at[i] = text[i];
+        m_at += count;
+    }
+    void fill(char c, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            m_at[i] = c;
+        m_at += count;
+    }
+    [[nodiscard]] char* at() const { return m_at; }
+
+private:
+    char* m_at;
+};
+
+// The most text a field can give from that many of its bytes.
+[[nodiscard]] std::size_t FieldTextRoom(const Item& item, std::size_t bytes);
+
+// Writes the value's text: UTF-8 for text, the decimal number with its scale
+// ("-12.50", "0.00") for numbers; nothing for an invalid field.
+Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out);
+// The same, appended to out.
 Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out);
 
 // Whether the field's value is a number (the numeric pictures and floating point).
@@ -57,12 +76,12 @@ Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, cons
 
 // The decimal text of digits (most significant first) with a sign and a
 // scale: leading zeros dropped, the scale kept, minus zero as zero.
-void AppendDecimal(std::string& out, bool negative, const char* digits, std::size_t count, int scale);
+void AppendDecimal(TextOut& out, bool negative, const char* digits, std::size_t count, int scale);
 
 // Whether two decimal texts ("19", "19.00", "+019.0") hold the same number.
 [[nodiscard]] bool SameDecimal(const std::string& a, const std::string& b);
 
 // Appends code point c as UTF-8.
-void AppendUtf8(std::string& out, char32_t c);
+void AppendUtf8(TextOut& out, char32_t c);
 
 } // namespace layout

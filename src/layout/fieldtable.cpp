@@ -40,7 +40,7 @@ public:
         field.item.children.clear();
         field.parent = parent;
         field.depth = depth;
-        field.written = writtenAbove && item.written();
+        field.written = writtenAbove && (parent < 0 || item.written());
         m_table.fields.push_back(std::move(field));
         if (parent >= 0)
             m_table.fields[static_cast<std::size_t>(parent)].children.push_back(index);

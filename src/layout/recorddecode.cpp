@@ -12,10 +12,17 @@ RecordDecoder::RecordDecoder(const FieldTable& table, RecordOptions options)
     const std::size_t fields = table.fields.size();
     m_ruleOf.assign(fields, -1);
     m_isCounter.assign(fields, 0);
+    m_numeric.assign(fields, 0);
+    for (std::size_t i = 0; i < fields; ++i)
+        m_numeric[i] = !table.fields[i].isGroup() && IsNumeric(table.fields[i].item);
     m_counterValue.assign(fields, -1);
+    m_counterSlot.assign(fields, -1);
     m_startOf.assign(fields, 0);
     m_slots.resize(static_cast<std::size_t>(table.slots));
-    m_counts.assign(static_cast<std::size_t>(table.slots) + 1, 0);
+    m_counts.resize(fields);
+    for (std::size_t i = 0; i < fields; ++i)
+        if (table.fields[i].item.occurs && table.fields[i].slots > 0)
+            m_counts[i].assign(static_cast<std::size_t>(table.slots), -1);
     m_redefined.assign(fields, 0);
     for (const Field& f : table.fields) {
         if (f.counter >= 0)
@@ -39,12 +46,48 @@ RecordDecoder::RecordDecoder(const FieldTable& table, RecordOptions options)
         m_ruleOf[static_cast<std::size_t>(group)] = static_cast<int>(r);
         m_ruleField.push_back(slotOfFirst(field));
     }
+    // Room for every slot's largest text, so that decoding never grows a buffer.
+    std::size_t room = 0, counterRoom = 0;
+    for (int slot = 0; slot < table.slots; ++slot) {
+        const Field& f = table.fields[static_cast<std::size_t>(table.slotField[static_cast<std::size_t>(slot)])];
+        room += FieldTextRoom(f.item, static_cast<std::size_t>(f.size));
+    }
+    for (const Field& f : table.fields)
+        if (!f.isGroup())
+            counterRoom = std::max(counterRoom, FieldTextRoom(f.item, static_cast<std::size_t>(f.size)));
+    m_text.resize(room);
+    m_scratch.resize(counterRoom);
+    m_planned = !table.variable && m_options.redefines.empty();
+    if (m_planned)
+        plan(0, 0, 0, false);
     for (const WhereRule& rule : m_options.where) {
         const int field = resolve(rule.field, "--where");
         const Field& f = table.fields[static_cast<std::size_t>(field)];
         if (f.isGroup() || f.slots == 0)
             throw RuleError("--where: „" + rule.field + "“ ist kein elementares Feld");
         m_whereSlot.push_back(slotOfFirst(field));
+    }
+}
+
+void RecordDecoder::plan(int field, std::int64_t start, int slot, bool freeBranch)
+{
+    const Field& f = m_table.fields[static_cast<std::size_t>(field)];
+    if (f.slots == 0)
+        return;
+    for (int i = 0; i < f.item.occursMax; ++i) {
+        const std::int64_t at = start + f.pad + i * f.size;
+        const int first = slot + i * f.slots;
+        if (f.item.occurs)
+            m_counts[static_cast<std::size_t>(field)][static_cast<std::size_t>(first)] = f.item.occursMax;
+        if (!f.isGroup()) {
+            m_plan.push_back({field, first, at, freeBranch});
+            continue;
+        }
+        for (int child : f.children) {
+            const Field& c = m_table.fields[static_cast<std::size_t>(child)];
+            const bool branch = c.redefines >= 0 || m_redefined[static_cast<std::size_t>(child)];
+            plan(child, at + (c.start - f.start), first + c.slotBase, freeBranch || branch);
+        }
     }
 }
 
@@ -68,11 +111,20 @@ bool RecordDecoder::decode(std::span<const unsigned char> record, bool variable)
     m_shrink = variable || m_options.shrink;
     m_stopped = false;
     m_branchDepth = 0;
-    m_text.clear();
+    m_used = 0;
     m_invalid.clear();
     std::fill(m_slots.begin(), m_slots.end(), SlotValue{});
-    std::fill(m_counts.begin(), m_counts.end(), -1);
-    walk(0, 0, 0);
+    if (m_planned) {
+        for (const Step& step : m_plan) {
+            m_branchDepth = step.freeBranch ? 1 : 0;
+            decodeElementary(m_table.fields[static_cast<std::size_t>(step.field)], step.field, step.offset, step.slot);
+        }
+        m_branchDepth = 0;
+    } else {
+        for (std::vector<int>& counts : m_counts)
+            std::fill(counts.begin(), counts.end(), -1);
+        walk(0, 0, 0);
+    }
     for (std::size_t i = 0; i < m_whereSlot.size(); ++i)
         if (!holds(m_whereSlot[i], m_options.where[i].value))
             return false;
@@ -104,7 +156,7 @@ void RecordDecoder::setSlots(int first, int count, FieldState state)
 
 // How many occurrences an array has in this record; an invalid counter stops
 // the record at the array.
-int RecordDecoder::occurrences(const Field& f, int slot)
+int RecordDecoder::occurrences(const Field& f, int field, int slot)
 {
     if (f.counter < 0)
         return f.item.occursMax;
@@ -117,12 +169,12 @@ int RecordDecoder::occurrences(const Field& f, int slot)
         const Field& counter = m_table.fields[static_cast<std::size_t>(f.counter)];
         m_invalid.push_back({f.counter, m_startOf[static_cast<std::size_t>(f.counter)] + counter.pad, counter.size,
                              "Zähler außerhalb der OCCURS-Grenzen"});
-        const int counterSlot = slotOfFirst(f.counter);
-        if (counterSlot < m_table.slots)
-            m_slots[static_cast<std::size_t>(counterSlot)].state = FieldState::Invalid;
+        const int counterSlot = m_counterSlot[static_cast<std::size_t>(f.counter)];
+        if (counterSlot >= 0)
+            m_slots[static_cast<std::size_t>(counterSlot)] = {FieldState::Invalid, 0, 0};
     }
     if (f.slots > 0)
-        m_counts[static_cast<std::size_t>(slot)] = -1;
+        m_counts[static_cast<std::size_t>(field)][static_cast<std::size_t>(slot)] = -1;
     m_stopped = true;
     return 0;
 }
@@ -138,11 +190,11 @@ std::int64_t RecordDecoder::walk(int field, std::int64_t position, int slot)
     }
     if (m_stopped)
         return f.total();
-    const int n = occurrences(f, slot);
+    const int n = occurrences(f, field, slot);
     if (m_stopped)
         return f.total();
     if (f.item.occurs && f.slots > 0)
-        m_counts[static_cast<std::size_t>(slot)] = n;
+        m_counts[static_cast<std::size_t>(field)][static_cast<std::size_t>(slot)] = n;
     std::int64_t used = f.pad;
     for (int i = 0; i < n && !m_stopped; ++i)
         used += element(f, field, position + used, slot + i * f.slots);
@@ -179,13 +231,15 @@ void RecordDecoder::decodeElementary(const Field& f, int field, std::int64_t pos
         return;
     const std::int64_t at = position;
     const std::int64_t available = static_cast<std::int64_t>(m_record.size()) - at;
-    if (counter)
+    if (counter) {
         m_counterValue[index] = -1;
+        m_counterSlot[index] = f.slots > 0 ? slot : -1;
+    }
     if (available <= 0)
         return;  // wholly past the record's end: null
-    const bool numeric = IsNumeric(f.item);
-    std::string& out = f.slots > 0 ? m_text : m_scratch;
-    const std::size_t begin = out.size();
+    const bool numeric = m_numeric[index] != 0;
+    char* const begin = f.slots > 0 ? m_text.data() + m_used : m_scratch.data();
+    TextOut out(begin);
     Decoded decoded;
     if (available < f.size && numeric)
         decoded = {FieldState::Invalid, "Feld vom Satzende abgeschnitten"};
@@ -193,9 +247,10 @@ void RecordDecoder::decodeElementary(const Field& f, int field, std::int64_t pos
         decoded = DecodeField(f.item, m_record.subspan(static_cast<std::size_t>(at),
                                                        static_cast<std::size_t>(std::min(available, f.size))),
                               m_options.decode, out);
+    const std::size_t length = static_cast<std::size_t>(out.at() - begin);
     if (counter && decoded.state == FieldState::Number) {
         std::int64_t value = -1;
-        const std::string_view digits(out.data() + begin, out.size() - begin);
+        const std::string_view digits(begin, length);
         const auto point = digits.find('.');
         const std::string_view whole = digits.substr(0, point);
         const bool fractionZero = point == std::string_view::npos ||
@@ -204,20 +259,18 @@ void RecordDecoder::decodeElementary(const Field& f, int field, std::int64_t pos
             std::from_chars(whole.data(), whole.data() + whole.size(), value);
         m_counterValue[index] = value;
     }
-    if (f.slots == 0) {
-        m_scratch.clear();
+    if (f.slots == 0)
         return;
-    }
     SlotValue& v = m_slots[static_cast<std::size_t>(slot)];
     if (decoded.state == FieldState::Invalid) {
-        out.resize(begin);
         if (m_branchDepth > 0)
             return;  // a branch whose bytes do not fit its types: null, and not counted
         v.state = FieldState::Invalid;
         m_invalid.push_back({field, at, f.size, decoded.reason});
         return;
     }
-    v = {decoded.state, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(out.size() - begin)};
+    v = {decoded.state, static_cast<std::uint32_t>(m_used), static_cast<std::uint32_t>(length)};
+    m_used += length;
 }
 
 void InvalidReport::add(const RecordDecoder& decoder, std::int64_t recordNumber, std::span<const unsigned char> record)
@@ -234,9 +287,25 @@ void InvalidReport::add(const RecordDecoder& decoder, std::int64_t recordNumber,
             std::snprintf(byte, sizeof byte, "%02X", record[static_cast<std::size_t>(i)]);
             hex += (hex.empty() ? "" : " ") + std::string(byte);
         }
-        m_first.push_back("Satz " + std::to_string(recordNumber) + ", Feld " + f.item.name + ", Position " +
-                          std::to_string(bad.offset + 1) + ", Bytes " + (hex.empty() ? "-" : hex) + ": " + bad.reason);
+        m_first.push_back({recordNumber, ", Feld " + f.item.name + ", Position " + std::to_string(bad.offset + 1) +
+                                             ", Bytes " + (hex.empty() ? "-" : hex) + ": " + bad.reason});
     }
+}
+
+void InvalidReport::merge(const InvalidReport& part, std::int64_t recordsBefore)
+{
+    m_count += part.m_count;
+    for (const Entry& entry : part.m_first)
+        if (m_first.size() < 5)
+            m_first.push_back({entry.record + recordsBefore, entry.text});
+}
+
+std::vector<std::string> InvalidReport::first() const
+{
+    std::vector<std::string> lines;
+    for (const Entry& entry : m_first)
+        lines.push_back("Satz " + std::to_string(entry.record) + entry.text);
+    return lines;
 }
 
 std::vector<std::string> InvalidReport::lines() const
@@ -244,7 +313,8 @@ std::vector<std::string> InvalidReport::lines() const
     if (m_count == 0)
         return {};
     std::vector<std::string> lines{std::to_string(m_count) + (m_count == 1 ? " ungültiges Feld" : " ungültige Felder")};
-    lines.insert(lines.end(), m_first.begin(), m_first.end());
+    for (std::string& line : first())
+        lines.push_back(std::move(line));
     return lines;
 }
 

@@ -71,18 +71,31 @@ public:
     [[nodiscard]] std::string_view text(int index) const
     {
         const SlotValue& v = slot(index);
-        return std::string_view(m_text).substr(v.begin, v.length);
+        return {m_text.data() + v.begin, v.length};
     }
-    // The occurrences of the array whose first slot is index; -1 when its counter is not valid.
-    [[nodiscard]] int count(int index) const { return m_counts[static_cast<std::size_t>(index)]; }
+    // The occurrences of the array field whose instance starts at slot; -1
+    // when its counter is not valid or the record ends before it.
+    [[nodiscard]] int count(int field, int slot) const
+    {
+        return m_counts[static_cast<std::size_t>(field)][static_cast<std::size_t>(slot)];
+    }
     // The invalid fields of the last record, in record order.
     [[nodiscard]] const std::vector<InvalidField>& invalid() const { return m_invalid; }
 
 private:
+    // A layout without OCCURS DEPENDING ON and without rules has its fields at
+    // fixed places: read them in one pass over a list, no tree walk.
+    struct Step {
+        int field;
+        int slot;
+        std::int64_t offset;
+        bool freeBranch;
+    };
+    void plan(int field, std::int64_t start, int slot, bool freeBranch);
     std::int64_t walk(int field, std::int64_t position, int slot);
     std::int64_t element(const Field& f, int field, std::int64_t position, int slot);
     void decodeElementary(const Field& f, int field, std::int64_t position, int slot);
-    [[nodiscard]] int occurrences(const Field& f, int slot);
+    [[nodiscard]] int occurrences(const Field& f, int field, int slot);
     [[nodiscard]] bool ruleKeeps(int rule) const;
     [[nodiscard]] bool holds(int slot, const std::string& value) const;
     void setSlots(int first, int count, FieldState state);
@@ -95,14 +108,19 @@ private:
     std::vector<int> m_ruleField;    // per rule: the slot of its FIELD
     std::vector<int> m_whereSlot;    // per --where rule
     std::vector<char> m_isCounter;   // per field
+    std::vector<char> m_numeric;     // per field
     std::vector<char> m_redefined;   // per field: a later sibling reads its bytes again
     std::vector<std::int64_t> m_counterValue;  // per field; -1 when not valid
+    std::vector<int> m_counterSlot;            // per field: the slot it was last read into, or -1
     std::vector<std::int64_t> m_startOf;       // per field: where its last occurrence began
+    std::vector<Step> m_plan;
+    bool m_planned = false;
     std::vector<SlotValue> m_slots;
-    std::vector<int> m_counts;
+    std::vector<std::vector<int>> m_counts;  // per array field, by the slot its instance starts at
     std::vector<InvalidField> m_invalid;
-    std::string m_text;
-    std::string m_scratch;
+    std::string m_text;     // the slots' texts, one after another
+    std::size_t m_used = 0;
+    std::string m_scratch;  // a counter's text that has no slot
     std::span<const unsigned char> m_record;
     bool m_shrink = false;
     bool m_stopped = false;
@@ -113,15 +131,21 @@ private:
 class InvalidReport {
 public:
     void add(const RecordDecoder& decoder, std::int64_t recordNumber, std::span<const unsigned char> record);
+    // Another part's report, its record numbers counted after the records before it.
+    void merge(const InvalidReport& part, std::int64_t recordsBefore);
     [[nodiscard]] std::int64_t count() const { return m_count; }
     // "Satz 3, Feld PREIS, Position 21, Bytes 40 40 40 40: Leerzeichen in gepacktem Feld"
-    [[nodiscard]] const std::vector<std::string>& first() const { return m_first; }
+    [[nodiscard]] std::vector<std::string> first() const;
     // The closing lines: the count, then the first five.
     [[nodiscard]] std::vector<std::string> lines() const;
 
 private:
+    struct Entry {
+        std::int64_t record;
+        std::string text;  // what follows the record number
+    };
     std::int64_t m_count = 0;
-    std::vector<std::string> m_first;
+    std::vector<Entry> m_first;
 };
 
 // "STATIC-DETAILS=SEGMENT-ID:C,D" and "FIELD=VALUE"; nothing when malformed.

@@ -70,7 +70,7 @@ private:
             element(f, slot, out);
             return true;
         }
-        const int n = m_decoder->count(slot);
+        const int n = m_decoder->count(index, slot);
         if (n < 0) {
             out += "null";
             return true;
@@ -124,33 +124,56 @@ public:
     }
     void record(const RecordDecoder& decoder, std::string& out) override
     {
+        // Room for the record at its longest (every text quoted, every quote
+        // doubled), filled in place, then cut to what was written.
+        std::size_t room = m_options.eol.size() + static_cast<std::size_t>(m_table.slots);
+        for (int i = 0; i < m_table.slots; ++i)
+            room += 2 * decoder.slot(i).length + 2;
+        const std::size_t start = out.size();
+        out.resize(start + room);
+        TextOut text(out.data() + start);
         for (int i = 0; i < m_table.slots; ++i) {
             if (i > 0)
-                out += m_options.csvDelimiter;
+                text.put(m_options.csvDelimiter);
             const FieldState state = decoder.slot(i).state;
+            const std::string_view value = decoder.text(i);
             if (state == FieldState::Number)
-                out += decoder.text(i);
+                text.put(value.data(), value.size());
             else if (state == FieldState::Text)
-                cell(out, decoder.text(i));
+                cell(text, value);
         }
-        out += m_options.eol;
+        text.put(m_options.eol.data(), m_options.eol.size());
+        out.resize(static_cast<std::size_t>(text.at() - out.data()));
     }
 
 private:
-    void cell(std::string& out, std::string_view text) const
+    [[nodiscard]] bool needsQuotes(std::string_view text) const
     {
-        const char special[] = {m_options.csvDelimiter, '"', '\r', '\n', 0};
-        if (text.find_first_of(std::string_view(special, 4)) == std::string_view::npos) {
-            out += text;
+        for (const char c : text)
+            if (c == m_options.csvDelimiter || c == '"' || c == '\r' || c == '\n')
+                return true;
+        return false;
+    }
+    void cell(TextOut& out, std::string_view text) const
+    {
+        if (!needsQuotes(text)) {
+            out.put(text.data(), text.size());
             return;
         }
-        out += '"';
+        out.put('"');
         for (const char c : text) {
             if (c == '"')
-                out += '"';
-            out += c;
+                out.put('"');
+            out.put(c);
         }
-        out += '"';
+        out.put('"');
+    }
+    void cell(std::string& out, std::string_view text) const
+    {
+        std::string quoted(2 * text.size() + 2, '\0');
+        TextOut into(quoted.data());
+        cell(into, text);
+        out.append(quoted.data(), static_cast<std::size_t>(into.at() - quoted.data()));
     }
 
     const FieldTable& m_table;

@@ -20,26 +20,6 @@ namespace {
 // one by one, comes from memory.
 constexpr std::size_t bufferCapacity = std::size_t{1} << 20;
 
-// Reads up to count bytes at offset, retrying interrupted and partial reads;
-// returns fewer bytes only at the end of the file.
-std::size_t preadFully(int fd, unsigned char* out, std::size_t count, std::int64_t offset,
-                       const std::string& name)
-{
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw IoError(name, errno);
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
 } // namespace
 
 ByteFile::~ByteFile()
@@ -120,7 +100,7 @@ void ByteFile::fill(std::int64_t position)
         std::min<std::int64_t>(static_cast<std::int64_t>(m_buffer.size()), m_size - position));
     m_bufferStart = position;
     m_bufferLength = 0;
-    m_bufferLength = preadFully(m_fd, m_buffer.data(), wanted, position, m_name);
+    m_bufferLength = readFully(m_fd, m_buffer.data(), wanted, position, m_name);
 }
 
 std::size_t ByteFile::read(void* buffer, std::size_t count)
@@ -154,7 +134,7 @@ std::size_t ByteFile::read(void* buffer, std::size_t count)
         }
         if (remaining >= m_buffer.size()) {
             // A block larger than the buffer goes straight to the caller.
-            const std::size_t n = preadFully(m_fd, out + done, remaining, m_pos, m_name);
+            const std::size_t n = readFully(m_fd, out + done, remaining, m_pos, m_name);
             done += n;
             m_pos += static_cast<std::int64_t>(n);
             break;
@@ -193,7 +173,7 @@ std::size_t ByteFile::readAt(std::int64_t offset, void* buffer, std::size_t coun
         throw IoError(m_name, EBADF);
     if (offset < 0)
         throw IoError(m_name, EINVAL);
-    return preadFully(m_fd, static_cast<unsigned char*>(buffer), count, offset, m_name);
+    return readFully(m_fd, static_cast<unsigned char*>(buffer), count, offset, m_name);
 }
 
 bool ByteFile::isSameFileAs(const std::string& path) const

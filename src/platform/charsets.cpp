@@ -87,6 +87,26 @@ bool isContinuation(unsigned char byte)
 
 } // namespace
 
+std::vector<std::size_t> utf8CharacterStarts(std::string_view text)
+{
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i == 0 || startsUtf8Character(text[i]))
+            starts.push_back(i);
+    return starts;
+}
+
+std::size_t utf8LastCharacters(std::string_view text, std::size_t count)
+{
+    std::size_t start = text.size();
+    while (count > 0 && start > 0) {
+        --start;
+        if (startsUtf8Character(text[start]))
+            --count;
+    }
+    return start;
+}
+
 void appendUtf8(std::string& out, char32_t code)
 {
     if (code < 0x80) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -36,5 +37,12 @@ void appendUtf8(std::string& out, char32_t code);
 {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
 }
+
+// The byte offsets at which the characters of a UTF-8 text start; its first
+// byte always starts one.
+[[nodiscard]] std::vector<std::size_t> utf8CharacterStarts(std::string_view text);
+// Where the last count characters of a UTF-8 text start (0 when it has no
+// more than count), so that a cut there never splits a character.
+[[nodiscard]] std::size_t utf8LastCharacters(std::string_view text, std::size_t count);
 
 } // namespace platform

@@ -175,17 +175,32 @@ std::string readFile(const std::string& path)
     content.reserve(static_cast<std::size_t>(info.st_size));
     char chunk[64 * 1024];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        const std::size_t n = readFully(fd.get(), chunk, sizeof chunk, AtFilePosition, path);
+        content.append(chunk, n);
+        if (n < sizeof chunk)
+            break;
+    }
+    return content;
+}
+
+std::size_t readFully(int fd, void* out, std::size_t count, std::int64_t offset, const std::string& name)
+{
+    auto* bytes = static_cast<unsigned char*>(out);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = offset == AtFilePosition
+                              ? ::read(fd, bytes + done, count - done)
+                              : ::pread(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw IoError(path, errno);
+            throw IoError(name, errno);
         }
         if (n == 0)
             break;
-        content.append(chunk, static_cast<std::size_t>(n));
+        done += static_cast<std::size_t>(n);
     }
-    return content;
+    return done;
 }
 
 std::vector<std::string> readLines(const std::string& path)

@@ -1,6 +1,7 @@
 #pragma once
 // Directories and files, as the program's file commands need them.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +39,12 @@ void deleteFile(const std::string& name);
 // status in info. A directory, a named pipe (whose opening would wait for a
 // writer for ever) or a device is refused with an IoError.
 [[nodiscard]] int openFileForReading(const std::string& path, struct stat& info);
+// readFully reads from the descriptor's own position when given this offset.
+inline constexpr std::int64_t AtFilePosition = -1;
+// Reads up to count bytes of fd into out from offset on (or from its position),
+// retrying interrupted and partial reads: fewer only at the end of the file.
+// A failure throws IoError naming name.
+std::size_t readFully(int fd, void* out, std::size_t count, std::int64_t offset, const std::string& name);
 // Writes the lines with CR LF ends into a new file beside path, then renames it
 // over path, so that path holds either the old or the complete new content.
 // A symbolic link is written through to its target, and the file keeps its

@@ -5,6 +5,7 @@
 
 #include "toolkit/dispatch.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/titlebar.h"
 
 namespace toolkit {
 
@@ -20,6 +21,9 @@ void Form::runActivation()
 
 bool Form::event(QEvent* event)
 {
+    // Before its first show lays it out, so the layout takes the width in.
+    if (event->type() == QEvent::Polish)
+        keepTitleWhole(*this);
     const bool handled = QDialog::event(event);
     if (event->type() == QEvent::WindowActivate)
         activated();

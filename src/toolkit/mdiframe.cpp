@@ -144,22 +144,6 @@ void MdiFrame::switchKeyboard()
         }
 }
 
-void MdiFrame::addChild(ChildForm* child)
-{
-    QMdiSubWindow* window = addSubWindow(child);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(child->windowTitle());
-    window->setWindowIcon(child->windowIcon());
-    // New children cascade from the top left corner, as document windows did.
-    const int step = 22 * static_cast<int>((subWindowList().size() - 1) % 6);
-    window->move(step, step);
-    window->show();
-    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
-    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
-    setActiveSubWindow(window);
-    settleMnemonics(this->window(), window);
-}
-
 namespace {
 
 // The title bar and frame a sub-window puts around its document window.
@@ -178,6 +162,23 @@ QPoint placeInside(QPoint wanted, const QSize& outer, const QRect& area)
 }
 
 } // namespace
+
+void MdiFrame::addChild(ChildForm* child)
+{
+    QMdiSubWindow* window = addSubWindow(child);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(child->windowTitle());
+    window->setWindowIcon(child->windowIcon());
+    // New children cascade from the top left corner, as document windows did,
+    // but no further than the visible area holds them whole.
+    const int step = 22 * static_cast<int>((subWindowList().size() - 1) % 6);
+    window->show();
+    horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    window->move(placeInside(QPoint(step, step), window->size(), viewport()->rect()));
+    setActiveSubWindow(window);
+    settleMnemonics(this->window(), window);
+}
 
 // A grid of as many cells as there are windows over the visible area. Each
 // window gets its cell's size as far as its document window can take it, but
@@ -210,6 +211,14 @@ void MdiFrame::tileChildren()
     }
     if (QMdiSubWindow* active = activeSubWindow())
         active->raise();
+}
+
+QSize MdiFrame::windowSizeFor(const QSize& client)
+{
+    QMdiArea area;
+    auto* document = new QWidget;  // owned by the area's sub-window
+    document->setFixedSize(client);
+    return area.addSubWindow(document)->minimumSizeHint();
 }
 
 void MdiFrame::childActivated(QMdiSubWindow* window)

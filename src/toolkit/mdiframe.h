@@ -30,6 +30,10 @@ public:
     // one inside the visible area and at least at the size it needs.
     void tileChildren();
 
+    // The size of the sub-window (title bar and frame) around a document
+    // window of client size.
+    [[nodiscard]] static QSize windowSizeFor(const QSize& client);
+
 private:
     void childActivated(QMdiSubWindow* window);
     void focusChanged(QWidget* now);

@@ -34,7 +34,10 @@ TEST(MainForm, CaptionButtonBarLogAndStatusLine)
     resetToStartValues(appState());
     TMainForm form;
     EXPECT_EQ(form.windowTitle(), "Zandor v1.5d - TextMode ");
-    EXPECT_EQ(form.size(), QSize(641, 434));
+    // As drawn, or wider where the frame needs it to hold the largest document window.
+    EXPECT_GE(form.width(), 641);
+    EXPECT_EQ(form.height(), 434);
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
 
     const ButtonRow rows[] = {
         {"FileTBt", "&DateiTyp", "besagt, welchen Dateityp Sie öffnen"},

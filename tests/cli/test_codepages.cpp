@@ -338,10 +338,10 @@ TEST(CliCodePages, UsageErrors)
         std::string message;
     };
     const std::vector<Case> cases{
-        {{"--codepage", "999"}, "--codepage 999: keine eingebaute Host-Codepage (037, 273, 277"},
+        {{"--codepage", "999"}, "--codepage 999: unbekannte Codepage (037, 273, 277"},
         {{"--codepage", "850"}, "--codepage 850: keine eingebaute Host-Codepage"},
         {{"--to", "latin1"}, "--to latin1: erwartet utf-8"},
-        {{"--eol", "cr"}, "--eol cr: erwartet crlf oder lf"},
+        {{"--eol", "cr"}, "--eol cr: erwartet lf oder crlf"},
         {{"--codepage", "037", "-T", "./my.con"}, "--codepage nicht mit einer eigenen Codetabelle"},
         {{"--codepage", "037", "-T", "customer"}, "--codepage nicht mit einer eigenen Codetabelle"},
         {{"--to", "utf-8", "-T", "./my.con"}, "--to utf-8: der Zeichensatz, den eine eigene Codetabelle"},

@@ -50,6 +50,30 @@ std::vector<std::string> namesIn(const std::string& dir)
     return names;
 }
 
+// An environment variable for one block; the executable inherits it.
+class Environment {
+public:
+    Environment(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~Environment()
+    {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
 // A control byte in every record, so that the hex log has lines.
 const std::string Records = "a\x01" "b\r\ncd\x02\r\n";
 
@@ -108,6 +132,18 @@ TEST(CliHexLog, OneSectionPerInput)
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(together.read("ALL.log"), expected) << "-j " << jobs;
     }
+}
+
+TEST(CliHexLog, NoPlaceForTheSectionsWritesNothing)
+{
+    TempDir dir;
+    dir.write("a.txt", Records);
+    dir.write("b.txt", Records);
+    const Environment tmp("TMPDIR", dir.file("none"));
+    const CliResult result = RunCli(dir.path(), {"-q", "-j", "2", "--hexlog", "ALL.log", "a.txt", "b.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "zandor-convert: kein Verzeichnis für die Abschnitte von --hexlog (TMPDIR)\n");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
 struct CollisionCase {
@@ -335,30 +371,6 @@ TEST(CliModes, ASymbolicLinkIsWrittenThrough)
     }
     EXPECT_EQ(namesIn(dir.file("real")), std::vector<std::string>{"target.txt"});
 }
-
-// An environment variable for one block; the executable inherits it.
-class Environment {
-public:
-    Environment(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~Environment()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 // The 100 characters are for the name; a long directory around it is no name.
 TEST(CliLongNames, LongDirectoriesAreNoLongNames)

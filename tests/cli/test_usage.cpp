@@ -78,7 +78,7 @@ TEST(CliUsage, GnuSpellingsMeanTheirPlainForm)
         {{"--number", "5"}, {"--number=1", "5"}},
         {{"K.DAT", "--num"}, {"--number", "K.DAT"}},
         {{"-", "--hexl", "L.TXT"}, {"--hexlog", "L.TXT", "-"}},
-        {{"--drop", "--fo", "T.DBF"}, {"--drop-deleted", "--force", "T.DBF"}},
+        {{"--drop", "--forc", "T.DBF"}, {"--drop-deleted", "--force", "T.DBF"}},
         {{"--sp", "3", "--pre=X", "K.DAT"}, {"--split", "3", "--prefix", "X", "K.DAT"}},
     };
     for (const Spelling& c : cases) {
@@ -94,12 +94,12 @@ TEST(CliUsage, GnuSpellingsMeanTheirPlainForm)
 TEST(CliUsage, WrongSpellingsSayWhatIsWrong)
 {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
-        {{"--t", "x", "K.DAT"}, "Option --t ist mehrdeutig (--type, --table, --text-delim, --to)"},
+        {{"--t", "x", "K.DAT"}, "Option --t ist mehrdeutig (--type, --table, --text-delim, --trim, --to)"},
         {{"--wrong", "K.DAT"}, "unbekannte Option --wrong"},
         {{"--wrong=3", "K.DAT"}, "unbekannte Option --wrong"},
         {{"-qz", "K.DAT"}, "unbekannte Option -z"},
         {{"--force=yes", "K.DAT"}, "Option --force nimmt keinen Wert"},
-        {{"--fo=yes", "K.DAT"}, "Option --force nimmt keinen Wert"},
+        {{"--forc=yes", "K.DAT"}, "Option --force nimmt keinen Wert"},
         {{"K.DAT", "-T"}, "Option -T braucht einen Wert"},
         {{"K.DAT", "--tab"}, "Option --table braucht einen Wert"},
         {{}, "keine Eingabedatei angegeben"},
@@ -258,7 +258,7 @@ TEST(CliUsage, ExecutableTakesBundledAndAbbreviatedOptions)
     EXPECT_EQ(dir.read("B.txt"), "ABC0000001\r\nDEF0000002\r\n");
     const CliResult ambiguous = RunCli(dir.path(), {"--t", "ebcdic", "H.DAT"});
     EXPECT_EQ(ambiguous.status, 2);
-    EXPECT_EQ(ambiguous.err, "zandor-convert: Option --t ist mehrdeutig (--type, --table, --text-delim, --to) "
+    EXPECT_EQ(ambiguous.err, "zandor-convert: Option --t ist mehrdeutig (--type, --table, --text-delim, --trim, --to) "
                              "(Hilfe: zandor-convert --help)\n");
 }
 

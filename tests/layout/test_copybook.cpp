@@ -190,6 +190,7 @@ TEST(Copybook, RefusesWithLineAndWhatWasExpected)
         {"KUNDE PIC X.\n", "TEST.cpy: Zeile 1: Stufennummer erwartet"},
         {"", "TEST.cpy: Zeile 1: Stufennummer erwartet"},
         {"01 K.\n 05 A PIC X", "TEST.cpy: Zeile 2: Punkt erwartet"},
+        {"88 K VALUE 1.\n\v 88 L VALUE 2.\n", "TEST.cpy: Zeile 2: kein Datenfeld (nur Stufe 88)"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.copybook);

@@ -36,6 +36,9 @@ namespace {
 
 constexpr int ClientWidth = 641;
 constexpr int ClientHeight = 434;
+// The largest document window's client area: the structure file window's
+// width, the record viewer's height. The frame shows it whole.
+constexpr QSize LargestDocument(514, 351);
 const QColor LogGray(128, 128, 128);
 
 QPushButton* commandButton(QWidget* parent, const char* name, const QString& caption, const QString& hint,
@@ -54,7 +57,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName("MainForm");
     setWindowTitle("Zandor v1.5d - TextMode ");
-    setFixedSize(ClientWidth, ClientHeight);
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(192, 192, 192));
     setPalette(background);
@@ -68,6 +70,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     auto* middle = new QHBoxLayout;
     m_frame = new toolkit::MdiFrame(client);
     m_frame->setObjectName("ClientFrame");
+    const int border = 2 * m_frame->frameWidth();
+    m_frame->setMinimumSize(toolkit::MdiFrame::windowSizeFor(LargestDocument) + QSize(border, border));
     middle->addWidget(m_frame, 1);
     middle->addWidget(buildLogPanel());
     layout->addLayout(middle, 1);
@@ -79,6 +83,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     MainLab1->setFont(bold);
     layout->addWidget(MainLab1);
     setCentralWidget(client);
+    // As large as it was drawn, or as the faces here and the frame need.
+    setFixedSize(QSize(ClientWidth, ClientHeight).expandedTo(minimumSizeHint()));
 
     toolkit::settleMnemonics(this, nullptr);
     appState().Shell = this;

@@ -98,7 +98,8 @@ TConvForm::TConvForm(QWidget* parent) : toolkit::Form(parent)
     setPalette(silver);
     setFont(toolkit::boldPixelFont("Courier New", 13, QFont::TypeWriter));
 
-    ConLabel1 = label(this, "ConLabel1", "Erzeuge Datei:", QRect(8, 8, 103, 16));
+    // As wide as the name below it: "Erzeuge Datei:" is one line.
+    ConLabel1 = label(this, "ConLabel1", "Erzeuge Datei:", QRect(8, 8, 201, 16));
     ConMemo2 = textLine(this, "ConMemo2", "filename from your converted file", QRect(8, 32, 201, 25));
     ConLabel2 = label(this, "ConLabel2", "Schreibe Satznummer:", QRect(8, 62, 73, 35));
     ConBevel1 = new QFrame(this);

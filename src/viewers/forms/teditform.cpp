@@ -1,6 +1,10 @@
 #include "viewers/forms/teditform.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <QTextDocument>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +29,8 @@ namespace {
 
 constexpr int ClientWidth = 507;
 constexpr int ClientHeight = 351;
+constexpr int MemoHeight = 263;
+constexpr int PageRows = 15;  // the most records a page shows
 const QColor Silver(192, 192, 192);
 
 QPushButton* bitmapButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon)
@@ -85,7 +91,6 @@ TEditForm::TEditForm(QWidget* parent) : toolkit::ChildForm(parent)
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
-    Memo1->setGeometry(9, 38, 489, 263);
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -94,15 +99,21 @@ TEditForm::TEditForm(QWidget* parent) : toolkit::ChildForm(parent)
     QPalette scrollBarColour = Memo1->palette();
     scrollBarColour.setColor(QPalette::Base, Silver);
     Memo1->setPalette(scrollBarColour);
+    // A page of short records has no scroll bars: the memo holds all its rows.
+    const int memoHeight = std::max(MemoHeight, PageRows * QFontMetrics(Memo1->font()).lineSpacing() +
+                                                    2 * static_cast<int>(Memo1->document()->documentMargin()) +
+                                                    2 * Memo1->frameWidth() + 1);
+    Memo1->setGeometry(9, 38, 489, memoHeight);
+    const int lineTop = std::min(38 + memoHeight + 3, ClientHeight - 35);
 
     EFLabel1 = label(this, "EFLabel1", "Satz Nummer:");
-    EFLabel1->setGeometry(6, 314, 90, 20);
+    EFLabel1->setGeometry(6, lineTop + 3, 90, 20);
     Rmemo = silverLine(this, "Rmemo");
-    Rmemo->setGeometry(98, 311, 86, 26);
+    Rmemo->setGeometry(98, lineTop, 86, 26);
     EFLabel2 = label(this, "EFLabel2", "StartPosition letzter Satz:");
-    EFLabel2->setGeometry(200, 314, 160, 20);
+    EFLabel2->setGeometry(200, lineTop + 3, 160, 20);
     Pmemo = silverLine(this, "Pmemo");
-    Pmemo->setGeometry(362, 311, 136, 26);
+    Pmemo->setGeometry(362, lineTop, 136, 26);
 
     toolkit::onClick(BitBtn1, [this] { BitBtn1Click(); });
     toolkit::onClick(BitBtn2, [this] { BitBtn2Click(); });

@@ -1,0 +1,15 @@
+#pragma once
+// zandor-convert --layout: records read through a COBOL copybook and written
+// as JSON lines, CSV or fixed text columns.
+
+#include <string>
+
+#include "cli/cliargs.h"
+#include "cli/convertinput.h"
+
+// --layout-list: the field table on standard output. The exit status.
+[[nodiscard]] int ListLayout(const CliOptions& options, const CliPlaces& places);
+
+// One input decoded through the layout. The exit status: 0 written, 1
+// refused or failed (nothing written then).
+[[nodiscard]] int ConvertWithLayout(const CliOptions& options, const std::string& input, const CliPlaces& places);
