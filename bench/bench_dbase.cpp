@@ -144,7 +144,7 @@ void convert(const std::string& table, const std::string& output)
     DbaseOpenTable(s.DbfTable);
     if (!s.DbfOk)
         throw std::runtime_error("the table is refused: " + dbase::ErrorText(s.DbfIoResult));
-    s.OutFileName = output;
+    s.DbfOutFileName = output;
     s.KeepDeleted = 0;
     NoWindow display;
     RunDbasePass(display);

@@ -287,7 +287,7 @@ void convertTable(const std::uint8_t* settings, const std::string& table)
     screen.stopAtPoll = stopAtPoll;
     screen.polls = 0;
     screen.finished = false;
-    s.OutFileName = out;
+    s.DbfOutFileName = out;
     FuzzDisplay display;
     RunDbasePass(display);
     check(s.RunNoStart == 1);

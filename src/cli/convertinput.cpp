@@ -397,9 +397,7 @@ bool InputConversion::setOptions()
         s.SplitCount = *split;
     }
     if (m_options.number) {
-        // Each split file numbers from the start again: the largest one counts.
-        const std::int32_t numbered = m_options.split ? std::min(*m_options.split, records) : records;
-        if (auto refused = RunningNumberCheck(*m_options.number, numbered))
+        if (auto refused = RunningNumberCheck(*m_options.number, NumberedRecords(records, m_options.split.value_or(0))))
             return refuse(*refused);
         s.RunNoOn = 1;
         s.RunNoStart = *m_options.number;
@@ -443,14 +441,14 @@ bool InputConversion::setOutput()
     else if (!m_options.output.empty())
         m_outName = fs::path(AbsoluteName(m_options.output, m_places.workingDir)).filename().string();
     else
-        m_outName = s.OutFileName.str();
+        m_outName = m_dbase ? s.DbfOutFileName.str() : s.OutFileName.str();
     if (m_outName.empty() || platform::directoryExists(m_outputDir + "/" + m_outName))
         return refuse("`" + ShownName(m_outputDir + "/" + m_outName, m_places.workingDir) + "´ ist ein Verzeichnis!");
     // The name the program shows is held to the state's length, not the directory it stands in.
     if (m_outName.size() > NameCapacity)
         return refuse("Der Dateiname ist länger als 100 Zeichen!");
     enterDir(m_outputDir);
-    s.OutFileName = m_outName;
+    (m_dbase ? s.DbfOutFileName : s.OutFileName) = m_outName;
     if (m_dbase) {
         // The pass compares its output with the table from the output's directory.
         const std::string table = shortestPath(m_inputPath, m_outputDir);
@@ -491,7 +489,8 @@ bool InputConversion::convert()
             m_display.appendLogLine(line);
     }
     if (m_dbase) {
-        RunDbasePass(m_display, {m_options.number.value_or(1), outputForm()});
+        if (RunDbasePass(m_display, {m_options.number.value_or(1), outputForm()}) == PassEnd::Stopped)
+            m_screen.say(UnfinishedRunText(m_display.written()));
         return true;
     }
     PrepareDataRun();
@@ -510,6 +509,8 @@ bool InputConversion::convert()
         records.emplace(s.DataFile, *m_descriptors, s.DataFile.name());
     const DataPassResult result =
         RunDataPass(settings, s.DataFile, m_display, RunStateFromState(s), records ? &*records : nullptr);
+    if (result.end == PassEnd::Stopped)
+        m_screen.say(UnfinishedRunText(m_display.written()));
     return result.end == PassEnd::Finished;
 }
 

@@ -238,9 +238,9 @@ void LayoutConversion::openOutput()
     } else if (!m_options.output.empty()) {
         m_outputPath = absolute(m_options.output, m_places.workingDir);
     } else {
-        const fs::path in(m_inputPath);
-        m_outputPath = (fs::path(OutputDirFor(m_options, m_inputPath, m_places.workingDir)) / in.stem()).string() +
-                       extensionOf(m_choice.format);
+        m_outputPath = (fs::path(OutputDirFor(m_options, m_inputPath, m_places.workingDir)) /
+                        LayoutOutputName(fs::path(m_inputPath).filename().string(), m_choice.format))
+                           .string();
     }
     if (!m_toStandardOutput && SameFile(m_outputPath, m_inputPath))
         throw Refused{"`" + m_outputPath + "´: Ausgabe und Eingabe sind dieselbe Datei!"};
@@ -392,6 +392,11 @@ void LayoutConversion::finish()
 }
 
 } // namespace
+
+std::string LayoutOutputName(const std::string& inputName, layout::OutputFormat format)
+{
+    return fs::path(inputName).stem().string() + extensionOf(format);
+}
 
 int ListLayout(const CliOptions& options, const CliPlaces& places)
 {

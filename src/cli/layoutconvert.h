@@ -7,6 +7,10 @@
 #include "cli/cliargs.h"
 #include "cli/convertinput.h"
 
+// The output a layout run writes for an input of this name beside it or in
+// --output-dir: the name's stem with .jsonl, .csv or .txt.
+[[nodiscard]] std::string LayoutOutputName(const std::string& inputName, layout::OutputFormat format);
+
 // --layout-list: the field table on standard output. The exit status.
 [[nodiscard]] int ListLayout(const CliOptions& options, const CliPlaces& places);
 

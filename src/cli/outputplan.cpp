@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/layoutconvert.h"
 #include "convert/convertrun.h"
 #include "dbase/dbasenames.h"
 #include "input/openfile.h"
@@ -34,7 +35,7 @@ Names windowNames(const std::string& title, const CliOptions& options)
         s.InFileName = title;
         s.FileTitle = title;
         DeriveDbaseNames();
-        Names names{s.OutFileName.str(), s.StructFileName.str()};
+        Names names{s.DbfOutFileName.str(), s.StructFileName.str()};
         resetToStartValues(s);
         return names;
     }
@@ -84,7 +85,9 @@ std::vector<PlannedInput> PlanOutputs(const CliOptions& options, const std::stri
             plan.push_back(planned);
             continue;
         }
-        const Names names = windowNames(title, options);
+        const Names names = options.copybook.file.empty()
+                                ? windowNames(title, options)
+                                : Names{LayoutOutputName(title, options.copybook.format), {}};
         const std::string dir = OutputDirFor(options, planned.inputPath, workingDir);
         if (!toStandardOutput) {
             const std::string output =

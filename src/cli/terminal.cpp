@@ -107,7 +107,7 @@ platform::MsgResult TerminalScreen::messageDialog(const std::string& text, platf
         return platform::MsgResult::No;
     }
     if (text == "STOP KONVERTIERUNG?" && Interrupted()) {
-        fail("Abgebrochen, nichts geschrieben.");
+        m_failed = true;  // what was written is said when the pass has ended
         return platform::MsgResult::Yes;
     }
     if (buttons == platform::MsgButtons::YesNo) {

@@ -104,6 +104,8 @@ public:
     void stopTimer() override {}
     void pressStop() override { clearLine(); }
     void resetAfterRun() override {}
+    void fileWritten(const std::string& name) override { m_written.push_back(name); }
+    [[nodiscard]] const std::vector<std::string>& written() const { return m_written; }
     bool replaceLogLine(std::size_t index, const std::string& line) override;
     void appendLogLine(const std::string& line) override { m_log.push_back(line); }
 
@@ -121,4 +123,5 @@ private:
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point m_lastDraw{};
     std::vector<std::string> m_log;
+    std::vector<std::string> m_written;
 };

@@ -63,10 +63,8 @@ struct ConversionSettings {
     OutputForm outputForm;
 
     std::string outFileName;
-
-    // Threads that translate plain fixed records beside the pass, ahead of
-    // it (0: the pass alone). What is written is the same either way.
-    int helperThreads = 2;
+    // The overwrite question names its file in a second line.
+    bool nameInQuestions = false;
 
     [[nodiscard]] static CodeTable identityTable();
 };

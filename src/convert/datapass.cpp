@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "convert/bytetranslate.h"
 #include "convert/controlcodes.h"
@@ -11,7 +10,6 @@
 #include "convert/selection.h"
 #include "convert/shaping.h"
 #include "platform/errors.h"
-#include "platform/workteam.h"
 #include "state/appstate.h"
 
 namespace {
@@ -20,12 +18,6 @@ constexpr unsigned char CR = 0x0D;
 constexpr unsigned char LF = 0x0A;
 constexpr std::size_t InsTextCapacity = 256;
 constexpr std::size_t PeekSize = std::size_t{1} << 20;
-// Output bytes of plain records the helpers translate at once: large enough
-// that waking them costs little beside it, small enough that the output's
-// buffer is written in large pieces still.
-constexpr std::size_t AheadBytes = std::size_t{256} << 10;
-// Fewer records than this are translated by the pass alone.
-constexpr std::size_t AheadRecordsForHelpers = 512;
 
 // How the record loop of one output file ended, and at which record.
 struct LoopEnd {
@@ -164,17 +156,8 @@ private:
     // Moves the input past count records without converting them.
     void skipRecords(std::int64_t count);
     // Plain records, up to limit, straight from the file's buffer into the
-    // output's; how many, 0 when the next one takes the full way. left: the
-    // records still to come in this output file.
-    std::int64_t plainRecords(std::int64_t limit, std::int64_t left);
-    // The same for records the helpers have translated ahead.
-    std::int64_t aheadRecords(std::int64_t limit, std::int64_t left);
-    // Where the record at position lies among those translated ahead, or
-    // nothing when it is not one of them.
-    [[nodiscard]] std::optional<std::size_t> aheadIndex(std::int64_t position, std::size_t outLength);
-    // Translates up to left plain records from the input's position on into
-    // the output's buffer, shared out among the helpers and the pass.
-    void translateAhead(std::int64_t left);
+    // output's; how many, 0 when the next one takes the full way.
+    std::int64_t plainRecords(std::int64_t limit);
     // The file's bytes from position on, at least length of them where the
     // file has them.
     std::span<const unsigned char> windowAt(std::int64_t position, std::size_t length);
@@ -220,16 +203,6 @@ private:
     bool m_mayHaveControl = true;
     std::int64_t m_progressCountdown = 0;  // records until the next progress step
     std::string m_lastName;
-    // Plain records translated ahead, in the output's buffer past
-    // what it holds: m_aheadCount of them from input position m_aheadPosition
-    // on, at m_aheadOut, each with whether it may hold a control byte. The
-    // pass then counts, checks and appends them in order as if it had
-    // translated them itself.
-    std::unique_ptr<platform::WorkTeam> m_team;
-    std::int64_t m_aheadPosition = 0;
-    unsigned char* m_aheadOut = nullptr;
-    std::size_t m_aheadCount = 0;
-    std::vector<unsigned char> m_aheadControl;
 };
 
 bool DataPass::recordsCanBeRead()
@@ -362,7 +335,7 @@ FileEnd DataPass::outputFile()
     }
     // A split run asks for every split file; so does a run whose split count
     // gave one file, which would otherwise replace a file without asking.
-    if (!MayOverwrite(name)) {
+    if (!MayOverwrite(name, m_settings.nameInQuestions)) {
         // The next split file takes the records after this one's, not these.
         if (split)
             skipRecords(loopCount);
@@ -371,7 +344,6 @@ FileEnd DataPass::outputFile()
     try {
         m_output.create(name);
         m_window = {};
-        m_aheadCount = 0;
         m_display.setOutputName(name);
         m_display.setCtrlText("0");
         if (!CheckBeforeLoop(run.recCount, m_settings.selection, PassKind::Data, run, m_display)) {
@@ -403,8 +375,7 @@ LoopEnd DataPass::recordLoop(std::int64_t count)
         m_run.recordNo = i - 1;
         if (m_rules.plain && m_timerStopped) {
             const std::int64_t done = plainRecords(
-                std::min({count - i + 1, static_cast<std::int64_t>(m_pacer.quietRecords()), m_progressCountdown - 1}),
-                count - i + 1);
+                std::min({count - i + 1, static_cast<std::int64_t>(m_pacer.quietRecords()), m_progressCountdown - 1}));
             i += done;
             if (done > 0)
                 continue;
@@ -503,7 +474,7 @@ std::span<const unsigned char> DataPass::windowAt(std::int64_t position, std::si
 // all selected, the clock and the progress bar have nothing to do before the
 // last of them, and each ends in its own line end or the CR LF that write()
 // would add.
-std::int64_t DataPass::plainRecords(std::int64_t limit, std::int64_t left)
+std::int64_t DataPass::plainRecords(std::int64_t limit)
 {
     constexpr std::size_t MaxBytes = std::size_t{256} << 10;
     const std::size_t length = m_rules.recLen;
@@ -511,8 +482,6 @@ std::int64_t DataPass::plainRecords(std::int64_t limit, std::int64_t left)
     const std::size_t outLength = ownEnd > 0 ? length : length + LineEndLength;
     if (limit <= 0)
         return 0;
-    if (m_settings.helperThreads > 0)
-        return aheadRecords(limit, left);
     const std::int64_t position = m_input.position();
     const std::span<const unsigned char> window = windowAt(position, length);
     const std::size_t count =
@@ -537,87 +506,6 @@ std::int64_t DataPass::plainRecords(std::int64_t limit, std::int64_t left)
     m_pacer.passQuietly(static_cast<int>(count));
     m_progressCountdown -= static_cast<std::int64_t>(count);
     return static_cast<std::int64_t>(count);
-}
-
-std::int64_t DataPass::aheadRecords(std::int64_t limit, std::int64_t left)
-{
-    const std::size_t length = m_rules.recLen;
-    const std::size_t outLength = m_rules.lineEnd > 0 ? length : length + LineEndLength;
-    const std::int64_t position = m_input.position();
-    std::optional<std::size_t> first = aheadIndex(position, outLength);
-    if (!first) {
-        translateAhead(left);
-        first = aheadIndex(position, outLength);
-        if (!first)
-            return 0;
-    }
-    const std::size_t count = std::min(static_cast<std::size_t>(limit), m_aheadCount - *first);
-    for (std::size_t k = *first; k < *first + count; ++k) {
-        m_record = m_aheadOut + k * outLength;
-        m_mayHaveControl = m_aheadControl[k] != 0;
-        ++m_run.runNo;
-        checkControlCodes(length);
-    }
-    m_run.recSelected = true;
-    m_output.append(count * outLength);
-    m_input.seek(position + static_cast<std::int64_t>(count * length));
-    m_pacer.passQuietly(static_cast<int>(count));
-    m_progressCountdown -= static_cast<std::int64_t>(count);
-    return static_cast<std::int64_t>(count);
-}
-
-std::optional<std::size_t> DataPass::aheadIndex(std::int64_t position, std::size_t outLength)
-{
-    const auto length = static_cast<std::int64_t>(m_rules.recLen);
-    if (m_aheadCount == 0 || position < m_aheadPosition || (position - m_aheadPosition) % length != 0)
-        return std::nullopt;
-    const auto index = static_cast<std::size_t>((position - m_aheadPosition) / length);
-    // A record the pass took the full way in between sits where it belongs;
-    // the output's end must be where the record at position goes.
-    if (index >= m_aheadCount || m_output.reserve(0) != m_aheadOut + index * outLength)
-        return std::nullopt;
-    return index;
-}
-
-void DataPass::translateAhead(std::int64_t left)
-{
-    const std::size_t length = m_rules.recLen;
-    const std::size_t ownEnd = m_rules.lineEnd;
-    const std::size_t outLength = ownEnd > 0 ? length : length + LineEndLength;
-    const std::size_t translated = length - ownEnd;
-    const std::int64_t position = m_input.position();
-    const std::span<const unsigned char> window = windowAt(position, length);
-    const std::size_t count =
-        std::min({static_cast<std::size_t>(left), window.size() / length, AheadBytes / outLength});
-    m_aheadCount = 0;
-    if (count == 0)
-        return;
-    // Room for a record taken the full way too, so that the buffer stays
-    // while the records ahead are used.
-    unsigned char* const out = m_output.reserve(count * outLength + m_recordCapacity);
-    m_aheadControl.resize(count);
-    const auto helpers = static_cast<std::size_t>(m_settings.helperThreads);
-    const std::size_t parts = count >= AheadRecordsForHelpers ? helpers + 1 : 1;
-    // The helpers come when there is work for them: a small file needs none.
-    if (parts > 1 && !m_team)
-        m_team = std::make_unique<platform::WorkTeam>(helpers);
-    const auto translatePart = [&](std::size_t part) {
-        for (std::size_t k = count * part / parts; k < count * (part + 1) / parts; ++k) {
-            unsigned char* record = out + k * outLength;
-            const unsigned char* source = window.data() + k * length;
-            m_aheadControl[k] = m_rules.translator.translate(record, source, translated) ? 1 : 0;
-            translateLineEnd(record + translated, source + translated, ownEnd, m_rules.cleanAndTranslate);
-            if (ownEnd == 0)
-                PutLineEnd(record + length);
-        }
-    };
-    if (parts == 1)
-        translatePart(0);
-    else
-        m_team->run(parts, translatePart);
-    m_aheadPosition = position;
-    m_aheadOut = out;
-    m_aheadCount = count;
 }
 
 // A fixed record is read, cleaned of zero bytes and translated in one go,
@@ -758,7 +646,9 @@ DataPassResult RunDataPass(const ConversionSettings& settings, platform::ByteFil
 PassEnd RunDataPass(RunDisplay& display, const std::vector<std::string>* widthLines)
 {
     AppState& s = appState();
-    const ConversionSettings settings = SettingsFromState(s, widthLines);
+    ConversionSettings settings = SettingsFromState(s, widthLines);
+    // One Start that writes several files names each file it asks about.
+    settings.nameInQuestions = s.SplitCount != 0 || s.DbfOpen == 1;
     if (!settings.fieldWidths.empty())
         StoreFieldWidths(settings.fieldWidths);
     const DataPassResult result = RunDataPass(settings, s.DataFile, display, RunStateFromState(s));

@@ -78,7 +78,7 @@ public:
         m_line.assign(InsTextCapacity + RecBufSize + InsTextCapacity + RunNoLength + LineEndLength, 0);
     }
 
-    void run();
+    PassEnd run();
 
 private:
     [[nodiscard]] FileEnd startOutput(const std::string& name);
@@ -103,7 +103,7 @@ private:
     std::int64_t m_delSkipped = 0;
 };
 
-void DbasePass::run()
+PassEnd DbasePass::run()
 {
     AppState& s = appState();
     m_run.recSelected = false;
@@ -123,7 +123,9 @@ void DbasePass::run()
         s.InsLen = static_cast<std::int16_t>(m_insertion.text.size());
     }
 
-    FileEnd end = startOutput(s.OutFileName.str());
+    const std::string name = s.DbfOutFileName.str();
+    m_display.setOutputName(name);
+    FileEnd end = startOutput(name);
     if (end == FileEnd::LoopDone) {
         // A part from record 0 starts with the first record: there is no record 0.
         const bool part = m_selection.partOn;
@@ -141,6 +143,7 @@ void DbasePass::run()
     if (end == FileEnd::LoopDone)
         reportDeleted();
     endSteps(end);
+    return PassEndOf(end);
 }
 
 // The refusals and checks before the loop; LoopDone when the loop may run.
@@ -149,7 +152,8 @@ FileEnd DbasePass::startOutput(const std::string& name)
     const AppState& s = appState();
     if (RefuseSameFile(name, s.DbfTable.Name.str()))
         return FileEnd::Refused;
-    if (!MayOverwrite(name))
+    // After a data file's pass in the same Start the question needs the name.
+    if (!MayOverwrite(name, s.DataOpen == 1))
         return FileEnd::Declined;
     try {
         m_output.create(name);
@@ -264,8 +268,8 @@ void DbasePass::endSteps(FileEnd end)
 
 } // namespace
 
-void RunDbasePass(RunDisplay& display, const DbasePassExtras& extras)
+PassEnd RunDbasePass(RunDisplay& display, const DbasePassExtras& extras)
 {
     DbasePass pass(display, extras);
-    pass.run();
+    return pass.run();
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The dBase conversion pass: every record of the open table becomes one text
-// line of the output file OutFileName (its data part, with prefix or suffix,
+// line of the output file DbfOutFileName (its data part, with prefix or suffix,
 // translation and running number), deleted records kept or left out.
 
 #include <cstdint>
 
 #include "convert/outputform.h"
+#include "convert/passrules.h"
 #include "convert/rundisplay.h"
 
 // What the command line asks of the pass beyond the window's settings: the
@@ -19,5 +20,5 @@ struct DbasePassExtras {
 // Runs the pass. Only a complete output takes its name: after a stop, a
 // failed check, a record that cannot be read or a failure writing (each with
 // its message) the unfinished output is dropped, an older file of that name
-// stays as it was, and the run does not say it finished.
-void RunDbasePass(RunDisplay& display, const DbasePassExtras& extras = {});
+// stays as it was, and the run does not say it finished. Returns how it ended.
+PassEnd RunDbasePass(RunDisplay& display, const DbasePassExtras& extras = {});

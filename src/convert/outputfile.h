@@ -40,6 +40,7 @@ public:
     // Drops the unfinished file; the name keeps what it had.
     void discard() noexcept;
     [[nodiscard]] bool isOpen() const { return !m_tempName.empty(); }
+    [[nodiscard]] const std::string& name() const { return m_name; }
 
 private:
     [[noreturn]] void fail(const platform::IoError& error);

@@ -36,14 +36,17 @@ bool IsComplete(FileEnd end)
     return end == FileEnd::LoopDone || end == FileEnd::SectionDone;
 }
 
-bool MayOverwrite(const std::string& name)
+bool MayOverwrite(const std::string& name, bool sayName)
 {
     // A descriptor given by name (/dev/stdout) is the place the caller chose, not a file to replace.
     if (!platform::fileExists(name) || platform::descriptorNamed(name))
         return true;
     ui().beep(platform::beep::Default4);
-    return ui().messageDialog("Datei existent! Überschreiben?", platform::MsgDlgType::Warning,
-                              platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
+    std::string question = "Datei existent! Überschreiben?";
+    if (sayName)
+        question += "\n`" + name + "´";
+    return ui().messageDialog(question, platform::MsgDlgType::Warning, platform::MsgButtons::YesNo) ==
+           platform::MsgResult::Yes;
 }
 
 bool RefuseSameFile(const std::string& outName, const std::string& inName)
@@ -71,8 +74,27 @@ void EndOutputFile(OutputFile& output, FileEnd end, bool hexLogOn, RunDisplay& d
         return;
     }
     output.commit();
+    display.fileWritten(output.name());
     if (end == FileEnd::LoopDone)
         AppendDateLine(hexLogOn, display);
+}
+
+std::string UnfinishedRunText(const std::vector<std::string>& written)
+{
+    // Of a long split run the first files and the last are named.
+    constexpr std::size_t MostNamed = 8;
+    std::string text = "Konvertierung abgebrochen! ";
+    if (written.empty())
+        return text + "Nichts geschrieben.";
+    text += "Geschrieben: ";
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        if (written.size() > MostNamed && k == MostNamed - 1) {
+            text += "... `" + written.back() + "´ (" + std::to_string(written.size()) + " Dateien).";
+            return text;
+        }
+        text += "`" + written[k] + "´" + (k + 1 < written.size() ? ", " : ".");
+    }
+    return text;
 }
 
 void AppendDateLine(bool hexLogOn, RunDisplay& display)

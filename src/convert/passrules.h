@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/outputfile.h"
 #include "convert/rundisplay.h"
@@ -34,9 +35,10 @@ enum class PassEnd { Finished, Declined, Stopped, Refused, Failed };
 // Whether an output file holds every record it should and may take its name.
 [[nodiscard]] bool IsComplete(FileEnd end);
 
-// When a file named name exists: beep 4 and "Datei existent! Überschreiben?".
-// True when name may be written (no such file, or Yes).
-[[nodiscard]] bool MayOverwrite(const std::string& name);
+// When a file named name exists: beep 4 and "Datei existent! Überschreiben?",
+// with a second line naming the file when sayName (a run that writes several
+// files). True when name may be written (no such file, or Yes).
+[[nodiscard]] bool MayOverwrite(const std::string& name, bool sayName);
 
 // When the output name names the input file, however spelled: the message
 // "Ausgabedatei = Eingabedatei `name´! Nichts geschrieben." and true.
@@ -50,6 +52,11 @@ void ReportOutputError(const platform::IoError& error);
 // The date line goes to the hex log only after a loop that ran to its end.
 // May throw OutputError from the commit.
 void EndOutputFile(OutputFile& output, FileEnd end, bool hexLogOn, RunDisplay& display);
+
+// What a run says that did not come to its end (stopped, declined, failed),
+// with the output files it wrote whole: "Konvertierung abgebrochen! Nichts
+// geschrieben." when there are none.
+[[nodiscard]] std::string UnfinishedRunText(const std::vector<std::string>& written);
 
 // The date line of the hex log (the system's short date), when it is on.
 void AppendDateLine(bool hexLogOn, RunDisplay& display);

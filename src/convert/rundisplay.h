@@ -40,6 +40,8 @@ public:
     virtual void stopTimer() = 0;
     // Presses the stop button by program: the dialog closes.
     virtual void pressStop() = 0;
+    // An output file took its name, complete.
+    virtual void fileWritten(const std::string& /*name*/) {}
     // The reset after a run (it also closes the record viewer).
     virtual void resetAfterRun() = 0;
 

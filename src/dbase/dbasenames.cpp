@@ -22,6 +22,6 @@ void DeriveDbaseNames()
 {
     AppState& s = appState();
     s.DbfTable.Name = s.InFileName.view();
-    s.OutFileName = withoutLast(s.FileTitle.view(), ExtensionCharacters) + ".dat";
+    s.DbfOutFileName = withoutLast(s.FileTitle.view(), ExtensionCharacters) + ".dat";
     s.StructFileName = withoutLast(s.DbfTable.Name.view(), ExtensionCharacters) + ".stb";
 }

@@ -1,5 +1,7 @@
 #include "options/optionrules.h"
 
+#include <algorithm>
+
 std::optional<std::string> PartStartCheck(std::int64_t start)
 {
     // A start of 0 is taken as record 1 by both passes (people count either
@@ -39,6 +41,11 @@ std::optional<std::string> SplitCheck(std::int64_t perFile)
     if (perFile < 0)
         return "Split_Zahl < 0!";
     return std::nullopt;
+}
+
+std::int64_t NumberedRecords(std::int64_t recordCount, std::int64_t splitCount)
+{
+    return splitCount > 0 ? std::min(recordCount, splitCount) : recordCount;
 }
 
 std::optional<std::string> RunningNumberCheck(std::int64_t start, std::int64_t recordCount)

@@ -29,3 +29,6 @@ inline constexpr std::int64_t MaxRunningNumber = 9'999'999;
 // Running number: every one of recordCount records gets start, start + 1, ...
 // and the last of them must still fit the 7 digits.
 [[nodiscard]] std::optional<std::string> RunningNumberCheck(std::int64_t start, std::int64_t recordCount);
+// The records one output file numbers: each split file starts again, so the
+// largest of them (splitCount 0: no split).
+[[nodiscard]] std::int64_t NumberedRecords(std::int64_t recordCount, std::int64_t splitCount);

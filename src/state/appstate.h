@@ -124,6 +124,9 @@ struct AppState {
     // Group F: derived names and output
     Text<100> BaseName;
     Text<100> OutFileName;
+    // The converted file of the open dBase table (TITLE.dat). OutFileName is
+    // the data file's: with both open, each pass writes its own source's output.
+    Text<100> DbfOutFileName;
     Text<100> StructFileName;
     Text<100> SampleFileName;
     std::int64_t OutSize = 0;

@@ -2,6 +2,7 @@
 // open, the record-length window, options, Konvert and Start, with the real
 // windows and the scripted dialog service.
 #include <QCheckBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/forms/tmainform.h"
 #include "codetables/forms/ttransbox.h"
@@ -139,6 +142,62 @@ TEST_F(WindowRunTest, ARecordLengthRaisedInTheRecordLengthWindowIsTheLengthConve
     EXPECT_EQ(work.read("VARc.dat"), "1" + std::string(18, ' ') + "0000001\r\n" +
                                          "12345678" + std::string(11, ' ') + "0000002\r\n" +
                                          "123" + std::string(16, ' ') + "0000003\r\n");
+}
+
+// After a run that did not finish, one box says what was written, the log
+// does not say "Ini Alles!" as after a finished run, the reset is done all
+// the same and an older output stays as it was.
+struct UnfinishedCase {
+    const char* what;
+    bool split;
+    std::function<void(ScriptedDialogs&)> during;  // what the run asks
+    const char* said;
+    std::vector<std::pair<std::string, std::string>> files;  // afterwards
+};
+
+const std::string Question = "Datei existent! Überschreiben?";
+
+const UnfinishedCase UnfinishedCases[] = {
+    {"stopped", false,
+     [](ScriptedDialogs& d) {
+         d.escape = true;
+         d.expectMessageDialog(Question, MsgDlgType::Warning, MsgResult::Yes)
+             .expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::Yes);
+     },
+     "Konvertierung abgebrochen! Nichts geschrieben.", {{"KUNDENc.dat", "old"}}},
+    {"declined", false,
+     [](ScriptedDialogs& d) { d.expectMessageDialog(Question, MsgDlgType::Warning, MsgResult::No); },
+     "Konvertierung abgebrochen! Nichts geschrieben.", {{"KUNDENc.dat", "old"}}},
+    {"split file declined", true,
+     [](ScriptedDialogs& d) {
+         d.expectMessageDialog(Question + "\n`KNDENc2.dat´", MsgDlgType::Warning, MsgResult::No);
+     },
+     "Konvertierung abgebrochen! Geschrieben: `KNDENc1.dat´, `KNDENc3.dat´.",
+     {{"KNDENc1.dat", "abc\r\n"}, {"KNDENc2.dat", "old"}, {"KNDENc3.dat", "ghi\r\n"}}},
+};
+
+TEST_F(WindowRunTest, ARunThatDidNotFinishSaysWhatWasWritten)
+{
+    for (const UnfinishedCase& c : UnfinishedCases) {
+        SCOPED_TRACE(c.what);
+        work.write(c.split ? "KNDENc2.dat" : "KUNDENc.dat", "old");
+        dialogs.expectOpenFile("Zandor v1.5d", work.write("KUNDEN.DAT", "abc\r\ndef\r\nghi\r\n"))
+            .expectMessageBox("Letzter Satz!", "ERROR");
+        click("Openbt");
+        translateAnsiToAscii();
+        appState().SplitCount = c.split ? 1 : 0;
+        convertAndStart([&] {
+            c.during(dialogs);
+            dialogs.expectMessageBox(c.said, "CHECK");
+        });
+        dialogs.escape = false;
+        EXPECT_EQ(m_main->LogLines().last().toStdString(), c.said);
+        EXPECT_EQ(m_main->findChild<QLabel*>("MainLab1")->text(), QString::fromUtf8("Ini Alles! Außer DateiTyp!!!"));
+        EXPECT_EQ(appState().DataOpen, 0);
+        EXPECT_EQ(appState().TransName, Translation::None);
+        for (const auto& [name, bytes] : c.files)
+            EXPECT_EQ(work.read(name), bytes) << name;
+    }
 }
 
 // The counter ends at the number of records, whatever the record counter

@@ -148,6 +148,23 @@ TEST(LayoutCli, RefusesBadCopybooksAndOptionsWritingNothing)
         EXPECT_TRUE(name == "KUNDEN.cpy" || name == "DTAR020.cpy" || name == "sales.dat" || name == "sales.jsonl") << name;
 }
 
+TEST(LayoutCli, TwoInputsWritingOneOutputAreRefusedFirst)
+{
+    TempDir dir;
+    dir.write("DTAR020.cpy", Sales);
+    dir.write("sales.dat", First);
+    dir.write("sales.bin", Second);
+    const CliResult result = RunCli(dir.path(), {"--layout", "DTAR020.cpy", "-f", "sales.dat", "sales.bin"});
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_NE(result.err.find("sales.jsonl"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("sales.jsonl")));
+    // Apart in --output-dir, each under its own name.
+    std::filesystem::create_directory(dir.file("out"));
+    const CliResult apart = RunCli(dir.path(), {"--layout", "DTAR020.cpy", "-f", "--format", "csv", "--output-dir", "out", "sales.dat"});
+    EXPECT_EQ(apart.status, 0) << apart.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/sales.csv")));
+}
+
 TEST(LayoutCli, ReadsShortAndDescribedRecords)
 {
     TempDir dir;
@@ -164,9 +181,17 @@ TEST(LayoutCli, ReadsShortAndDescribedRecords)
         "{\"STORE-ID\":\"AB\",\"SALE-COUNT\":2,\"SALE\":[{\"AMOUNT\":123},{\"AMOUNT\":-5}]}\n"
         "{\"STORE-ID\":\"CD\",\"SALE-COUNT\":0,\"SALE\":[]}\n";
     dir.write("store.vb", rdw(one) + rdw(two));
-    const CliResult records = RunCli(dir.path(), {"--layout", "STORE.cpy", "--rdw", "-o", "-", "store.vb"});
-    EXPECT_EQ(records.status, 0) << records.err;
-    EXPECT_EQ(records.out, json);
+    for (const char* jobs : {"1", "3"}) {
+        const CliResult records = RunCli(dir.path(), {"--layout", "STORE.cpy", "--rdw", "-j", jobs, "-o", "-", "store.vb"});
+        EXPECT_EQ(records.status, 0) << records.err;
+        EXPECT_EQ(records.out, json);
+    }
+    // Delimited records of a PC file, on threads too.
+    dir.write("store.txt", "AB1\x12\x3C\nCD0\n");
+    const CliResult lines = RunCli(dir.path(), {"--layout", "STORE.cpy", "-v", "lf", "--codepage", "ascii", "-j", "2",
+                                                "--format", "csv", "-o", "-", "store.txt"});
+    EXPECT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(lines.out, "STORE-ID,SALE-COUNT,AMOUNT_1,AMOUNT_2,AMOUNT_3\nAB,1,123,,\nCD,0,,,\n");
     const std::string block = rdw(one) + rdw(two);
     dir.write("store.vbb", rdw(block));
     const CliResult blocks = RunCli(dir.path(), {"--layout", "STORE.cpy", "--bdw", "-o", "-", "store.vbb"});

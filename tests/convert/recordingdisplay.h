@@ -37,6 +37,8 @@ public:
     void stopTimer() override { ++timerStops; }
     void pressStop() override { ++stops; }
     void resetAfterRun() override { ++resets; }
+    std::vector<std::string> written;  // the files that took their names, in order
+    void fileWritten(const std::string& name) override { written.push_back(name); }
     bool replaceLogLine(std::size_t index, const std::string& line) override
     {
         if (index >= log.size())

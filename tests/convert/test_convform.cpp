@@ -260,7 +260,8 @@ TEST_F(ConvertCommandTest, WidthLineThatIsNotANumberEndsTheStartBeforeAnythingIs
     s.StrucSForm = scan;
     scan->SMemo6->setPlainText("3\nvier");
     dialogs.expectModal("ConvForm", start);
-    dialogs.expectMessageDialog("'vier' ist kein gültiger Integerwert", MsgDlgType::Error);
+    dialogs.expectMessageDialog("'vier' ist kein gültiger Integerwert", MsgDlgType::Error)
+        .expectMessageBox("Konvertierung abgebrochen! Nichts geschrieben.", "CHECK");
     convert();
     EXPECT_FALSE(platform::fileExists(work.file("KUNDENc.dat")));
     EXPECT_EQ(work.read("KUNDEN.DAT"), "ab;c\r\n");

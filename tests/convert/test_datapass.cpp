@@ -233,7 +233,9 @@ TEST_F(DataPassTest, DeclinedSplitFileKeepsItsOldFileAndTheNextTakesTheRecordsAf
     openVariable(records, 4, 10);
     appState().OutFileName = "KNDEN01c.dat";
     appState().SplitCount = 3;
-    dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::No);
+    // Of several files, the question names the one it asks about.
+    dialogs.expectMessageDialog("Datei existent! Überschreiben?\n`KDEN01c2.dat´", MsgDlgType::Warning,
+                                MsgResult::No);
     EXPECT_EQ(runUnfinished(), PassEnd::Declined);
     EXPECT_EQ(output("KDEN01c1.dat"), "a \r\nb \r\nc \r\n");
     EXPECT_EQ(output("KDEN01c2.dat"), "old");

@@ -277,6 +277,7 @@ struct Outcome {
     std::size_t dateLines = 0;
     std::vector<std::string> strays;  // files that should not be there
     std::string counter;              // what the run dialog's counter showed last
+    std::vector<std::string> written;  // the files the pass said it wrote
 };
 
 // Runs the real pass in a directory of its own.
@@ -305,6 +306,7 @@ Outcome runPass(const std::string& dir, const Case& c, RecordingScreen& screen,
     outcome.messages = screen.messages;
     outcome.dateLines = display.log.size() - 35;
     outcome.counter = display.counter;
+    outcome.written = display.written;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
         std::string bytes;
@@ -394,6 +396,14 @@ TEST_F(DataPassProperties, RealPassAgreesWithTheReferenceAndKeepsTheRules)
                                                          : s.recCount;
             EXPECT_EQ(real.counter, RecNoText(done));
         }
+
+        // The files said to be written are the files there, each said once.
+        std::vector<std::string> there;
+        for (const auto& [name, bytes] : real.files)
+            there.push_back(name);
+        std::vector<std::string> said = real.written;
+        std::sort(said.begin(), said.end());
+        EXPECT_EQ(said, there);
 
         // Split files joined are the unsplit output.
         if (model.end == PassEnd::Finished && s.splitCount != 0 && plainSelection && !s.runNoOn) {

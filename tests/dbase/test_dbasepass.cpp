@@ -59,7 +59,7 @@ protected:
         openTable("TAB.DBF", bytes);
         ASSERT_TRUE(appState().DbfOk);
         AppState& s = appState();
-        s.OutFileName = "TAB.dat";
+        s.DbfOutFileName = "TAB.dat";
         dialogs.beeps.clear();
     }
     // Runs the pass expecting its closing dialog.

@@ -283,7 +283,7 @@ protected:
         s.StructFileName = dir.file("T.stb");
         DbaseOpenTable(s.DbfTable);
         ASSERT_TRUE(s.DbfOk);
-        s.OutFileName = OutName;
+        s.DbfOutFileName = OutName;
         s.RecForm = RecordForm::Fix;
         applyOptions(c.options);
         const std::string before = dir.read("T.DBF");

@@ -121,7 +121,7 @@ TEST_F(DbFormTest, OpenCommandNamesOpensAndShowsTheTable)
     EXPECT_EQ(browsers(), 1);
     EXPECT_EQ(s.DbfOpen, 1);
     EXPECT_EQ(s.DbfTable.Name, dir.file("ADRESSEN.DBF"));
-    EXPECT_EQ(s.OutFileName, "ADRESSEN.dat");
+    EXPECT_EQ(s.DbfOutFileName, "ADRESSEN.dat");
     EXPECT_EQ(s.StructFileName, dir.file("ADRESSEN.stb"));
     EXPECT_TRUE(platform::fileExists(dir.file("ADRESSEN.stb")));
     EXPECT_EQ(s.WorkDir, dir.path());
@@ -488,9 +488,11 @@ TEST_F(DbFormTest, TableBesideADataFileLeavesTheDataFileAlone)
     std::string expected;
     for (int n = 1; n <= 30; ++n)
         expected += QString::asprintf("Satz%04d%07d\r\n", n, n).toStdString();
-    // The table's open named the output last.
-    EXPECT_EQ(s.OutFileName, "TAB.dat");
-    EXPECT_EQ(dir.read("TAB.dat"), expected);
+    // The data file keeps its own output; the table's name is the table's.
+    EXPECT_EQ(s.OutFileName, "DATAc.dat");
+    EXPECT_EQ(s.DbfOutFileName, "TAB.dat");
+    EXPECT_EQ(dir.read("DATAc.dat"), expected);
+    EXPECT_FALSE(platform::fileExists(dir.file("TAB.dat")));
 }
 
 // A path is the file system's bytes: the report keeps them as they are, and

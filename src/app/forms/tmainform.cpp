@@ -11,6 +11,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <string>
+
 #include "state/appstate.h"
 #include "app/forms/openinputfile.h"
 #include "app/forms/thelpform.h"
@@ -261,6 +264,13 @@ void TMainForm::ConvertCommand()
     ui().beep(platform::beep::Exclamation);
     ResetAfterConversion();
     SetStatus(QString::fromUtf8("Ini Alles! Außer DateiTyp!!!"));
+    // After a run that did not finish, the log says so instead of what
+    // follows a finished one; the reset above is the same either way.
+    if (const std::optional<std::string> unfinished = runDialog->UnfinishedText()) {
+        ui().messageBox(*unfinished, "CHECK", platform::MsgIcon::Exclamation);
+        Log(toolkit::fromUtf8(*unfinished));
+        return;
+    }
     Log("Ini Alles!");
 }
 

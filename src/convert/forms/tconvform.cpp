@@ -168,11 +168,14 @@ void TConvForm::FormActivate()
     m_counterText.clear();
     update();
     Timer1->start();
+    m_started = false;
+    m_written.clear();
     s.CtrlCount = 0;
     if (s.DataOpen == 1)
         PrepareDataRun();
     s.WorkDir = platform::currentDir();
-    ConMemo2->setText(toolkit::fromFileName(s.OutFileName.view()));
+    // A data file's pass runs first; a table alone shows its own output.
+    ConMemo2->setText(toolkit::fromFileName(s.DataOpen == 1 ? s.OutFileName.view() : s.DbfOutFileName.view()));
 }
 
 void TConvForm::CPlayBtnClick()
@@ -187,20 +190,32 @@ void TConvForm::CPlayBtnClick()
         ~RunningFlag() { running = false; }
     } runningFlag(m_running);
     AppState& s = appState();
+    // A pass that ends by an error message of its own has not finished either.
+    m_started = true;
+    m_finished = false;
+    PassEnd end = PassEnd::Finished;
     if (s.DataOpen == 1) {
         // The field widths come from the latest structure scan dialog's width list.
         std::vector<std::string> widths;
         if (s.StrucSForm)
             widths = s.StrucSForm->WidthLines();
-        RunDataPass(*this, s.StrucSForm ? &widths : nullptr);
+        end = RunDataPass(*this, s.StrucSForm ? &widths : nullptr);
     }
     if (s.DbfOpen == 1)
-        RunDbasePass();
+        end = Worse(end, RunDbasePass());
+    m_finished = end == PassEnd::Finished;
 }
 
-void TConvForm::RunDbasePass()
+PassEnd TConvForm::RunDbasePass()
 {
-    ::RunDbasePass(*this);
+    return ::RunDbasePass(*this);
+}
+
+std::optional<std::string> TConvForm::UnfinishedText() const
+{
+    if (!m_started || m_finished)
+        return std::nullopt;
+    return UnfinishedRunText(m_written);
 }
 
 void TConvForm::CStopBtnClick()
@@ -274,6 +289,11 @@ void TConvForm::pressStop()
 {
     refresh();
     CStopBtnClick();
+}
+
+void TConvForm::fileWritten(const std::string& name)
+{
+    m_written.push_back(name);
 }
 
 void TConvForm::resetAfterRun()

@@ -7,8 +7,11 @@
 #include <QImage>
 #include <QPen>
 #include <chrono>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "convert/passrules.h"
 #include "convert/rundisplay.h"
 #include "presentation/forms/soundplayer.h"
 #include "toolkit/form.h"
@@ -34,6 +37,10 @@ public:
     void SetRefreshInterval(std::chrono::milliseconds interval) { m_refreshInterval = interval; }
     // The dialog's own sound player (tests give it a recording output).
     [[nodiscard]] SoundPlayer& Sound() { return m_sound; }
+    // After the dialog has closed: what the box after a Start that did not
+    // come to its end says (stopped, declined, failed), with the files
+    // written; nothing after a finished run or when Start was not pressed.
+    [[nodiscard]] std::optional<std::string> UnfinishedText() const;
 
     // RunDisplay
     void setOutputName(const std::string& name) override;
@@ -45,6 +52,7 @@ public:
     [[nodiscard]] std::chrono::milliseconds refreshInterval() const override { return m_refreshInterval; }
     void stopTimer() override;
     void pressStop() override;
+    void fileWritten(const std::string& name) override;
     void resetAfterRun() override;
     bool replaceLogLine(std::size_t index, const std::string& line) override;
     void appendLogLine(const std::string& line) override;
@@ -64,7 +72,7 @@ private:
     void CStopBtnClick();
     void Timer1Timer();
     // The dBase conversion pass runs here for an open dBase table.
-    void RunDbasePass();
+    PassEnd RunDbasePass();
 
     QLabel* ConLabel1 = nullptr;
     QLineEdit* ConMemo2 = nullptr;
@@ -83,6 +91,10 @@ private:
     std::string m_ctrlText;
     bool m_ctrlTextChanged = false;
     bool m_running = false;
+    // The last Start: whether it came, how its passes ended, what they wrote.
+    bool m_started = false;
+    bool m_finished = false;
+    std::vector<std::string> m_written;
     std::chrono::milliseconds m_refreshInterval{20};
 };
 
