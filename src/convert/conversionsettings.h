@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/outputform.h"
 #include "convert/passrules.h"
 #include "convert/selection.h"
 #include "state/appstate.h"
@@ -68,6 +69,7 @@ struct ConversionSettings {
     std::int64_t runNoStart = 0;
     bool hexLogOn = false;
     std::vector<KeepRange> keepRanges;
+    OutputForm outputForm;
 
     std::string outFileName;
     // The output goes straight into this open descriptor (standard output)
