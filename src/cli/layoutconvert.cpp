@@ -257,9 +257,11 @@ void LayoutConversion::take(Worker& worker, std::span<const unsigned char> recor
     ++result.records;
     if (!worker.decoder.decode(record, m_cut != Cut::Fixed))
         return;
-    result.invalid.add(worker.decoder, result.records, record);
-    if (m_choice.strict && !worker.decoder.invalid().empty())
-        throw StrictStop{std::move(result)};
+    if (!worker.decoder.invalid().empty()) {
+        result.invalid.add(worker.decoder, result.records, record);
+        if (m_choice.strict)
+            throw StrictStop{std::move(result)};
+    }
     worker.writer->record(worker.decoder, worker.text);
 }
 
