@@ -324,6 +324,9 @@ void LayoutConversion::convertBlocks()
     std::map<std::int64_t, BlockResult> done;
     platform::PipelineSettings settings;
     settings.workers = threads;
+    // A block's CSV or JSON is larger than its records: half-size blocks keep
+    // the buffers going round small, and still hold thousands of records each.
+    settings.blockBytes = std::size_t{1} << 19;
     const auto source = [&](std::int64_t offset, unsigned char* out, std::size_t count) {
         return file.readAt(offset, out, count);
     };
