@@ -167,7 +167,10 @@ void forEachRecord(const Reading& r, std::span<const unsigned char> bytes, bool 
         std::size_t length = 0, skip = 0;
         if (r.cut == Cut::Fixed) {
             length = std::min(r.length, bytes.size() - at);
-            if (length < r.length && (r.options.copybook.strict || !endsFile))
+            if (length < r.length && !endsFile)
+                throw Failure("Bereich endet nicht an einer Satzgrenze: " + std::to_string(length) +
+                              " Bytes statt " + std::to_string(r.length) + " am Ende");
+            if (length < r.length && r.options.copybook.strict)
                 throw Failure("--strict: letzter Satz kurz: " + std::to_string(length) + " Bytes statt " +
                               std::to_string(r.length) + "; nichts gelesen.");
         } else {
@@ -263,12 +266,21 @@ struct Columns {
     std::vector<Column> columns;
     std::size_t rows = 0;
 
-    explicit Columns(const layout::FieldTable& table)
+    // expected: the records the bytes will likely hold, room made once for them.
+    Columns(const layout::FieldTable& table, std::size_t expected)
     {
         columns.resize(static_cast<std::size_t>(table.slots));
-        for (int i = 0; i < table.slots; ++i)
-            columns[static_cast<std::size_t>(i)].kind =
-                kindOf(table.fields[static_cast<std::size_t>(table.slotField[static_cast<std::size_t>(i)])]);
+        for (int i = 0; i < table.slots; ++i) {
+            Column& c = columns[static_cast<std::size_t>(i)];
+            const layout::Field& f =
+                table.fields[static_cast<std::size_t>(table.slotField[static_cast<std::size_t>(i)])];
+            c.kind = kindOf(f);
+            c.present.reserve(expected);
+            c.ends.reserve(expected);
+            if (c.kind == Kind::Integer)
+                c.integers.reserve(expected);
+            c.text.reserve(expected * std::min<std::size_t>(layout::FieldTextRoom(f.item, static_cast<std::size_t>(f.size)), 64));
+        }
     }
 
     void add(const layout::RecordDecoder& decoder)
@@ -291,6 +303,26 @@ struct Columns {
         ++rows;
     }
 };
+
+// A decimal text as the nearest double: digits up to 2^53 divided by a power
+// of ten that is exact is rounded once, as strtod rounds; longer ones go to strtod.
+double toDouble(const std::string& text)
+{
+    std::int64_t whole = 0;
+    std::string digits = text;
+    const std::size_t point = digits.find('.');
+    int scale = 0;
+    if (point != std::string::npos) {
+        scale = static_cast<int>(digits.size() - point - 1);
+        digits.erase(point, 1);
+    }
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (scale <= 22 && parseInteger(digits, whole) && whole < (std::int64_t{1} << 53) && whole > -(std::int64_t{1} << 53)) {
+        return static_cast<double>(whole) / powers[scale];  // the decoder writes no minus zero
+    }
+    return std::strtod(text.c_str(), nullptr);
+}
 
 py::array objectArray(std::size_t rows)
 {
@@ -315,7 +347,7 @@ py::array toArray(const Column& c, bool decimalsAsFloat)
         py::array_t<double> out(static_cast<py::ssize_t>(rows));
         double* data = out.mutable_data();
         for (std::size_t row = 0; row < rows; ++row)
-            data[row] = c.present[row] ? std::strtod(textAt(row).c_str(), nullptr) : std::nan("");
+            data[row] = c.present[row] ? toDouble(textAt(row)) : std::nan("");
         return out;
     }
     const py::object decimal = py::module_::import("decimal").attr("Decimal");
@@ -333,7 +365,9 @@ py::array toArray(const Column& c, bool decimalsAsFloat)
         else if (c.kind == Kind::Integer)
             value = py::reinterpret_steal<py::object>(PyLong_FromString(std::string(text).c_str(), nullptr, 10));
         else
-            value = decimal(py::str(text.data(), text.size()));
+            value = py::reinterpret_steal<py::object>(PyObject_CallOneArg(
+                decimal.ptr(), py::reinterpret_steal<py::object>(
+                                   PyUnicode_FromStringAndSize(text.data(), static_cast<py::ssize_t>(text.size()))).ptr()));
         if (!value)
             throw py::error_already_set();
         Py_DECREF(data[row]);
@@ -368,17 +402,18 @@ public:
     // The columns of the records in the range, decoded without the GIL.
     py::dict columns(const std::string& path, std::int64_t offset, std::int64_t length, bool decimalsAsFloat) const
     {
-        Columns columns(m_reading->table);
+        std::optional<Columns> columns;
         {
             py::gil_scoped_release released;
             std::int64_t size = 0;
             const auto bytes = readRange(path, offset, length, size);
+            columns.emplace(m_reading->table, bytes.size() / std::max<std::size_t>(m_reading->length, 1) + 1);
             const bool endsFile = offset + static_cast<std::int64_t>(bytes.size()) >= size;
-            decodeRange(*m_reading, bytes, endsFile, [&](const layout::RecordDecoder& d) { columns.add(d); });
+            decodeRange(*m_reading, bytes, endsFile, [&](const layout::RecordDecoder& d) { columns->add(d); });
         }
         py::dict out;
-        for (std::size_t i = 0; i < columns.columns.size(); ++i)
-            out[py::str(m_reading->table.slotNames[i])] = toArray(columns.columns[i], decimalsAsFloat);
+        for (std::size_t i = 0; i < columns->columns.size(); ++i)
+            out[py::str(m_reading->table.slotNames[i])] = toArray(columns->columns[i], decimalsAsFloat);
         return out;
     }
 
@@ -493,13 +528,21 @@ std::string layoutListing(const std::vector<std::string>& arguments)
 // The passes run on the program's one state: one conversion at a time.
 std::mutex conversionLock;
 
-// Where the code tables and hexlog.ini lie: ZANDOR_DATA_DIR, the installed
-// share/zandor beside the package, or the source tree's.
+// Where the code tables and hexlog.ini lie, found in zandor-convert's order:
+// ZANDOR_DATA_DIR, the person's own start directory, the installed
+// share/zandor above the package, or the source tree's.
 std::string dataDir(const std::string& packageDir)
 {
     if (const char* named = std::getenv("ZANDOR_DATA_DIR"); named && *named)
         return named;
     std::error_code ignored;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const fs::path own = dataHome && *dataHome ? fs::path(dataHome) / "zandor"
+                         : home && *home       ? fs::path(home) / ".local/share/zandor"
+                                               : fs::path();
+    if (!own.empty() && fs::exists(own / "customer.con", ignored))
+        return own.string();
     for (fs::path dir = packageDir; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
         if (fs::exists(dir / "share/zandor/customer.con", ignored))
             return (dir / "share/zandor").string();

@@ -1,4 +1,8 @@
+import os
 import random
+import signal
+import threading
+import time
 
 import pytest
 
@@ -74,3 +78,27 @@ def test_refusals_raise_the_command_lines_message_and_touch_nothing(tmp_path, za
             zandor.convert(case["path"], tmp_path / "neu.out", **case["settings"])
         assert said in str(raised.value)
         assert not (tmp_path / "neu.out").exists()
+
+
+def test_ctrl_c_stops_the_run_and_leaves_no_output(tmp_path):
+    source = tmp_path / "gross.dat"
+    source.write_bytes(os.urandom(27 * (96 << 20) // 27))
+    output = tmp_path / "gross.out"
+
+    def interrupt_when_writing():
+        deadline = time.monotonic() + 20
+        while len(os.listdir(tmp_path)) < 2 and time.monotonic() < deadline:
+            time.sleep(0.001)
+        os.kill(os.getpid(), signal.SIGINT)
+
+    stopper = threading.Thread(target=interrupt_when_writing)
+    stopper.start()
+    with pytest.raises(KeyboardInterrupt):
+        try:
+            zandor.convert(source, output, **HOST)
+        finally:
+            stopper.join()
+    assert not output.exists()
+    # The next run is not stopped by the last one's Ctrl-C.
+    small, _ = input_for(HOST, tmp_path, random.Random(5))
+    assert zandor.convert(small, tmp_path / "klein.out", **HOST)["records"] > 0
