@@ -211,7 +211,10 @@ bool InputConversion::openInput()
     if (m_input == "-") {
         m_inputPath = m_scratch.path() + "/" + StandardInputTitle;
         std::ofstream spool(m_inputPath, std::ios::binary);
-        spool << std::cin.rdbuf();
+        // Inserting a stream that gives nothing counts as a failure: empty
+        // input is an empty file, not one that could not be read.
+        if (std::cin.peek() != std::char_traits<char>::eof())
+            spool << std::cin.rdbuf();
         spool.close();
         if (!spool)
             return refuse("Standardeingabe nicht gelesen.");
@@ -512,7 +515,9 @@ bool InputConversion::copyToStandardOutput()
     if (!m_toStandardOutput)
         return true;
     std::ifstream output(m_outName, std::ios::binary);
-    std::cout << output.rdbuf();
+    // As with the input: an empty output is no failure of standard output.
+    if (output.peek() != std::char_traits<char>::eof())
+        std::cout << output.rdbuf();
     std::cout.flush();
     if (!std::cout)
         return refuse("Schreiben auf die Standardausgabe gescheitert!");

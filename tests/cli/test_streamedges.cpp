@@ -1,6 +1,7 @@
-// zandor-convert writing into a pipe whose reader has gone (`| head -c1`):
-// the run stops as a signal stops it, with 128 + SIGPIPE, and keeps no copy
-// of the output in the scratch directory.
+// zandor-convert between pipes: a reader that has gone (`| head -c1`) stops
+// the run as a signal stops it, with 128 + SIGPIPE, and keeps no copy of the
+// output in the scratch directory; empty standard input is an empty
+// conversion; split files of standard input need a directory to go to.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "clirun.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -77,6 +79,36 @@ TEST(CliClosedPipe, StopsAndKeepsNoCopy)
         EXPECT_EQ(fs::file_size(dir.file("BIG.DAT")), records.size());
         fs::remove_all(scratch);
     }
+}
+
+TEST(CliStandardInput, EmptyIsAnEmptyConversion)
+{
+    TempDir dir;
+    for (const std::vector<std::string>& layout :
+         {std::vector<std::string>{"-f", "10", "--crlf", "no"}, {"-v", "lf"}, {"--rdw"}}) {
+        std::vector<std::string> arguments{"-q", "-T", "anstoasc"};
+        arguments.insert(arguments.end(), layout.begin(), layout.end());
+        arguments.push_back("-");
+        const CliResult result = RunCli(dir.path(), arguments, "");
+        EXPECT_EQ(result.status, 0) << layout.front() << ": " << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(FilesIn(dir.path()).empty());
+    }
+}
+
+TEST(CliStandardInput, SplitNeedsAnOutputDirectory)
+{
+    TempDir dir;
+    const std::string records = "abc\r\ndef\r\n";
+    const CliResult refused = RunCli(dir.path(), {"-q", "-T", "anstoasc", "--split", "1", "-"}, records);
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_TRUE(FilesIn(dir.path()).empty());
+    fs::create_directory(dir.file("out"));
+    const CliResult placed =
+        RunCli(dir.path(), {"-q", "-T", "anstoasc", "--split", "1", "--output-dir", "out", "-"}, records);
+    EXPECT_EQ(placed.status, 0) << placed.err;
+    EXPECT_EQ(FilesIn(dir.file("out")).size(), 2u);
 }
 
 } // namespace
