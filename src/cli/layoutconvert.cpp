@@ -231,9 +231,11 @@ void LayoutConversion::take(Worker& worker, std::span<const unsigned char> recor
     ++result.records;
     if (!worker.decoder.decode(record, m_cut != Cut::Fixed))
         return;
-    result.invalid.add(worker.decoder, result.records, record);
-    if (m_choice.strict && !worker.decoder.invalid().empty())
-        throw StrictStop{std::move(result)};
+    if (!worker.decoder.invalid().empty()) {
+        result.invalid.add(worker.decoder, result.records, record);
+        if (m_choice.strict)
+            throw StrictStop{std::move(result)};
+    }
     worker.writer->record(worker.decoder, worker.text);
 }
 
@@ -296,6 +298,9 @@ void LayoutConversion::convertBlocks()
     std::map<std::int64_t, BlockResult> done;
     platform::PipelineSettings settings;
     settings.workers = threads;
+    // A block's CSV or JSON is larger than its records: half-size blocks keep
+    // the buffers going round small, and still hold thousands of records each.
+    settings.blockBytes = std::size_t{1} << 19;
     const auto source = [&](std::int64_t offset, unsigned char* out, std::size_t count) {
         return file.readAt(offset, out, count);
     };

@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # What each package must hold (beside its copyright file and changelog).
 declare -A holds=(
-  [zandor-convert]="usr/bin/zandor-convert usr/share/man/man1/zandor-convert.1.gz usr/share/man/man1/make_code_tables.1.gz
+  [zandor-convert]="usr/bin/zandor-convert usr/share/man/man1/zandor-convert.1.gz usr/share/man/man1/make_code_tables.1.gz usr/bin/make_code_tables
     usr/share/zandor/ebctoans.con usr/share/zandor/customer.con usr/share/zandor/hexlog.ini"
   [zandor]="usr/bin/zandor usr/libexec/zandor/zandor usr/share/man/man1/zandor.1.gz
     usr/share/zandor/korbel.hlp usr/share/zandor/echolot.wav usr/share/zandor/globe16.png
