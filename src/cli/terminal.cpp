@@ -86,6 +86,10 @@ void ForgetForwarding()
 
 void TerminalScreen::say(const std::string& text) const
 {
+    // The reader of the output went away (| head): like a program that signal
+    // ends, this one says nothing more.
+    if (interrupted == SIGPIPE)
+        return;
     if (beforeMessage)
         beforeMessage();
     std::cerr << m_inputName << ": " << text << '\n';

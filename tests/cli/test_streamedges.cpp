@@ -21,9 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs the executable in dir with TMPDIR at scratch, the file named by input
-// on standard input, and standard output a pipe that is closed after one byte.
+// on standard input, standard output a pipe that is closed after one byte and
+// standard error into the file errors.
 int runIntoClosedPipe(const std::string& dir, const std::string& scratch, const std::string& input,
-                      const std::vector<std::string>& arguments)
+                      const std::vector<std::string>& arguments, const std::string& errors)
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
@@ -38,7 +39,7 @@ int runIntoClosedPipe(const std::string& dir, const std::string& scratch, const 
             ::_exit(127);
         ::dup2(::open(input.c_str(), O_RDONLY), 0);
         ::dup2(pipeEnds[1], 1);
-        ::dup2(::open("/dev/null", O_WRONLY), 2);
+        ::dup2(::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
         std::vector<char*> argv{const_cast<char*>(ZANDOR_CONVERT)};
@@ -64,6 +65,7 @@ TEST(CliClosedPipe, StopsAndKeepsNoCopy)
     const std::vector<std::vector<std::string>> cases{
         {"-q", "-T", "anstoasc", "-o", "-", "BIG.DAT"},
         {"-q", "-T", "anstoasc", "-"},
+        {"-q", "-T", "anstoasc", "-o", "/dev/stdout", "BIG.DAT"},
     };
     TempDir dir;
     std::string records;
@@ -73,8 +75,11 @@ TEST(CliClosedPipe, StopsAndKeepsNoCopy)
     for (const auto& arguments : cases) {
         const std::string scratch = dir.file("tmp");
         fs::create_directory(scratch);
-        EXPECT_EQ(runIntoClosedPipe(dir.path(), scratch, dir.file("BIG.DAT"), arguments), 128 + SIGPIPE)
+        EXPECT_EQ(runIntoClosedPipe(dir.path(), scratch, dir.file("BIG.DAT"), arguments, dir.file("errors")),
+                  128 + SIGPIPE)
             << arguments.back();
+        // As for a program the signal ends: nothing said.
+        EXPECT_EQ(fs::file_size(dir.file("errors")), 0u) << arguments[arguments.size() - 2];
         EXPECT_TRUE(fs::is_empty(scratch)) << arguments.back();
         EXPECT_EQ(fs::file_size(dir.file("BIG.DAT")), records.size());
         fs::remove_all(scratch);
