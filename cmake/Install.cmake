@@ -14,6 +14,7 @@
 # Every rule names its component, the package it goes into (cmake/Package.cmake):
 #   convert   the command line and what it reads: code tables, hexlog.ini, its tools
 #   window    the window program and what only it uses
+#   python    the Python package zandor (python/CMakeLists.txt)
 include(GNUInstallDirs)
 
 set(ZANDOR_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/zandor)

@@ -70,4 +70,16 @@ The conversion from a terminal is in the package zandor-convert."
   PACKAGES_NEEDED qt6-translations-l10n fonts-liberation
   COMPONENTS_NEEDED convert)
 
+if(ZANDOR_PYTHON_BUILT)
+  zandor_debian_package(python python3-zandor python
+    "record file converter for EBCDIC host data, Python module
+The Python module zandor reads host record files through COBOL copybooks
+into Python values and pandas data frames, converts them as zandor-convert
+does, and cuts them at record boundaries for a Dask cluster.
+
+The messages are in German."
+    PACKAGES_NEEDED python3 python3-numpy python3-pandas
+    COMPONENTS_NEEDED convert)
+endif()
+
 include(CPack)

@@ -296,11 +296,14 @@ const std::vector<Option>& optionTable()
              p.line.options.copybook.format = found->second;
              return std::nullopt;
          }},
+        // The host page of a conversion's tables, or the page a layout decodes its text fields in.
         {"codepage", 0, Takes::Value,
          [](Parsed& p, const Use& use) -> Refusal {
-             if (!platform::findCodePage(use.text()))
+             const platform::CodePage* page = platform::findCodePage(use.text());
+             if (!page)
                  return use.bad("unbekannte Codepage (" + platform::hostCodePageNames() + ", ascii, cp1252)");
              p.line.options.copybook.codePage = use.text();
+             p.line.options.codePage = page;
              return std::nullopt;
          }},
         {"trim", 0, Takes::Value,
@@ -379,6 +382,7 @@ const std::vector<Option>& optionTable()
              if (use.text() != "lf" && use.text() != "crlf")
                  return use.bad("erwartet lf oder crlf");
              p.line.options.copybook.eol = use.text() == "lf" ? "\n" : "\r\n";
+             p.line.options.lfLineEnds = use.text() == "lf";
              return std::nullopt;
          }},
         {"quiet", 'q', Takes::Nothing,
@@ -386,19 +390,50 @@ const std::vector<Option>& optionTable()
              p.line.options.quiet = true;
              return std::nullopt;
          }},
+        {"to", 0, Takes::Value,
+         [](Parsed& p, const Use& use) -> Refusal {
+             if (use.text() != "utf-8" && use.text() != "UTF-8")
+                 return use.bad("erwartet utf-8");
+             p.line.options.toUtf8 = true;
+             return std::nullopt;
+         }},
     };
     return table;
+}
+
+// A table file is a map of its own: neither a built-in page nor the code set
+// it writes can be known from it.
+bool tableOfItsOwn(Translation t)
+{
+    return t == Translation::Customer || t == Translation::TranRead;
+}
+
+// The code sets of a conversion (a layout run decodes by its own rules).
+Refusal codeSetRules(const CliOptions& o)
+{
+    if (o.codePage && !o.codePage->ebcdic())
+        return "--codepage " + o.copybook.codePage + ": keine eingebaute Host-Codepage (" +
+               platform::hostCodePageNames() + ")";
+    const Translation t = EffectiveTranslation(o);
+    if (o.codePage && tableOfItsOwn(t))
+        return "--codepage nicht mit einer eigenen Codetabelle (-T DATEI, customer, tranread)";
+    if (o.toUtf8 && tableOfItsOwn(t))
+        return "--to utf-8: der Zeichensatz, den eine eigene Codetabelle (-T DATEI, customer, tranread) "
+               "schreibt, ist unbekannt";
+    if (o.toUtf8 && !OutputCodePage(o))
+        return "--to utf-8 für EBCDIC-Ausgabe nur mit --codepage";
+    return std::nullopt;
 }
 
 // Options of --layout only, and those a layout run has no use for.
 Refusal layoutRules(const Parsed& p)
 {
-    static const char* const layoutOnly[] = {"layout-list", "format",   "codepage", "trim",     "strict",
-                                             "strict-sign", "strict-binary", "float", "sync", "occurs",
-                                             "redefine",    "where",    "csv-delimiter", "eol"};
+    static const char* const layoutOnly[] = {"layout-list", "format", "trim", "strict", "strict-sign",
+                                             "strict-binary", "float", "sync", "occurs", "redefine",
+                                             "where", "csv-delimiter"};
     static const char* const notWithLayout[] = {"type",   "crlf",   "table",  "keep",   "part",  "cross",
                                                 "split",  "prefix", "suffix", "number", "fields", "text-delim",
-                                                "drop-deleted", "hexlog"};
+                                                "drop-deleted", "hexlog", "to"};
     const bool layout = p.has("layout");
     for (const char* name : layoutOnly)
         if (!layout && p.has(name))
@@ -437,6 +472,9 @@ Refusal finish(const Parsed& p)
         return "--output nur mit einer Eingabedatei";
     if (!o.output.empty() && o.split)
         return "--split benennt seine Dateien wie das Fenster, ohne --output";
+    if (!p.has("layout"))
+        if (auto refused = codeSetRules(o))
+            return refused;
     return std::nullopt;
 }
 
@@ -601,6 +639,38 @@ std::variant<ParsedCommandLine, UsageError> Parser::parse()
 std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& arguments)
 {
     return Parser(arguments).parse();
+}
+
+Translation EffectiveTranslation(const CliOptions& o)
+{
+    if (o.translation)
+        return *o.translation;
+    if (!o.tableFile.empty())
+        return Translation::Customer;
+    if (o.type == CharacterSet::Ebcdic)
+        return Translation::EbcToAns;
+    if (o.codePage)
+        return o.type == CharacterSet::Ascii ? Translation::AscToEbc : Translation::AnsToEbc;
+    return Translation::None;
+}
+
+const platform::CodePage* OutputCodePage(const CliOptions& o)
+{
+    const auto ofType = [&o](CharacterSet type) -> const platform::CodePage* {
+        if (type == CharacterSet::Ebcdic)
+            return o.codePage;
+        return type == CharacterSet::Ascii ? &platform::oemCodePage() : &platform::ansiCodePage();
+    };
+    switch (EffectiveTranslation(o)) {
+    case Translation::EbcToAns:
+    case Translation::AscToAns: return &platform::ansiCodePage();
+    case Translation::EbcToAsc:
+    case Translation::AnsToAsc: return &platform::oemCodePage();
+    case Translation::AnsToEbc:
+    case Translation::AscToEbc: return o.codePage;
+    case Translation::None: return ofType(o.type);
+    default: return nullptr;
+    }
 }
 
 std::vector<std::string> LongOptionNames()

@@ -12,6 +12,7 @@
 #include "convert/conversionsettings.h"
 #include "layout/recorddecode.h"
 #include "layout/recordwriters.h"
+#include "platform/codepages.h"
 #include "state/tokens.h"
 
 enum class InputLayout { Fixed, Variable, RecordWords, BlockWords };
@@ -46,6 +47,10 @@ struct CliOptions {
     // A table name of the program (its token), or a 256-byte table file.
     std::optional<Translation> translation;
     std::string tableFile;
+    // A built-in host page for the tables between host and PC (--codepage).
+    const platform::CodePage* codePage = nullptr;
+    bool toUtf8 = false;      // --to utf-8
+    bool lfLineEnds = false;  // --eol lf
     std::vector<KeepRange> keep;
     std::optional<std::pair<std::int32_t, std::int32_t>> part;
     std::optional<std::int32_t> cross;
@@ -77,6 +82,16 @@ struct ParsedCommandLine {
 struct UsageError {
     std::string text;
 };
+
+// The translation a run does: the table named, CUSTOMER for a table file,
+// EBCTOANS for EBCDIC input, with --codepage the host page of a PC input,
+// otherwise none.
+[[nodiscard]] Translation EffectiveTranslation(const CliOptions& options);
+
+// The code set the records are written in: a page, or null for a table file
+// (customer, tranread, -T FILE), whose target no one has said, and for EBCDIC
+// output without --codepage.
+[[nodiscard]] const platform::CodePage* OutputCodePage(const CliOptions& options);
 
 [[nodiscard]] std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& arguments);
 

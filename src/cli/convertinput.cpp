@@ -129,6 +129,10 @@ private:
     bool copyToStandardOutput();
     void enterDir(const std::string& dir);
     bool placeTableReport();
+    [[nodiscard]] OutputForm outputForm() const
+    {
+        return {m_options.toUtf8 ? OutputCodePage(m_options) : nullptr, m_options.lfLineEnds};
+    }
     [[nodiscard]] bool refuse(const std::string& text)
     {
         m_screen.fail(text);
@@ -179,6 +183,7 @@ void InputConversion::prepareState()
 {
     AppState& s = appState();
     resetToStartValues(s);
+    UseBuiltInCodePage(m_options.codePage);
     s.UI = &m_screen;
     s.Shell = &m_screen;
     s.StartDir = m_places.dataDir;
@@ -338,9 +343,9 @@ bool InputConversion::setTranslation()
         s.TransName = Translation::Customer;
         return true;
     }
-    if (!m_options.translation)
+    const Translation t = EffectiveTranslation(m_options);
+    if (t == Translation::None)
         return true;
-    const Translation t = *m_options.translation;
     struct Table {
         Translation token;
         const char* file;
@@ -463,8 +468,9 @@ bool InputConversion::setOutput()
 bool InputConversion::convert()
 {
     AppState& s = appState();
-    // Records after descriptor words become lines: that alone is something to do.
-    if (m_descriptors) {
+    // Records after descriptor words become lines, and records that go out in
+    // another form than they came: either alone is something to do.
+    if (m_descriptors || (!m_dbase && !outputForm().asWritten())) {
         s.OutSize = EstimateOutSize(s.RecCount, s.RecLen + 2);
         if (s.OutSize > s.DiskFree)
             return refuse("Nicht genügend Plattenplatz!!");
@@ -483,7 +489,7 @@ bool InputConversion::convert()
             m_display.appendLogLine(line);
     }
     if (m_dbase) {
-        if (RunDbasePass(m_display) == PassEnd::Stopped)
+        if (RunDbasePass(m_display, {m_options.number.value_or(1), outputForm()}) == PassEnd::Stopped)
             m_screen.say(UnfinishedRunText(m_display.written()));
         return true;
     }
@@ -495,6 +501,7 @@ bool InputConversion::convert()
     ConversionSettings settings = SettingsFromState(s, widths);
     settings.keepRanges = m_options.keep;
     settings.inputName = m_inputPath;
+    settings.outputForm = outputForm();
     if (!settings.fieldWidths.empty())
         StoreFieldWidths(settings.fieldWidths);
     std::optional<DescriptorRecords> records;

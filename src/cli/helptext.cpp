@@ -21,7 +21,16 @@ Satzform und Zeichensatz:
 
 Übersetzung:
   -T, --table NAME|DATEI            ebctoans, ebctoasc, asctoebc, anstoebc, anstoasc, asctoans,
-                                    customer, tranread, none oder eine Codetabelle von 256 Bytes
+                                    customer, tranread, none oder eine Codetabelle von 256 Bytes;
+                                    die mitgelieferten *.con sind für CCSID 273 (deutsches
+                                    EBCDIC), Windows-1252 (ANSI) und 850 (ASCII); andere
+                                    Host-Daten übersetzen sie falsch: dafür --codepage.
+                                    -t ebcdic ohne Tabelle: ebctoans
+      --codepage NAME               eingebaute Host-Codepage statt der *.con für ebctoans,
+                                    anstoebc, ebctoasc und asctoebc: 037, 273, 277, 278, 280,
+                                    284, 285, 297, 500, 871, 1047, 1140 bis 1149 (auch cp037,
+                                    ibm-037); ohne -T von EBCDIC nach ANSI, von ANSI oder
+                                    ASCII nach EBCDIC. 0x25 ist LF, 0x15 NEL, 0x0D CR
       --keep BEREICHE               Bytes jedes Satzes, die unverändert bleiben (gepackte oder
                                     binäre Felder), ab 1 gezählt, z. B. 31-35,60-64
 
@@ -31,7 +40,8 @@ Auswahl und Form der Ausgabe:
       --split N                     Aufteilung in Dateien zu N Sätzen
       --prefix TEXT                 TEXT vor jedem Satz einfügen
       --suffix TEXT                 TEXT nach jedem Satz einfügen
-      --number[=START]              laufende Nummer anhängen (Vorgabe ab 1)
+      --number[=START]              laufende Nummer anhängen (Vorgabe ab 1), auch bei dBase;
+                                    die Ziffern im Zeichensatz der Ausgabe
       --fields BEGRENZER            Strukturanalyse, dann die Felder auf feste Breiten
                                     (schreibt TITEL.std)
       --text-delim ZEICHEN          Textbegrenzer der Felder (nur mit --fields)
@@ -39,6 +49,10 @@ Auswahl und Form der Ausgabe:
       --hexlog DATEI                gefundene Steuerzeichen 0x00-0x1F in DATEI protokollieren,
                                     ein Abschnitt je Eingabe; nie eine Eingabe oder Ausgabe,
                                     eine vorhandene DATEI nur mit --force ersetzt
+      --to utf-8                    die Ausgabe in UTF-8 statt im Zielzeichensatz der Tabelle
+                                    (nicht mit -T DATEI, customer, tranread; EBCDIC-Ausgabe
+                                    nur mit --codepage)
+      --eol crlf|lf                 Zeilenende jedes ausgegebenen Satzes (Vorgabe crlf)
 
 Satzbeschreibung (COBOL-Copybook):
       --layout DATEI                Sätze durch das Copybook DATEI lesen und als Werte schreiben

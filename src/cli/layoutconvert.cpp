@@ -330,7 +330,8 @@ void LayoutConversion::convertBlocks()
         worker.text.clear();
         BlockResult result;
         records(worker, block.bytes, result);
-        out.assign(worker.text.begin(), worker.text.end());
+        const auto* text = reinterpret_cast<const unsigned char*>(worker.text.data());
+        out.assign(text, text + worker.text.size());
         const std::lock_guard guard(lock);
         done.emplace(block.number, std::move(result));
     };

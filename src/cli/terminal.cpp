@@ -55,6 +55,11 @@ bool Interrupted()
     return interrupted != 0;
 }
 
+void ClearInterruption()
+{
+    interrupted = 0;
+}
+
 int InterruptedStatus()
 {
     return 128 + interrupted;

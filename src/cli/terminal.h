@@ -20,6 +20,8 @@ void WatchInterruptions();
 [[nodiscard]] bool Interrupted();
 // The exit status the signal asks for, as shells expect it: 128 and its number.
 [[nodiscard]] int InterruptedStatus();
+// A process that runs many conversions (the Python module) starts each one unstopped.
+void ClearInterruption();
 // Conversions in processes of their own get every signal this process gets.
 void ForwardInterruptionsTo(int processId);
 void StopForwardingTo(int processId);

@@ -32,7 +32,32 @@ void returnToWorkDir()
     platform::setCurrentDir(appState().WorkDir);
 }
 
+const platform::CodePage* builtInHostPage = nullptr;
+
 } // namespace
+
+void UseBuiltInCodePage(const platform::CodePage* page)
+{
+    builtInHostPage = page;
+}
+
+std::optional<CodeTable> BuiltInCodeTable(const std::string& fileName)
+{
+    if (!builtInHostPage)
+        return std::nullopt;
+    const platform::CodePage& host = *builtInHostPage;
+    const platform::CodePage& ansi = platform::ansiCodePage();
+    const platform::CodePage& oem = platform::oemCodePage();
+    if (fileName == "ebctoans.con")
+        return platform::translationMap(host, ansi);
+    if (fileName == "anstoebc.con")
+        return platform::translationMap(ansi, host);
+    if (fileName == "ebctoasc.con")
+        return platform::translationMap(host, oem);
+    if (fileName == "asctoebc.con")
+        return platform::translationMap(oem, host);
+    return std::nullopt;
+}
 
 const CodeTable* TableFor(Translation name, const AppState& s)
 {
@@ -58,6 +83,11 @@ bool LoadCodeTable(const std::string& fileName, CodeTable& table)
     AppState& s = appState();
     if (s.TableLoaded == 1)
         CloseTableFile();
+    if (auto builtIn = BuiltInCodeTable(fileName)) {
+        table = *builtIn;
+        returnToWorkDir();
+        return true;
+    }
 
     platform::setCurrentDir(s.StartDir);
     try {

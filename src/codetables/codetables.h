@@ -3,12 +3,22 @@
 // and the byte translations that apply them to records, delimiters, the
 // inserted text and records being read.
 
+#include <optional>
 #include <string>
 
+#include "platform/codepages.h"
 #include "state/appstate.h"
+
+// The four tables between the host and the PC pages ("ebctoans.con",
+// "anstoebc.con", "ebctoasc.con", "asctoebc.con") from a built-in host page
+// instead of their files, for every later LoadCodeTable; null: the files again.
+void UseBuiltInCodePage(const platform::CodePage* page);
+// The built-in table that stands for fileName, when a host page is in use.
+[[nodiscard]] std::optional<CodeTable> BuiltInCodeTable(const std::string& fileName);
 
 // Fills table from fileName in StartDir (closing an open table file first),
 // leaves the file open with TableLoaded = 1 and makes WorkDir current again.
+// A table a built-in page stands for is taken from it, with no file opened.
 // Returns false, with the table unchanged, when the file is missing.
 [[nodiscard]] bool LoadCodeTable(const std::string& fileName, CodeTable& table);
 

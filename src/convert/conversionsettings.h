@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/outputform.h"
 #include "convert/passrules.h"
 #include "convert/selection.h"
 #include "state/appstate.h"
@@ -59,6 +60,7 @@ struct ConversionSettings {
     std::int64_t runNoStart = 0;
     bool hexLogOn = false;
     std::vector<KeepRange> keepRanges;
+    OutputForm outputForm;
 
     std::string outFileName;
     // The overwrite question names its file in a second line.

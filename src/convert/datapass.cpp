@@ -56,6 +56,7 @@ struct PassRules {
     std::vector<ByteRange> keep;
     // Fixed records that need nothing but the table (and CR LF): many at a time.
     bool plain = false;
+    OutputForm outputForm;
 };
 
 std::vector<ByteRange> keepRangesOf(const ConversionSettings& c)
@@ -74,7 +75,13 @@ bool toEbcdicDigits(const ConversionSettings& c)
 {
     const bool toEbcdic =
         c.transName == Translation::AscToEbc || c.transName == Translation::AnsToEbc || c.recType == CharacterSet::Ebcdic;
-    return toEbcdic && c.transName != Translation::EbcToAsc && c.transName != Translation::EbcToAns;
+    const bool byToken = toEbcdic && c.transName != Translation::EbcToAsc && c.transName != Translation::EbcToAns;
+    // A digit as the record's bytes go: through the table on reading, then the translation.
+    CodeTable digits = c.table;
+    if (c.translateOnRead)
+        for (std::size_t b = 0; b < digits.size(); ++b)
+            digits[b] = c.table[c.readTable[b]];
+    return RunNoInEbcdic(c.transName, digits, c.recType == CharacterSet::Ebcdic, byToken);
 }
 
 PassRules passRules(const ConversionSettings& c)
@@ -107,7 +114,9 @@ PassRules passRules(const ConversionSettings& c)
     p.ebcdicDigits = toEbcdicDigits(c);
     p.selectAll = !c.selection.partOn && !c.selection.avOn;
     p.keep = keepRangesOf(c);
-    p.plain = !p.variable && !p.insertion.on() && !p.runNumbers && p.selectAll && p.keep.empty();
+    p.outputForm = c.outputForm;
+    p.plain = !p.variable && !p.insertion.on() && !p.runNumbers && p.selectAll && p.keep.empty() &&
+              p.outputForm.asWritten();
     return p;
 }
 
@@ -129,7 +138,8 @@ public:
           m_display(display),
           m_run(std::move(start)),
           m_pacer(display, m_run),
-          m_source(records)
+          m_source(records),
+          m_recoder(m_rules.outputForm)
     {
         if (m_source)
             m_rules.plain = false;
@@ -175,6 +185,7 @@ private:
     RunState m_run;
     RunPacer m_pacer;
     RecordSource* m_source = nullptr;
+    RecordRecoder m_recoder;
     OutputFile m_output;
     // Each record is built where it goes, at the end of the output's buffer;
     // a record that is not written is simply not counted there.
@@ -216,7 +227,8 @@ void DataPass::prepareShaping()
         {m_rules.recLen, static_cast<std::size_t>(m_rules.shape.width),
          static_cast<std::size_t>(m_rules.shape.fitWidth) + 2});
     // Room for the longest record after shaping, insertion, number and line end.
-    m_recordCapacity = shaped + ShapeMargin + InsTextCapacity + RunNoLength + 2 * LineEndLength;
+    m_recordCapacity =
+        m_recoder.room(shaped + ShapeMargin + InsTextCapacity + RunNoLength + 2 * LineEndLength);
 }
 
 // Every variable record made fixed takes one length: the window, or more for
@@ -594,13 +606,18 @@ std::size_t DataPass::insert(std::size_t length)
 
 void DataPass::write(std::size_t length, std::int64_t runNo)
 {
+    std::size_t lineEnd = m_rules.lineEnd;
     if (m_rules.runNumbers) {
         // The record without its own line end, then the number and CR LF.
         length -= m_rules.lineEnd;
         length += PutRunNoAndLineEnd(m_record + length, runNo, m_rules.ebcdicDigits);
+        lineEnd = LineEndLength;
     } else if (m_rules.lineEnd == 0) {
         length += PutLineEnd(m_record + length);
+        lineEnd = LineEndLength;
     }
+    if (!m_rules.outputForm.asWritten())
+        length = m_recoder.recode(m_record, length, lineEnd);
     m_output.append(length);
 }
 

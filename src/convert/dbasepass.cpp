@@ -67,8 +67,12 @@ void readFailed(std::int64_t i, int code)
 
 class DbasePass {
 public:
-    explicit DbasePass(RunDisplay& display)
-        : m_display(display), m_run(RunStateFromState(appState())), m_pacer(display, m_run)
+    DbasePass(RunDisplay& display, const DbasePassExtras& extras)
+        : m_display(display),
+          m_extras(extras),
+          m_run(RunStateFromState(appState())),
+          m_pacer(display, m_run),
+          m_recoder(extras.outputForm)
     {
         // An inserted prefix, the data part, a suffix, the running number and the line end.
         m_line.assign(InsTextCapacity + RecBufSize + InsTextCapacity + RunNoLength + LineEndLength, 0);
@@ -86,9 +90,11 @@ private:
     void endSteps(FileEnd end);
 
     RunDisplay& m_display;
+    const DbasePassExtras& m_extras;
     RunState m_run;
     SelectionOptions m_selection;
     RunPacer m_pacer;
+    RecordRecoder m_recoder;
     OutputFile m_output;
     DbaseRecord m_record;
     std::vector<unsigned char> m_line;
@@ -103,7 +109,7 @@ PassEnd DbasePass::run()
     m_run.recSelected = false;
     m_run.avStep = 0;
     m_run.avTaken = 0;
-    m_run.runNo = 1;
+    m_run.runNo = m_extras.runNoStart;
     m_run.recordNo = 0;
     // The table's own count: whatever was opened beside it does not change it.
     const std::int64_t count = s.DbfTable.RecordCount;
@@ -227,14 +233,18 @@ void DbasePass::translate(unsigned char* bytes, std::size_t length)
 void DbasePass::write(const unsigned char* bytes, std::size_t length)
 {
     const AppState& s = appState();
-    unsigned char* out = m_output.reserve(length + RunNoLength + LineEndLength);
+    unsigned char* out = m_output.reserve(m_recoder.room(length + RunNoLength + LineEndLength));
     std::memcpy(out, bytes, length);
     if (s.RunNoOn == 1) {
-        const bool ebcdic = s.TransName == Translation::AscToEbc || s.TransName == Translation::AnsToEbc;
+        const bool byToken = s.TransName == Translation::AscToEbc || s.TransName == Translation::AnsToEbc;
+        const platform::ByteMap* map = translationMap(s);
+        const bool ebcdic = map ? RunNoInEbcdic(s.TransName, *map, false, byToken) : byToken;
         length += PutRunNoAndLineEnd(out + length, m_run.runNo, ebcdic);
     } else {
         length += PutLineEnd(out + length);
     }
+    if (!m_extras.outputForm.asWritten())
+        length = m_recoder.recode(out, length, LineEndLength);
     m_output.append(length);
 }
 
@@ -258,8 +268,8 @@ void DbasePass::endSteps(FileEnd end)
 
 } // namespace
 
-PassEnd RunDbasePass(RunDisplay& display)
+PassEnd RunDbasePass(RunDisplay& display, const DbasePassExtras& extras)
 {
-    DbasePass pass(display);
+    DbasePass pass(display, extras);
     return pass.run();
 }

@@ -143,6 +143,21 @@ std::size_t Insert(unsigned char* record, std::size_t length, bool lineEnd, cons
     return length + text.size();
 }
 
+bool RunNoInEbcdic(Translation token, const platform::ByteMap& translation, bool ebcdicInput, bool byToken)
+{
+    if (token != Translation::Customer && token != Translation::TranRead && token != Translation::None)
+        return byToken;
+    const unsigned char zero = ebcdicInput ? 0xF0 : 0x30;
+    bool ebcdic = true;
+    bool pc = true;
+    for (unsigned char d = 0; d < 10; ++d) {
+        const unsigned char image = translation[static_cast<unsigned char>(zero + d)];
+        ebcdic = ebcdic && image == 0xF0 + d;
+        pc = pc && image == 0x30 + d;
+    }
+    return ebcdic || (!pc && byToken);
+}
+
 std::size_t PutLineEnd(unsigned char* at)
 {
     at[0] = 0x0D;

@@ -13,6 +13,7 @@
 #include "convert/outputfile.h"
 #include "convert/rundisplay.h"
 #include "convert/selection.h"
+#include "platform/charsets.h"
 #include "platform/errors.h"
 #include "state/tokens.h"
 
@@ -86,6 +87,15 @@ constexpr std::size_t RunNoLength = 7;
 
 // CR LF at at; returns LineEndLength.
 std::size_t PutLineEnd(unsigned char* at);
+// Whether the running number goes out in EBCDIC digits. A token that names
+// its code sets (EBCTOANS, ANSTOEBC, ...) says it: byToken. A site's own table
+// (CUSTOMER, a table file, TRANREAD) and none write the digits as they
+// translate the input's digits (0xF0-0xF9 from EBCDIC, 0x30-0x39 otherwise),
+// so that the number is in the output's code set whatever the table is
+// called; a table that makes no digits of them leaves byToken.
+[[nodiscard]] bool RunNoInEbcdic(Translation token, const platform::ByteMap& translation, bool ebcdicInput,
+                                 bool byToken);
+
 // The running number (7 digits, EBCDIC digits when ebcdic) and CR LF at at;
 // returns RunNoLength + LineEndLength.
 std::size_t PutRunNoAndLineEnd(unsigned char* at, std::int64_t runNo, bool ebcdic);

@@ -1,6 +1,7 @@
 #include "layout/fielddecode.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -26,12 +27,16 @@ struct Sign {
 
 // The sign an EBCDIC zone or packed sign nibble gives; an unsigned field takes
 // only F under strict signs and is positive otherwise.
-Sign signOf(unsigned nibble, bool isSigned, bool strict)
+enum SignClass : std::uint8_t { NoSign, Plus, Minus };
+constexpr std::array<SignClass, 16> SignOfNibble{NoSign, NoSign, NoSign, NoSign, NoSign, NoSign, NoSign, NoSign,
+                                                 NoSign, NoSign, Plus,   Minus,  Plus,   Minus,  Plus,   Plus};
+
+inline Sign signOf(unsigned nibble, bool isSigned, bool strict)
 {
-    const bool positive = nibble == 0xC || nibble == 0xA || nibble == 0xE || nibble == 0xF;
-    const bool negative = nibble == 0xD || nibble == 0xB;
-    if (!positive && !negative)
+    const SignClass sign = SignOfNibble[nibble & 0xF];
+    if (sign == NoSign)
         return {};
+    const bool negative = sign == Minus;
     if (!isSigned)
         return {!strict || nibble == 0xF, false};
     return {true, negative};
@@ -122,25 +127,48 @@ Decoded zoned(const Item& item, std::span<const unsigned char> bytes, const Deco
     return number();
 }
 
+// Each byte of a packed field as its two digit characters, and whether both
+// nibbles are digits.
+struct PackedPair {
+    char digits[2];
+    bool valid;
+};
+
+constexpr std::array<PackedPair, 256> packedPairs()
+{
+    std::array<PackedPair, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        table[b] = {{static_cast<char>('0' + (b >> 4)), static_cast<char>('0' + (b & 0xF))}, (b >> 4) <= 9 && (b & 0xF) <= 9};
+    return table;
+}
+
+constexpr std::array<PackedPair, 256> PackedPairs = packedPairs();
+
+Decoded badPacked(std::span<const unsigned char> bytes, const char* reason)
+{
+    return invalid(isBlank(bytes, true) ? "Leerzeichen in gepacktem Feld" : reason);
+}
+
 Decoded packed(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out)
 {
     const Picture& pic = *item.picture;
     char text[64];
-    std::size_t n = 0;
     const std::size_t last = bytes.size() - 1;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned high = bytes[i] >> 4, low = bytes[i] & 0xF;
-        if (high > 9 || (i < last && low > 9))
-            return invalid(isBlank(bytes, true) ? "Leerzeichen in gepacktem Feld" : BadDigit);
-        text[n++] = static_cast<char>('0' + high);
-        if (i < last)
-            text[n++] = static_cast<char>('0' + low);
+    for (std::size_t i = 0; i < last; ++i) {
+        const PackedPair& pair = PackedPairs[bytes[i]];
+        if (!pair.valid)
+            return badPacked(bytes, BadDigit);
+        text[2 * i] = pair.digits[0];
+        text[2 * i + 1] = pair.digits[1];
     }
-    const Sign sign = signOf(bytes[last] & 0xF, pic.hasSign, options.strictSign);
+    const unsigned high = bytes[last] >> 4, nibble = bytes[last] & 0xF;
+    if (high > 9)
+        return badPacked(bytes, BadDigit);
+    const std::size_t n = 2 * last + 1;
+    text[n - 1] = static_cast<char>('0' + high);
+    const Sign sign = signOf(nibble, pic.hasSign, options.strictSign);
     if (!sign.valid)
-        return invalid(isBlank(bytes, true)                        ? "Leerzeichen in gepacktem Feld"
-                       : signOf(bytes[last] & 0xF, true, false).valid ? UnsignedSign
-                                                                      : BadSign);
+        return badPacked(bytes, signOf(nibble, true, false).valid ? UnsignedSign : BadSign);
     // An even digit count leaves the first nibble unused: it must be zero.
     const std::size_t pad = n - static_cast<std::size_t>(pic.digits);
     if (pad == 1 && text[0] != '0')
@@ -294,6 +322,50 @@ bool editedNumber(const Item& item, std::span<const unsigned char> bytes, const 
 }
 
 } // namespace
+
+FieldDecoder::FieldDecoder(const DecodeOptions& options) : m_options(options)
+{
+    if (!options.codePage)
+        return;  // no text to decode: the rules are only being checked
+    for (std::size_t b = 0; b < m_utf8.size(); ++b) {
+        const char32_t c = options.codePage->unicode[b];
+        Sequence& sequence = m_utf8[b];
+        TextOut out(sequence.bytes.data());
+        AppendUtf8(out, c);
+        sequence.length = static_cast<std::uint8_t>(out.at() - sequence.bytes.data());
+        sequence.trimmed = trimmed(c);
+    }
+}
+
+void FieldDecoder::text(std::span<const unsigned char> bytes, TextOut& out) const
+{
+    std::size_t first = 0, end = bytes.size();
+    if (m_options.trim == Trim::Left || m_options.trim == Trim::Both)
+        while (first < end && m_utf8[bytes[first]].trimmed)
+            ++first;
+    if (m_options.trim == Trim::Right || m_options.trim == Trim::Both)
+        while (end > first && m_utf8[bytes[end - 1]].trimmed)
+            --end;
+    for (std::size_t i = first; i < end; ++i) {
+        const Sequence& sequence = m_utf8[bytes[i]];
+        if (sequence.length == 1)
+            out.put(sequence.bytes[0]);
+        else
+            out.put(sequence.bytes.data(), sequence.length);
+    }
+}
+
+Decoded FieldDecoder::decode(const Item& item, std::span<const unsigned char> bytes, TextOut& out) const
+{
+    if (item.usage == Usage::Packed)
+        return packed(item, bytes, m_options, out);
+    if (item.usage == Usage::Display && item.picture &&
+        item.picture->kind != PictureClass::Numeric && item.picture->kind != PictureClass::NumericEdited) {
+        text(bytes, out);
+        return {FieldState::Text, ""};
+    }
+    return DecodeField(item, bytes, m_options, out);
+}
 
 bool IsNumeric(const Item& item)
 {

@@ -3,6 +3,7 @@
 // binary decimals exactly (digits and a scale, no binary floating point),
 // COMP-1 and COMP-2 floating point, and text through a code page.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -70,6 +71,27 @@ private:
 Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, TextOut& out);
 // The same, appended to out.
 Decoded DecodeField(const Item& item, std::span<const unsigned char> bytes, const DecodeOptions& options, std::string& out);
+
+// DecodeField for many records of one layout: the code page's bytes as UTF-8
+// sequences worked out once, so text goes through a table look-up per byte.
+// Gives the same text and states as DecodeField.
+class FieldDecoder {
+public:
+    explicit FieldDecoder(const DecodeOptions& options);
+    Decoded decode(const Item& item, std::span<const unsigned char> bytes, TextOut& out) const;
+    [[nodiscard]] const DecodeOptions& options() const { return m_options; }
+
+private:
+    struct Sequence {
+        std::array<char, 4> bytes;
+        std::uint8_t length;
+        bool trimmed;  // blank or NUL: cut by the trim rule
+    };
+    void text(std::span<const unsigned char> bytes, TextOut& out) const;
+
+    DecodeOptions m_options;
+    std::array<Sequence, 256> m_utf8{};
+};
 
 // Whether the field's value is a number (the numeric pictures and floating point).
 [[nodiscard]] bool IsNumeric(const Item& item);

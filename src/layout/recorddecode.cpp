@@ -7,7 +7,7 @@
 namespace layout {
 
 RecordDecoder::RecordDecoder(const FieldTable& table, RecordOptions options)
-    : m_table(table), m_options(std::move(options))
+    : m_table(table), m_options(std::move(options)), m_fields(m_options.decode)
 {
     const std::size_t fields = table.fields.size();
     m_ruleOf.assign(fields, -1);
@@ -80,7 +80,7 @@ void RecordDecoder::plan(int field, std::int64_t start, int slot, bool freeBranc
         if (f.item.occurs)
             m_counts[static_cast<std::size_t>(field)][static_cast<std::size_t>(first)] = f.item.occursMax;
         if (!f.isGroup()) {
-            m_plan.push_back({field, first, at, freeBranch});
+            m_plan.push_back({field, first, at, freeBranch, !m_isCounter[static_cast<std::size_t>(field)]});
             continue;
         }
         for (int child : f.children) {
@@ -115,11 +115,8 @@ bool RecordDecoder::decode(std::span<const unsigned char> record, bool variable)
     m_invalid.clear();
     std::fill(m_slots.begin(), m_slots.end(), SlotValue{});
     if (m_planned) {
-        for (const Step& step : m_plan) {
-            m_branchDepth = step.freeBranch ? 1 : 0;
-            decodeElementary(m_table.fields[static_cast<std::size_t>(step.field)], step.field, step.offset, step.slot);
-        }
-        m_branchDepth = 0;
+        for (const Step& step : m_plan)
+            decodeStep(step);
     } else {
         for (std::vector<int>& counts : m_counts)
             std::fill(counts.begin(), counts.end(), -1);
@@ -129,6 +126,32 @@ bool RecordDecoder::decode(std::span<const unsigned char> record, bool variable)
         if (!holds(m_whereSlot[i], m_options.where[i].value))
             return false;
     return true;
+}
+
+void RecordDecoder::decodeStep(const Step& step)
+{
+    const Field& f = m_table.fields[static_cast<std::size_t>(step.field)];
+    if (!step.plain || step.offset + f.size > static_cast<std::int64_t>(m_record.size())) {
+        m_branchDepth = step.freeBranch ? 1 : 0;
+        decodeElementary(f, step.field, step.offset, step.slot);
+        m_branchDepth = 0;
+        return;
+    }
+    char* const begin = m_text.data() + m_used;
+    TextOut out(begin);
+    const Decoded decoded =
+        m_fields.decode(f.item, m_record.subspan(static_cast<std::size_t>(step.offset), static_cast<std::size_t>(f.size)), out);
+    SlotValue& v = m_slots[static_cast<std::size_t>(step.slot)];
+    if (decoded.state == FieldState::Invalid) {
+        if (!step.freeBranch) {  // a branch whose bytes do not fit its types: null, and not counted
+            v.state = FieldState::Invalid;
+            m_invalid.push_back({step.field, step.offset, f.size, decoded.reason});
+        }
+        return;
+    }
+    const auto length = static_cast<std::uint32_t>(out.at() - begin);
+    v = {decoded.state, static_cast<std::uint32_t>(m_used), length};
+    m_used += length;
 }
 
 bool RecordDecoder::holds(int slot, const std::string& value) const
@@ -244,9 +267,9 @@ void RecordDecoder::decodeElementary(const Field& f, int field, std::int64_t pos
     if (available < f.size && numeric)
         decoded = {FieldState::Invalid, "Feld vom Satzende abgeschnitten"};
     else
-        decoded = DecodeField(f.item, m_record.subspan(static_cast<std::size_t>(at),
-                                                       static_cast<std::size_t>(std::min(available, f.size))),
-                              m_options.decode, out);
+        decoded = m_fields.decode(f.item, m_record.subspan(static_cast<std::size_t>(at),
+                                                           static_cast<std::size_t>(std::min(available, f.size))),
+                                  out);
     const std::size_t length = static_cast<std::size_t>(out.at() - begin);
     if (counter && decoded.state == FieldState::Number) {
         std::int64_t value = -1;

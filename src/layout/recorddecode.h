@@ -91,7 +91,9 @@ private:
         int slot;
         std::int64_t offset;
         bool freeBranch;
+        bool plain;  // a slot of its own and no counter: the short way when the record holds it whole
     };
+    void decodeStep(const Step& step);
     void plan(int field, std::int64_t start, int slot, bool freeBranch);
     std::int64_t walk(int field, std::int64_t position, int slot);
     std::int64_t element(const Field& f, int field, std::int64_t position, int slot);
@@ -105,6 +107,7 @@ private:
 
     const FieldTable& m_table;
     RecordOptions m_options;
+    FieldDecoder m_fields;
     std::vector<int> m_ruleOf;       // per field: its --redefine rule, or -1
     std::vector<int> m_ruleField;    // per rule: the slot of its FIELD
     std::vector<int> m_whereSlot;    // per --where rule

@@ -1,6 +1,7 @@
 #include "layout/recordwriters.h"
 
 #include <algorithm>
+#include <array>
 
 namespace layout {
 
@@ -112,7 +113,12 @@ private:
 
 class CsvWriter : public RecordWriter {
 public:
-    CsvWriter(const FieldTable& table, WriterOptions options) : m_table(table), m_options(std::move(options)) {}
+    CsvWriter(const FieldTable& table, WriterOptions options) : m_table(table), m_options(std::move(options))
+    {
+        for (const unsigned char c : {static_cast<unsigned char>(m_options.csvDelimiter), static_cast<unsigned char>('"'),
+                                      static_cast<unsigned char>('\r'), static_cast<unsigned char>('\n')})
+            m_quoted[c] = true;
+    }
     void header(std::string& out) override
     {
         for (std::size_t i = 0; i < m_table.slotNames.size(); ++i) {
@@ -150,7 +156,7 @@ private:
     [[nodiscard]] bool needsQuotes(std::string_view text) const
     {
         for (const char c : text)
-            if (c == m_options.csvDelimiter || c == '"' || c == '\r' || c == '\n')
+            if (m_quoted[static_cast<unsigned char>(c)])
                 return true;
         return false;
     }
@@ -178,6 +184,7 @@ private:
 
     const FieldTable& m_table;
     WriterOptions m_options;
+    std::array<bool, 256> m_quoted{};  // the characters that make a cell quoted
 };
 
 std::size_t characters(std::string_view text)

@@ -94,7 +94,7 @@ TEST(CliUsage, GnuSpellingsMeanTheirPlainForm)
 TEST(CliUsage, WrongSpellingsSayWhatIsWrong)
 {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
-        {{"--t", "x", "K.DAT"}, "Option --t ist mehrdeutig (--type, --table, --text-delim, --trim)"},
+        {{"--t", "x", "K.DAT"}, "Option --t ist mehrdeutig (--type, --table, --text-delim, --trim, --to)"},
         {{"--wrong", "K.DAT"}, "unbekannte Option --wrong"},
         {{"--wrong=3", "K.DAT"}, "unbekannte Option --wrong"},
         {{"-qz", "K.DAT"}, "unbekannte Option -z"},
@@ -258,7 +258,7 @@ TEST(CliUsage, ExecutableTakesBundledAndAbbreviatedOptions)
     EXPECT_EQ(dir.read("B.txt"), "ABC0000001\r\nDEF0000002\r\n");
     const CliResult ambiguous = RunCli(dir.path(), {"--t", "ebcdic", "H.DAT"});
     EXPECT_EQ(ambiguous.status, 2);
-    EXPECT_EQ(ambiguous.err, "zandor-convert: Option --t ist mehrdeutig (--type, --table, --text-delim, --trim) "
+    EXPECT_EQ(ambiguous.err, "zandor-convert: Option --t ist mehrdeutig (--type, --table, --text-delim, --trim, --to) "
                              "(Hilfe: zandor-convert --help)\n");
 }
 

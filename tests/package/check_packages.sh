@@ -12,11 +12,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # What each package must hold (beside its copyright file and changelog).
 declare -A holds=(
-  [zandor-convert]="usr/bin/zandor-convert usr/share/man/man1/zandor-convert.1.gz usr/share/man/man1/make_code_tables.1.gz
+  [zandor-convert]="usr/bin/zandor-convert usr/share/man/man1/zandor-convert.1.gz usr/share/man/man1/make_code_tables.1.gz usr/bin/make_code_tables
     usr/share/zandor/ebctoans.con usr/share/zandor/customer.con usr/share/zandor/hexlog.ini"
   [zandor]="usr/bin/zandor usr/libexec/zandor/zandor usr/share/man/man1/zandor.1.gz
     usr/share/zandor/korbel.hlp usr/share/zandor/echolot.wav usr/share/zandor/globe16.png
     usr/share/applications/zandor.desktop usr/share/icons/hicolor/128x128/apps/zandor.png"
+  [python3-zandor]="usr/lib/python3/dist-packages/zandor/__init__.py usr/lib/python3/dist-packages/zandor/dask.py"
 )
 
 command -v lintian >/dev/null || fail "lintian is missing: scripts/install-deps.sh installs it"
@@ -83,6 +84,11 @@ printf '\xC1\xC2\xC3' >"$out/work/HOST.DAT"
   "$out/root/zandor-convert/usr/bin/zandor-convert" -q -t ebcdic -f 3 --crlf no -T ebctoans HOST.DAT </dev/null) ||
   fail "zandor-convert from its package"
 [ "$(od -An -c "$out/work/HOSTc.dat" | tr -d ' ')" = 'ABC\r\n' ] || fail "HOSTc.dat: $(od -c "$out/work/HOSTc.dat")"
+
+# The Python package imports from where its package puts it.
+PYTHONPATH="$out/root/python3-zandor/usr/lib/python3/dist-packages" /usr/bin/python3 -c \
+  'import zandor, zandor.dask; assert zandor.Error.__mro__[1] is Exception' </dev/null ||
+  fail "import zandor from python3-zandor"
 
 rm -rf "$out"
 echo "packages: $found"
