@@ -12,6 +12,24 @@
 
 namespace layout {
 
+namespace {
+
+// The page of the data file's character set: the host's is the first EBCDIC page, 037.
+const platform::CodePage& ownCodePage(CharacterSet set)
+{
+    switch (set) {
+    case CharacterSet::Ebcdic:
+        return *platform::findCodePage("037");
+    case CharacterSet::Ascii:
+        return platform::oemCodePage();
+    default:
+        break;
+    }
+    return platform::ansiCodePage();
+}
+
+} // namespace
+
 struct ChosenLayout {
     std::string file;
     FieldTable table;
@@ -27,7 +45,8 @@ std::shared_ptr<const ChosenLayout> LoadChosenLayout(const AppState& s)
 {
     auto chosen = std::make_shared<ChosenLayout>();
     chosen->file = s.CopybookFile;
-    chosen->options.decode.codePage = platform::findCodePage(s.CopybookCodePage);
+    chosen->options.decode.codePage = s.CopybookCodePage.empty() ? &ownCodePage(s.RecType)
+                                                                 : platform::findCodePage(s.CopybookCodePage);
     if (!chosen->options.decode.codePage)
         throw std::runtime_error("Codepage " + s.CopybookCodePage + " unbekannt!");
     chosen->table = BuildFieldTable(ReadCopybook(s.CopybookFile), false,

@@ -145,12 +145,13 @@ void RecordDecoder::decodeStep(const Step& step)
     if (decoded.state == FieldState::Invalid) {
         if (!step.freeBranch) {  // a branch whose bytes do not fit its types: null, and not counted
             v.state = FieldState::Invalid;
+            v.at = static_cast<std::uint32_t>(step.offset);
             m_invalid.push_back({step.field, step.offset, f.size, decoded.reason});
         }
         return;
     }
     const auto length = static_cast<std::uint32_t>(out.at() - begin);
-    v = {decoded.state, static_cast<std::uint32_t>(m_used), length};
+    v = {decoded.state, static_cast<std::uint32_t>(m_used), length, static_cast<std::uint32_t>(step.offset)};
     m_used += length;
 }
 

@@ -121,10 +121,11 @@ struct AppState {
     Flag ErrLogOn = 0;
     Flag HexLogOn = 0;
     // The record layout ("Satzbeschreibung"): a COBOL copybook, the code page
-    // its text and zoned digits are read with, and the output form of a run
-    // through it (0 text, 1 CSV, 2 JSON lines). No copybook: no layout.
+    // its text and zoned digits are read with (none: the data file's own
+    // character set), and the output form of a run through it (0 text, 1 CSV,
+    // 2 JSON lines). No copybook: no layout.
     std::string CopybookFile;
-    std::string CopybookCodePage = "037";
+    std::string CopybookCodePage;
     std::int16_t CopybookOutput = 0;
 
     // Group F: derived names and output

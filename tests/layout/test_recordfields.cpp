@@ -24,14 +24,26 @@ const char* const Copybook =
     "           05  ITEMS     OCCURS 0 TO 3 TIMES DEPENDING ON N.\n"
     "               10  ITEM  PIC XX.\n";
 
+// The same without the array: its fields lie at fixed places, which the decoder reads by a plan of its own.
+const char* const FixedCopybook =
+    "       01  REC.\n"
+    "           05  NAME      PIC X(3).\n"
+    "           05  AMOUNT    PIC S9(3)V99 COMP-3.\n"
+    "           05  ZONED     PIC S9(3).\n"
+    "           05  HALF      PIC 9(4) COMP.\n";
+
 std::string hexOf(const std::vector<unsigned char>& bytes, std::size_t from, std::size_t count)
 {
     return layout::HexBytes(std::span(bytes).subspan(from, count));
 }
 
-TEST(RecordFieldsTest, RowsShowTheRecordsOwnBytesAndValuesOnlyWhereValid)
+class RecordFieldsProperty : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RecordFieldsProperty, ::testing::Values(Copybook, FixedCopybook));
+
+TEST_P(RecordFieldsProperty, RowsShowTheRecordsOwnBytesAndValuesOnlyWhereValid)
 {
-    const layout::FieldTable table = layouttest::Table(Copybook);
+    const layout::FieldTable table = layouttest::Table(GetParam());
     layout::RecordOptions options;
     options.decode.codePage = &layouttest::Ebcdic037();
     layout::RecordDecoder decoder(table, options);
