@@ -528,13 +528,21 @@ std::string layoutListing(const std::vector<std::string>& arguments)
 // The passes run on the program's one state: one conversion at a time.
 std::mutex conversionLock;
 
-// Where the code tables and hexlog.ini lie: ZANDOR_DATA_DIR, the installed
-// share/zandor beside the package, or the source tree's.
+// Where the code tables and hexlog.ini lie, found in zandor-convert's order:
+// ZANDOR_DATA_DIR, the person's own start directory, the installed
+// share/zandor above the package, or the source tree's.
 std::string dataDir(const std::string& packageDir)
 {
     if (const char* named = std::getenv("ZANDOR_DATA_DIR"); named && *named)
         return named;
     std::error_code ignored;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const fs::path own = dataHome && *dataHome ? fs::path(dataHome) / "zandor"
+                         : home && *home       ? fs::path(home) / ".local/share/zandor"
+                                               : fs::path();
+    if (!own.empty() && fs::exists(own / "customer.con", ignored))
+        return own.string();
     for (fs::path dir = packageDir; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
         if (fs::exists(dir / "share/zandor/customer.con", ignored))
             return (dir / "share/zandor").string();

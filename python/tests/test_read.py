@@ -26,6 +26,13 @@ def test_read_pandas_and_records_equal_the_command_line(tmp_path, zandor_convert
     assert list(zandor.read_records(data, copybook, record_format=record_format)) == expected
 
 
+def test_read_records_over_ranges_is_the_whole_file(tmp_path, monkeypatch):
+    data, copybook = sample("rdw", 300, 11, tmp_path)
+    whole = list(zandor.read_records(data, copybook, record_format="rdw"))
+    monkeypatch.setattr(zandor, "_RANGE", 100)
+    assert list(zandor.read_records(data, copybook, record_format="rdw")) == whole and len(whole) == 300
+
+
 def test_column_types(tmp_path):
     data, copybook = sample("fixed", 20, 1, tmp_path)
     frame = zandor.read_pandas(data, copybook)

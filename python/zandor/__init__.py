@@ -19,6 +19,8 @@ Error.__module__ = "zandor"
 
 __all__ = ["Error", "read_records", "read_pandas", "layout_list", "convert"]
 
+_RANGE = 16 << 20  # bytes read_records decodes at a time
+
 _FORMATS = {"fixed": [], "rdw": ["--rdw"], "bdw": ["--bdw"], "lines": ["--variable=lf"]}
 
 
@@ -63,8 +65,14 @@ def read_records(path, layout, codepage="cp273", record_format="fixed", **option
     record length), strict_sign, strict_binary.
     """
     reader = _reader(path, layout, codepage, record_format, options)
-    for line in reader.json_lines(os.fspath(path), 0, -1):
-        yield json.loads(line, parse_float=decimal.Decimal)
+    path = os.fspath(path)
+    # Read in ranges of whole records, so that a large file is never held whole;
+    # under strict in one, so that the message numbers the record in the file.
+    cuts = [0] if options.get("strict") else reader.cuts(path, _RANGE)
+    ends = cuts[1:] + [-1]
+    for begin, end in zip(cuts, ends):
+        for line in reader.json_lines(path, begin, -1 if end < 0 else end - begin):
+            yield json.loads(line, parse_float=decimal.Decimal)
 
 
 def read_pandas(path, layout, codepage="cp273", record_format="fixed", decimals="decimal",

@@ -472,6 +472,8 @@ Refusal finish(const Parsed& p)
         return "--output nur mit einer Eingabedatei";
     if (!o.output.empty() && o.split)
         return "--split benennt seine Dateien wie das Fenster, ohne --output";
+    if (o.split && o.outputDir.empty() && std::count(o.inputs.begin(), o.inputs.end(), "-") > 0)
+        return "--split mit der Standardeingabe (-) nur mit --output-dir";
     if (!p.has("layout"))
         if (auto refused = codeSetRules(o))
             return refused;

@@ -12,6 +12,7 @@
 
 #include "cli/layoutconvert.h"
 #include "cli/outputplan.h"
+#include "cli/scratchdir.h"
 #include "cli/terminal.h"
 #include "codetables/codetables.h"
 #include "convert/conversionsettings.h"
@@ -37,34 +38,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t MostRecords = INT32_MAX - 1;
-
-// A temporary directory for standard input and standard output, removed at the end.
-class Scratch {
-public:
-    Scratch() = default;
-    ~Scratch()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    const std::string& path()
-    {
-        if (m_path.empty()) {
-            std::string pattern = (fs::temp_directory_path() / "zandor-convert-XXXXXX").string();
-            if (!::mkdtemp(pattern.data()))
-                throw platform::IoError(pattern, errno);
-            m_path = pattern;
-        }
-        return m_path;
-    }
-
-private:
-    std::string m_path;
-};
 
 // The width list of the structure scan, as its dialog would hold it.
 class WidthList : public StructureScanDisplay {
@@ -145,7 +118,7 @@ private:
     std::vector<std::string>* m_hexLogSection;
     TerminalScreen m_screen;
     TerminalDisplay m_display;
-    Scratch m_scratch;
+    ScratchDir m_scratch;
     std::string m_inputPath;
     // Reports go beside the output, unless that is standard output; the
     // conversion runs in m_outputDir, so that the window's names (split
@@ -216,7 +189,10 @@ bool InputConversion::openInput()
     if (m_input == "-") {
         m_inputPath = m_scratch.path() + "/" + StandardInputTitle;
         std::ofstream spool(m_inputPath, std::ios::binary);
-        spool << std::cin.rdbuf();
+        // Inserting a stream that gives nothing counts as a failure: empty
+        // input is an empty file, not one that could not be read.
+        if (std::cin.peek() != std::char_traits<char>::eof())
+            spool << std::cin.rdbuf();
         spool.close();
         if (!spool)
             return refuse("Standardeingabe nicht gelesen.");
@@ -519,7 +495,9 @@ bool InputConversion::copyToStandardOutput()
     if (!m_toStandardOutput)
         return true;
     std::ifstream output(m_outName, std::ios::binary);
-    std::cout << output.rdbuf();
+    // As with the input: an empty output is no failure of standard output.
+    if (output.peek() != std::char_traits<char>::eof())
+        std::cout << output.rdbuf();
     std::cout.flush();
     if (!std::cout)
         return refuse("Schreiben auf die Standardausgabe gescheitert!");

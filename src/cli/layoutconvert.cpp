@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "cli/outputplan.h"
+#include "cli/scratchdir.h"
 #include "cli/terminal.h"
 #include "convert/outputfile.h"
 #include "convert/recorddescriptor.h"
@@ -75,33 +76,6 @@ struct StrictStop {
     BlockResult block;
 };
 
-// A temporary directory, removed at the end.
-class Scratch {
-public:
-    Scratch() = default;
-    ~Scratch()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::string& path()
-    {
-        if (m_path.empty()) {
-            std::string pattern = (fs::temp_directory_path() / "zandor-convert-XXXXXX").string();
-            if (!::mkdtemp(pattern.data()))
-                throw platform::IoError(pattern, errno);
-            m_path = pattern;
-        }
-        return m_path;
-    }
-
-private:
-    std::string m_path;
-};
-
 layout::RecordOptions recordOptions(const LayoutChoice& choice)
 {
     layout::RecordOptions r;
@@ -157,7 +131,7 @@ private:
     std::optional<layout::FieldTable> m_table;
     layout::RecordOptions m_recordOptions;
     layout::WriterOptions m_writerOptions;
-    Scratch m_scratch;
+    ScratchDir m_scratch;
     std::string m_inputPath;
     std::string m_outputPath;
     bool m_toStandardOutput = false;
@@ -257,9 +231,11 @@ void LayoutConversion::take(Worker& worker, std::span<const unsigned char> recor
     ++result.records;
     if (!worker.decoder.decode(record, m_cut != Cut::Fixed))
         return;
-    result.invalid.add(worker.decoder, result.records, record);
-    if (m_choice.strict && !worker.decoder.invalid().empty())
-        throw StrictStop{std::move(result)};
+    if (!worker.decoder.invalid().empty()) {
+        result.invalid.add(worker.decoder, result.records, record);
+        if (m_choice.strict)
+            throw StrictStop{std::move(result)};
+    }
     worker.writer->record(worker.decoder, worker.text);
 }
 
@@ -322,6 +298,9 @@ void LayoutConversion::convertBlocks()
     std::map<std::int64_t, BlockResult> done;
     platform::PipelineSettings settings;
     settings.workers = threads;
+    // A block's CSV or JSON is larger than its records: half-size blocks keep
+    // the buffers going round small, and still hold thousands of records each.
+    settings.blockBytes = std::size_t{1} << 19;
     const auto source = [&](std::int64_t offset, unsigned char* out, std::size_t count) {
         return file.readAt(offset, out, count);
     };

@@ -48,6 +48,9 @@ void WatchInterruptions()
     action.sa_flags = 0;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // A reader that went away (| head) stops the run as well; killed by the
+    // signal instead, the program would keep its scratch copies.
+    ::sigaction(SIGPIPE, &action, nullptr);
 }
 
 bool Interrupted()

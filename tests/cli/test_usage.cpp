@@ -200,7 +200,7 @@ TEST(CliUsage, RandomOptionSetsAgainstTheRules)
         // The last of the layout options decides the layout, as a later option overrides an earlier one.
         const std::size_t inputs = 1 + (has(13) ? 1 : 0) + (has(14) ? 1 : 0);
         bool refused = (fixed && variable) || (has(0) && has(1)) || (has(2) && has(3)) || (has(10) && !has(9)) ||
-                       (has(11) && inputs > 1) || (has(11) && has(12));
+                       (has(11) && inputs > 1) || (has(11) && has(12)) || (has(12) && has(13));
         std::shuffle(chosen.begin(), chosen.end(), random);
         std::vector<std::string> arguments{"A.DAT"};
         std::size_t lastLayout = pool.size();
