@@ -47,6 +47,20 @@ for n in $(seq 1001 1040); do printf 'KUNDE %d Musterstrasse %d 12345 Musterstad
   printf '\032'
 } > "$work/start/KUNDEN.DBF"
 printf '12\r\n8\r\n30\r\n' > "$work/start/KUNDEN.std"
+# The customers' copybook: where a house number has one digit, the fields
+# after it no longer match, which the field window and the bands show.
+cat > "$work/start/KUNDEN.cpy" <<'COPYBOOK'
+       01  KUNDE.
+           05  ART         PIC X(6).
+           05  NUMMER      PIC 9(4).
+           05  FILLER      PIC X.
+           05  STRASSE     PIC X(14).
+           05  HAUSNR      PIC 99.
+           05  FILLER      PIC X.
+           05  PLZ         PIC 9(5).
+           05  FILLER      PIC X.
+           05  ORT         PIC X(11).
+COPYBOOK
 
 display=""
 for n in $(seq 91 120); do
@@ -103,6 +117,9 @@ key alt+h;            shoot "$(waitfor 'Zandor Hilfe')" help;   key Escape
 
 openfile KUNDEN.DAT
 sleep 1;              shoot "$main" data-show
+key alt+f;            waitfor Satzbeschreibung >/dev/null
+xdotool type --delay 20 "$work/start/KUNDEN.cpy"; key Return
+sleep 1;              shoot "$main" fields;                     key ctrl+F4
 key alt+i;            sleep 0.5; shoot "$main" infoform
 key ctrl+Tab
 key alt+t;            shoot "$(waitfor Position)" position;     key Escape

@@ -14,6 +14,7 @@
 
 #include "cli/layoutconvert.h"
 #include "cli/outputplan.h"
+#include "cli/scratchdir.h"
 #include "cli/terminal.h"
 #include "codetables/codetables.h"
 #include "convert/conversionsettings.h"
@@ -190,7 +191,7 @@ private:
     std::vector<std::string>* m_hexLogSection;
     TerminalScreen m_screen;
     TerminalDisplay m_display;
-    Scratch m_scratch;
+    ScratchDir m_scratch;
     std::string m_inputPath;
     // Reports go beside the output, unless that is standard output; the
     // conversion runs in m_outputDir, so that the window's names (split

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "cli/outputplan.h"
+#include "cli/scratchdir.h"
 #include "cli/terminal.h"
 #include "convert/outputfile.h"
 #include "convert/recorddescriptor.h"
@@ -75,33 +76,6 @@ struct StrictStop {
     BlockResult block;
 };
 
-// A temporary directory, removed at the end.
-class Scratch {
-public:
-    Scratch() = default;
-    ~Scratch()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::string& path()
-    {
-        if (m_path.empty()) {
-            std::string pattern = (fs::temp_directory_path() / "zandor-convert-XXXXXX").string();
-            if (!::mkdtemp(pattern.data()))
-                throw platform::IoError(pattern, errno);
-            m_path = pattern;
-        }
-        return m_path;
-    }
-
-private:
-    std::string m_path;
-};
-
 layout::RecordOptions recordOptions(const LayoutChoice& choice)
 {
     layout::RecordOptions r;
@@ -157,7 +131,7 @@ private:
     std::optional<layout::FieldTable> m_table;
     layout::RecordOptions m_recordOptions;
     layout::WriterOptions m_writerOptions;
-    Scratch m_scratch;
+    ScratchDir m_scratch;
     std::string m_inputPath;
     std::string m_outputPath;
     bool m_toStandardOutput = false;

@@ -14,7 +14,7 @@
 #include "platform/ui.h"
 #include "state/shell.h"
 
-// Ctrl-C and a request to terminate stop a run as Escape stops it in the
+// Ctrl-C, a request to terminate and a closed pipe stop a run as Escape stops it in the
 // window: the unfinished output is dropped and the input fails.
 void WatchInterruptions();
 [[nodiscard]] bool Interrupted();

@@ -145,12 +145,13 @@ void RecordDecoder::decodeStep(const Step& step)
     if (decoded.state == FieldState::Invalid) {
         if (!step.freeBranch) {  // a branch whose bytes do not fit its types: null, and not counted
             v.state = FieldState::Invalid;
+            v.at = static_cast<std::uint32_t>(step.offset);
             m_invalid.push_back({step.field, step.offset, f.size, decoded.reason});
         }
         return;
     }
     const auto length = static_cast<std::uint32_t>(out.at() - begin);
-    v = {decoded.state, static_cast<std::uint32_t>(m_used), length};
+    v = {decoded.state, static_cast<std::uint32_t>(m_used), length, static_cast<std::uint32_t>(step.offset)};
     m_used += length;
 }
 
@@ -194,7 +195,7 @@ int RecordDecoder::occurrences(const Field& f, int field, int slot)
                              "Zähler außerhalb der OCCURS-Grenzen"});
         const int counterSlot = m_counterSlot[static_cast<std::size_t>(f.counter)];
         if (counterSlot >= 0)
-            m_slots[static_cast<std::size_t>(counterSlot)] = {FieldState::Invalid, 0, 0};
+            m_slots[static_cast<std::size_t>(counterSlot)].state = FieldState::Invalid;
     }
     if (f.slots > 0)
         m_counts[static_cast<std::size_t>(field)][static_cast<std::size_t>(slot)] = -1;
@@ -289,10 +290,11 @@ void RecordDecoder::decodeElementary(const Field& f, int field, std::int64_t pos
         if (m_branchDepth > 0)
             return;  // a branch whose bytes do not fit its types: null, and not counted
         v.state = FieldState::Invalid;
+        v.at = static_cast<std::uint32_t>(at);
         m_invalid.push_back({field, at, f.size, decoded.reason});
         return;
     }
-    v = {decoded.state, static_cast<std::uint32_t>(m_used), static_cast<std::uint32_t>(length)};
+    v = {decoded.state, static_cast<std::uint32_t>(m_used), static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(at)};
     m_used += length;
 }
 

@@ -47,6 +47,7 @@ struct SlotValue {
     FieldState state = FieldState::Missing;
     std::uint32_t begin = 0;
     std::uint32_t length = 0;
+    std::uint32_t at = 0;  // the field's first byte in the record, where it was reached
 };
 
 struct InvalidField {

@@ -35,6 +35,7 @@ constexpr ErrnoText errnoTexts[] = {
     {EFBIG, "Datei zu groß"},
     {ENOSPC, "Auf dem Gerät ist kein Speicherplatz mehr verfügbar"},
     {ESPIPE, "Ungültige Positionierung"},
+    {EPIPE, "Datenübergabe unterbrochen (broken pipe)"},
     {EROFS, "Dateisystem ist nur lesbar"},
     {ENAMETOOLONG, "Dateiname zu lang"},
     {ENOTEMPTY, "Das Verzeichnis ist nicht leer"},

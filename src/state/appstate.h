@@ -120,6 +120,13 @@ struct AppState {
     Flag KeepDeleted = 1;
     Flag ErrLogOn = 0;
     Flag HexLogOn = 0;
+    // The record layout ("Satzbeschreibung"): a COBOL copybook, the code page
+    // its text and zoned digits are read with (none: the data file's own
+    // character set), and the output form of a run through it (0 text, 1 CSV,
+    // 2 JSON lines). No copybook: no layout.
+    std::string CopybookFile;
+    std::string CopybookCodePage;
+    std::int16_t CopybookOutput = 0;
 
     // Group F: derived names and output
     Text<100> BaseName;

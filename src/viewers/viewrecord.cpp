@@ -96,7 +96,7 @@ struct LastRecord {
     std::int32_t recNo = 0;
     std::int64_t start = -1;
 };
-LastRecord formRecords(AppState& s, std::vector<std::string>& lines)
+LastRecord formRecords(AppState& s, ViewPage& page)
 {
     LastRecord last;
     for (int i = 0; i < s.ViewLines; ++i) {
@@ -104,8 +104,13 @@ LastRecord formRecords(AppState& s, std::vector<std::string>& lines)
             chunk.clear();
         last = {s.RecNo, s.FilePos};
         ViewNextRecord();
+        // A delimited record ends before its delimiter, a fixed one where the read ended.
+        const std::size_t length = isDelimited(s) ? static_cast<std::size_t>(s.ViewDelimPos)
+                                                  : static_cast<std::size_t>(s.FilePos - last.start);
+        page.records.push_back({last.recNo, last.start, length, page.lines.size()});
+        page.linesPerRecord = static_cast<std::size_t>(s.ViewChunkCount);
         for (int k = 1; k <= s.ViewChunkCount; ++k)
-            lines.push_back(s.ViewChunks[k].str());
+            page.lines.push_back(s.ViewChunks[k].str());
     }
     return last;
 }
@@ -115,7 +120,7 @@ ViewPage showPage(AppState& s)
     ViewPage page;
     page.scrollBars = ViewRecordLength() >= ScrollBarLength;
     s.DataFile.seek(s.FilePos);
-    const LastRecord last = formRecords(s, page.lines);
+    const LastRecord last = formRecords(s, page);
     if (last.start >= 0) {
         page.lastRecNo = platform::rightAligned(last.recNo, 7);
         page.lastStart = platform::rightAligned(last.start, 9);
@@ -206,7 +211,9 @@ void ViewNextRecord()
 
 void ShowPageRecords(std::vector<std::string>& lines)
 {
-    (void)formRecords(appState(), lines);
+    ViewPage page;
+    (void)formRecords(appState(), page);
+    lines.insert(lines.end(), page.lines.begin(), page.lines.end());
 }
 
 ViewPage ViewFirstPage()
@@ -253,4 +260,14 @@ std::optional<ViewPage> ViewGoTo()
     }
     moveToLastPage(s);
     return showPage(s);
+}
+
+std::size_t RecordLineBytes()
+{
+    return ChunkSize;
+}
+
+bool ViewRecordsDelimited()
+{
+    return isDelimited(appState());
 }

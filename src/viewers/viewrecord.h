@@ -7,6 +7,7 @@
 // window decodes them for the screen.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,14 @@ void ViewNextRecord();
 // their lines to lines.
 void ShowPageRecords(std::vector<std::string>& lines);
 
+// One record of a page: where it lies in the data file and on the page.
+struct ShownRecord {
+    std::int32_t recNo = 0;
+    std::int64_t start = 0;      // its first byte in the data file
+    std::size_t length = 0;      // its bytes, without a delimiter
+    std::size_t firstLine = 0;   // its first line in ViewPage::lines
+};
+
 // What the window shows after a page operation.
 struct ViewPage {
     std::vector<std::string> lines;  // Memo1, one entry per line
@@ -34,7 +43,15 @@ struct ViewPage {
     std::string lastStart;           // Pmemo: where that record starts, right-aligned in 9
                                      // (both empty for a page without records: keep what is shown)
     bool scrollBars = false;         // Memo1 gets both scroll bars (records of 60 bytes or more)
+    std::vector<ShownRecord> records;
+    std::size_t linesPerRecord = 1;  // a record's lines, each of up to RecordLineBytes bytes
 };
+
+// The bytes of a record that one line of the viewer holds.
+[[nodiscard]] std::size_t RecordLineBytes();
+
+// Whether records have a length of their own (delimited) rather than RecLen.
+[[nodiscard]] bool ViewRecordsDelimited();
 
 // The first page, when the window is created.
 [[nodiscard]] ViewPage ViewFirstPage();

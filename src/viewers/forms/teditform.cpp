@@ -12,11 +12,16 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QStyle>
+#include <QTextBlock>
 
+#include "layout/forms/tfieldform.h"
+#include "layout/layoutchoice.h"
+#include "platform/errors.h"
 #include "sample/forms/tsplform.h"
 #include "state/appstate.h"
 #include "toolkit/buttonrow.h"
 #include "toolkit/childwindow.h"
+#include "toolkit/dialogservice.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/printing.h"
@@ -32,6 +37,10 @@ constexpr int ClientHeight = 351;
 constexpr int MemoHeight = 263;
 constexpr int PageRows = 15;  // the most records a page shows
 const QColor Silver(192, 192, 192);
+// The fields' bands over the records: two light colours in turn, and a light
+// red where a field's bytes do not fit its type.
+const QColor BandColours[2] = {QColor(255, 255, 200), QColor(205, 235, 255)};
+const QColor InvalidBand(255, 200, 200);
 
 QPushButton* bitmapButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon)
 {
@@ -111,9 +120,13 @@ TEditForm::TEditForm(QWidget* parent) : toolkit::ChildForm(parent)
     Rmemo = silverLine(this, "Rmemo");
     Rmemo->setGeometry(98, lineTop, 86, 26);
     EFLabel2 = label(this, "EFLabel2", "StartPosition letzter Satz:");
-    EFLabel2->setGeometry(200, lineTop + 3, 160, 20);
+    EFLabel2->setGeometry(190, lineTop + 3, 160, 20);
     Pmemo = silverLine(this, "Pmemo");
-    Pmemo->setGeometry(362, lineTop, 136, 26);
+    Pmemo->setGeometry(352, lineTop, 88, 26);
+    // The button bar has no room left: the field window's button ends this line.
+    FieldBt = bitmapButton(this, "FieldBt", "&Felder", QStyle::SP_FileDialogListView);
+    FieldBt->setFont(toolkit::boldPixelFont("Arial Narrow", 12, QFont::SansSerif));
+    FieldBt->setGeometry(443, lineTop, 55, 26);
 
     toolkit::onClick(BitBtn1, [this] { BitBtn1Click(); });
     toolkit::onClick(BitBtn2, [this] { BitBtn2Click(); });
@@ -124,6 +137,7 @@ TEditForm::TEditForm(QWidget* parent) : toolkit::ChildForm(parent)
     toolkit::onClick(TPrintBt, [this] { TPrintBtClick(); });
     toolkit::onClick(InfoBt, [this] { InfoBtClick(); });
     toolkit::onClick(CloseBt, [this] { CloseBtClick(); });
+    toolkit::onClick(FieldBt, [this] { FieldBtClick(); });
 
     ShowPage(ViewFirstPage());
 }
@@ -150,6 +164,97 @@ void TEditForm::ShowPage(const ViewPage& page)
         Rmemo->setText(QString::fromStdString(page.lastRecNo));
         Pmemo->setText(QString::fromStdString(page.lastStart));
     }
+    m_records = page.records;
+    m_linesPerRecord = page.linesPerRecord;
+    ShowFields();
+}
+
+std::vector<unsigned char> TEditForm::RawRecord(const ShownRecord& record) const
+{
+    // The viewer's own buffers hold the record translated for the screen; the
+    // layout reads the bytes as they are in the file.
+    std::vector<unsigned char> bytes(record.length);
+    bytes.resize(appState().DataFile.readAt(record.start, bytes.data(), bytes.size()));
+    return bytes;
+}
+
+void TEditForm::ShowFields()
+{
+    QList<QTextEdit::ExtraSelection> bands;
+    if (m_layout && appState().DataOpen == 1) {
+        const bool variable = ViewRecordsDelimited();
+        const ShownRecord* last = nullptr;
+        std::vector<unsigned char> lastBytes;
+        for (const ShownRecord& record : m_records) {
+            std::vector<unsigned char> bytes = RawRecord(record);
+            if (bytes.empty())
+                continue;
+            int colour = 0;
+            for (const layout::FieldRow& field : layout::DecodeRecordFields(*m_layout, bytes, variable)) {
+                const QColor& band = field.invalid ? InvalidBand : BandColours[colour];
+                colour ^= 1;
+                // A field may run over several of the record's lines.
+                for (std::int64_t at = field.offset; at < field.offset + field.length;) {
+                    const std::size_t line = static_cast<std::size_t>(at) / RecordLineBytes();
+                    const std::int64_t lineEnd = static_cast<std::int64_t>((line + 1) * RecordLineBytes());
+                    const std::int64_t end = std::min(field.offset + field.length, lineEnd);
+                    const QTextBlock block = Memo1->document()->findBlockByNumber(static_cast<int>(record.firstLine + line));
+                    const int column = static_cast<int>(at - static_cast<std::int64_t>(line * RecordLineBytes()));
+                    const int width = std::min(static_cast<int>(end - at), block.length() - 1 - column);
+                    if (block.isValid() && line < m_linesPerRecord && width > 0) {
+                        QTextEdit::ExtraSelection selection;
+                        selection.cursor = QTextCursor(block);
+                        selection.cursor.setPosition(block.position() + column);
+                        selection.cursor.setPosition(block.position() + column + width, QTextCursor::KeepAnchor);
+                        selection.format.setBackground(band);
+                        bands.append(selection);
+                    }
+                    at = end;
+                }
+            }
+            last = &record;
+            lastBytes = std::move(bytes);
+        }
+        if (m_fieldForm && last)
+            m_fieldForm->ShowRecord(last->recNo, lastBytes, variable);
+    }
+    Memo1->setExtraSelections(bands);
+}
+
+bool TEditForm::LoadLayout()
+{
+    AppState& s = appState();
+    if (s.CopybookFile.empty()) {
+        s.CopybookFile = toolkit::dialogs().openFileDialog("Satzbeschreibung", "Copybooks|*.cpy;*.cbl;*.cob|Alle Dateien|*.*", "");
+        if (s.CopybookFile.empty())
+            return false;
+    }
+    if (m_layout && layout::LayoutFile(*m_layout) == s.CopybookFile)
+        return true;
+    try {
+        m_layout = layout::LoadChosenLayout(s);
+        return true;
+    } catch (const std::exception& error) {
+        m_layout.reset();
+        // A copybook that does not read is not kept as the choice.
+        s.CopybookFile.clear();
+        ui().beep(platform::beep::CriticalStop);
+        ui().messageBox(error.what(), "ERROR", platform::MsgIcon::Stop);
+        return false;
+    }
+}
+
+void TEditForm::FieldBtClick()
+{
+    if (!LoadLayout())
+        return;
+    if (m_fieldForm) {
+        m_fieldForm->setFocus();
+    } else {
+        m_fieldForm = new TFieldForm(m_layout);
+        OpenChildWindow(this, m_fieldForm);
+    }
+    ShowFields();
 }
 
 void TEditForm::BitBtn1Click()

@@ -2,14 +2,24 @@
 // The record viewer "Data_Show": the open data file page by page, with the
 // ruler, the file info and printing. Closing it closes the data file.
 
+#include <memory>
+#include <vector>
+
+#include <QPointer>
+
 #include "toolkit/form.h"
+#include "viewers/viewrecord.h"
+
+namespace layout {
+struct ChosenLayout;
+}
+class TFieldForm;
 
 class QCloseEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QLabel;
 class QPushButton;
-struct ViewPage;
 
 class TEditForm : public toolkit::ChildForm {
     Q_OBJECT
@@ -37,6 +47,14 @@ private:
     void TPrintBtClick();
     void InfoBtClick();
     void CloseBtClick();
+    void FieldBtClick();
+    // The chosen copybook's layout, read again when the choice changed; false
+    // when there is none or it does not read (the person was told).
+    bool LoadLayout();
+    // The fields of the page's records as bands over Memo1, and the field
+    // window on the page's last record.
+    void ShowFields();
+    [[nodiscard]] std::vector<unsigned char> RawRecord(const ShownRecord& record) const;
 
     QPushButton* BitBtn1 = nullptr;
     QPushButton* BitBtn2 = nullptr;
@@ -47,11 +65,17 @@ private:
     QPushButton* TPrintBt = nullptr;
     QPushButton* InfoBt = nullptr;
     QPushButton* CloseBt = nullptr;
+    QPushButton* FieldBt = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QLabel* EFLabel1 = nullptr;
     QLineEdit* Rmemo = nullptr;
     QLabel* EFLabel2 = nullptr;
     QLineEdit* Pmemo = nullptr;
+
+    std::vector<ShownRecord> m_records;  // of the page shown
+    std::size_t m_linesPerRecord = 1;
+    std::shared_ptr<const layout::ChosenLayout> m_layout;
+    QPointer<TFieldForm> m_fieldForm;
 };
 
 // Destroys the record viewer, if there is one: its window closes (closing the
