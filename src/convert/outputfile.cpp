@@ -127,6 +127,7 @@ void OutputFile::createOnDescriptor(int fd, const std::string& name)
     const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own < 0)
         throw OutputError(m_name, errno);
+    platform::widenPipe(own);
     startWriting(own, name, true);
 }
 

@@ -32,6 +32,7 @@ void ByteFile::openStream(int fd, const std::string& name)
     m_name = name;
     m_buffer.resize(bufferCapacity);
     m_stream = true;
+    widenPipe(own);
 }
 
 bool ByteFile::receive()

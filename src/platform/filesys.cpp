@@ -313,4 +313,11 @@ std::string fileNamePart(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+void widenPipe(int fd) noexcept
+{
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode))
+        (void)::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+}
+
 } // namespace platform

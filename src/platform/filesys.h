@@ -30,6 +30,11 @@ void deleteFile(const std::string& name);
 // cannot be created the path is returned all the same (changing to it then fails).
 [[nodiscard]] std::string windowsDir();
 
+// Asks for a larger buffer in a pipe's kernel side, so that reader and writer
+// change places once a megabyte rather than every 64 KiB; anything that is no
+// pipe, or a size not allowed, leaves the descriptor as it was.
+void widenPipe(int fd) noexcept;
+
 // Reads a text file as lines; line ends CR LF or LF. A lone CR is part of its
 // line (the program's own files hold record bytes). Throws IoError.
 [[nodiscard]] std::vector<std::string> readLines(const std::string& path);
