@@ -16,6 +16,7 @@
 #include "cli/scratchdir.h"
 #include "cli/terminal.h"
 #include "convert/outputfile.h"
+#include "convert/passrules.h"
 #include "convert/recorddescriptor.h"
 #include "layout/recorddecode.h"
 #include "layout/recordwriters.h"
@@ -245,7 +246,7 @@ void LayoutConversion::records(Worker& worker, std::span<const unsigned char> by
     std::size_t at = 0;
     while (at < bytes.size()) {
         if (Interrupted())
-            throw Refused{"Abgebrochen, nichts geschrieben."};
+            throw Refused{UnfinishedRunText({})};
         std::size_t length = 0, skip = 0;
         if (m_cut == Cut::Fixed) {
             length = std::min(m_length, bytes.size() - at);
@@ -343,7 +344,7 @@ void LayoutConversion::convertBlocked()
     BlockResult result;
     while (const auto record = reader.next()) {
         if (Interrupted())
-            throw Refused{"Abgebrochen, nichts geschrieben."};
+            throw Refused{UnfinishedRunText({})};
         take(worker, *record, result);
         if (worker.text.size() >= (std::size_t{1} << 20)) {
             m_output.write(worker.text.data(), worker.text.size());
