@@ -24,6 +24,8 @@
 #include <unistd.h>
 
 #include "benchsupport.h"
+#include "convert/convertfromstate.h"
+#include "convert/convertrun.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "platform/filesys.h"
@@ -196,8 +198,8 @@ int main(int argc, char** argv)
             s.RecCount = static_cast<std::int32_t>(records);
             s.TransName = Translation::EbcToAns;
             s.OutFileName = "KUNDENc.dat";
-            PrepareDataRun();
-            RunDataPass(display, nullptr);
+            PrepareDataRun(display);
+            (void)RunDataPassFromState(display, nullptr);
             s.DataFile.close();
             s.DataOpen = 0;
             }));

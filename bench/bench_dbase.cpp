@@ -23,6 +23,8 @@
 #include <unistd.h>
 
 #include "benchsupport.h"
+#include "convert/convertfromstate.h"
+#include "convert/convertrun.h"
 #include "convert/dbasepass.h"
 #include "convert/rundisplay.h"
 #include "dbase/dbasereader.h"
@@ -147,7 +149,7 @@ void convert(const std::string& table, const std::string& output)
     s.DbfOutFileName = output;
     s.KeepDeleted = 0;
     NoWindow display;
-    RunDbasePass(display);
+    (void)RunDbasePassFromState(display);
     DbaseCloseTable(s.DbfTable);
     s.DbfOpen = 0;
 }

@@ -18,6 +18,7 @@
 #include "cli/terminal.h"
 #include "codetables/codetables.h"
 #include "convert/conversionsettings.h"
+#include "convert/convertfromstate.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "convert/dbasepass.h"
@@ -148,8 +149,8 @@ public:
     InputConversion(const CliOptions& options, const std::string& input, const CliPlaces& places,
                     std::vector<std::string>* hexLogSection)
         : m_options(options), m_input(input), m_places(places), m_hexLogSection(hexLogSection),
-          m_screen(input, options.force),
-          m_display(input, showsProgress(options), {})
+          m_screen(input),
+          m_display(m_screen, input, options.force, showsProgress(options), {})
     {
         m_screen.beforeMessage = [this] { m_display.clearLine(); };
     }
@@ -190,7 +191,7 @@ private:
     const CliPlaces& m_places;
     std::vector<std::string>* m_hexLogSection;
     TerminalScreen m_screen;
-    TerminalDisplay m_display;
+    TerminalObserver m_display;
     ScratchDir m_scratch;
     std::string m_inputPath;
     // Reports go beside the output, unless that is standard output; the
@@ -212,7 +213,7 @@ int InputConversion::run()
         prepareState();
         if (!openInput() || !setTranslation() || !setOptions() || !setOutput() || !convert())
             return 1;
-        if (!m_screen.finished() || m_screen.failed())
+        if (m_screen.failed())
             return 1;
         if (m_hexLogSection && !m_options.hexLog.empty())
             *m_hexLogSection = m_display.logLines();
@@ -599,7 +600,7 @@ bool InputConversion::convert()
         s.OutSize = EstimateOutSize(s.RecCount, s.RecLen + 2);
         if (s.OutSize > s.DiskFree)
             return refuse("Nicht genügend Plattenplatz!!");
-    } else if (!ConversionMayStart()) {
+    } else if (!ConversionMayStart(m_display)) {
         return false;
     }
     if (!m_options.hexLog.empty()) {
@@ -614,11 +615,13 @@ bool InputConversion::convert()
             m_display.appendLogLine(line);
     }
     if (m_dbase) {
-        if (RunDbasePass(m_display, {m_options.number.value_or(1), outputForm()}) == PassEnd::Stopped)
+        const PassResult result = RunDbasePassFromState(m_display, {m_options.number.value_or(1), outputForm()});
+        m_display.clearLine();
+        if (result.end == PassEnd::Stopped)
             m_screen.say(UnfinishedRunText(m_display.written()));
-        return true;
+        return result.end == PassEnd::Finished;
     }
-    PrepareDataRun();
+    PrepareDataRun(m_display);
     if (m_screen.failed())
         return false;
     // The settings the run dialog would take from the state, and the kept bytes.
@@ -635,11 +638,14 @@ bool InputConversion::convert()
         settings.countedAsRead = true;
         settings.recCount = std::numeric_limits<std::int64_t>::max() / 2;
     }
+    settings.start = RunStateFromState(s);
     std::optional<DescriptorRecords> records;
     if (m_descriptors)
         records.emplace(s.DataFile, *m_descriptors, s.DataFile.name(), descriptorWords());
-    const DataPassResult result =
-        RunDataPass(settings, s.DataFile, m_display, RunStateFromState(s), records ? &*records : nullptr);
+    RecordSource source = records ? RecordSource(s.DataFile, *records) : RecordSource(s.DataFile);
+    OutputTarget target = OutputTargetOf(settings);
+    const PassResult result = RunDataPass(settings, source, target, m_display);
+    m_display.clearLine();
     if (result.end == PassEnd::Stopped)
         m_screen.say(UnfinishedRunText(m_display.written()));
     return result.end == PassEnd::Finished;

@@ -1,7 +1,7 @@
 #pragma once
 // The person at the terminal: messages go to standard error, each after the
-// input's name, questions get the answers the command line gave, and the run
-// shows one progress line on standard error when that is a terminal.
+// input's name, and the command line's own answers stand in for the window's
+// input boxes.
 
 #include <chrono>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/rundisplay.h"
+#include "convert/passjob.h"
 #include "platform/ui.h"
 #include "state/shell.h"
 
@@ -38,10 +38,7 @@ constexpr int ClosedPipeStatus = 128 + 13;
 
 class TerminalScreen : public platform::UserInterface, public MainShell {
 public:
-    explicit TerminalScreen(std::string inputName, bool overwrite)
-        : m_inputName(std::move(inputName)), m_overwrite(overwrite)
-    {
-    }
+    explicit TerminalScreen(std::string inputName) : m_inputName(std::move(inputName)) {}
 
     // The answer to the input box with this prompt.
     void answer(const std::string& prompt, const std::string& text) { m_answers[prompt] = text; }
@@ -58,8 +55,8 @@ public:
         say(text);
         m_failed = true;
     }
-    // The pass said it finished.
-    [[nodiscard]] bool finished() const { return m_finished; }
+    // A failure said later, or not at all.
+    void fail() { m_failed = true; }
     // Called before each message line, to take the progress line away first.
     std::function<void()> beforeMessage;
 
@@ -77,11 +74,9 @@ public:
 
 private:
     std::string m_inputName;
-    bool m_overwrite = false;
     std::map<std::string, std::string> m_answers;
     std::vector<std::string> m_expected;
     bool m_failed = false;
-    bool m_finished = false;
 };
 
 // Throughput and time left from bytes done out of a total.
@@ -93,43 +88,43 @@ struct ProgressFigures {
 };
 [[nodiscard]] std::string ProgressLine(const std::string& name, const ProgressFigures& figures);
 
-class TerminalDisplay : public RunDisplay {
+// The person at the terminal as a pass sees them: the questions get the
+// answers the command line gave (an existing output is replaced only with
+// --force; a stop asked for by a signal is confirmed), the messages are said
+// on standard error, a failure or a refusal fails the input, and the run shows
+// one progress line on standard error when that is a terminal. It decides
+// from the events' kinds and the types of their messages, never from a text.
+class TerminalObserver : public PassObserver {
 public:
     // show: standard error is a terminal and --quiet was not given.
-    TerminalDisplay(std::string inputName, bool show, std::vector<std::string> logTemplate);
-    ~TerminalDisplay() override;
+    TerminalObserver(TerminalScreen& screen, std::string inputName, bool overwrite, bool show,
+                     std::vector<std::string> logTemplate);
+    ~TerminalObserver() override;
+    TerminalObserver(const TerminalObserver&) = delete;
+    TerminalObserver& operator=(const TerminalObserver&) = delete;
 
-    void setOutputName(const std::string& name) override { m_outputName = name; }
-    void setCtrlText(const std::string&) override {}
-    // The drawn counter keeps 7 digits; the line shows the whole count.
-    void drawCounter(const std::string&) override {}
-    void showCount(std::int64_t counter) override;
-    void setPenColor(PenColor) override {}
-    void drawProgress(int x) override { m_progressX = x; }
-    void refresh() override;
-    [[nodiscard]] std::chrono::milliseconds refreshInterval() const override
+    bool progress(const Progress& progress) override;
+    Answer ask(Question question, const std::string& subject) override;
+    void report(const Event& event) override;
+    [[nodiscard]] std::chrono::milliseconds progressInterval() const override
     {
         return std::chrono::milliseconds(100);
     }
-    void stopTimer() override {}
-    void pressStop() override { clearLine(); }
-    void resetAfterRun() override {}
-    void fileWritten(const std::string& name) override { m_written.push_back(name); }
-    [[nodiscard]] const std::vector<std::string>& written() const { return m_written; }
-    bool replaceLogLine(std::size_t index, const std::string& line) override;
-    void appendLogLine(const std::string& line) override { m_log.push_back(line); }
 
+    [[nodiscard]] const std::vector<std::string>& written() const { return m_written; }
+    void appendLogLine(const std::string& line) { m_log.push_back(line); }
     [[nodiscard]] const std::vector<std::string>& logLines() const { return m_log; }
     // Takes the progress line away, so that a message starts on a clean line.
     void clearLine();
 
 private:
+    void draw(const Progress& progress);
+
+    TerminalScreen& m_screen;
     std::string m_inputName;
-    std::string m_outputName;
+    bool m_overwrite = false;
     bool m_show = false;
     bool m_lineShown = false;
-    std::int64_t m_records = 0;
-    int m_progressX = 5;
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point m_lastDraw{};
     std::vector<std::string> m_log;

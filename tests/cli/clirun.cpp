@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "../convert/recordingdisplay.h"
+#include "convert/forms/rundialogobserver.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "convert/dbasepass.h"
@@ -143,10 +144,10 @@ std::vector<std::string> RunWindowPass(const std::string& dir, const std::string
         display.log.insert(display.log.begin(), s.InFileName.str());
     }
     if (dbase) {
-        RunDbasePass(display);
+        RunDbasePassInWindow(display);
     } else {
-        PrepareDataRun();
-        RunDataPass(display, fitted ? &widths : nullptr);
+        PrepareDataRunInWindow(display);
+        RunDataPassInWindow(display, fitted ? &widths : nullptr);
     }
     return display.log;
 }

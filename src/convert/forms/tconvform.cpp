@@ -12,8 +12,7 @@
 #include <QTimer>
 
 #include "convert/convertrun.h"
-#include "convert/datapass.h"
-#include "convert/dbasepass.h"
+#include "convert/forms/rundialogobserver.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/forms/tstrucsform.h"
@@ -172,7 +171,7 @@ void TConvForm::FormActivate()
     m_written.clear();
     s.CtrlCount = 0;
     if (s.DataOpen == 1)
-        PrepareDataRun();
+        PrepareDataRunInWindow(*this);
     s.WorkDir = platform::currentDir();
     // A data file's pass runs first; a table alone shows its own output.
     ConMemo2->setText(toolkit::fromFileName(s.DataOpen == 1 ? s.OutFileName.view() : s.DbfOutFileName.view()));
@@ -199,7 +198,7 @@ void TConvForm::CPlayBtnClick()
         std::vector<std::string> widths;
         if (s.StrucSForm)
             widths = s.StrucSForm->WidthLines();
-        end = RunDataPass(*this, s.StrucSForm ? &widths : nullptr);
+        end = RunDataPassInWindow(*this, s.StrucSForm ? &widths : nullptr);
     }
     if (s.DbfOpen == 1)
         end = Worse(end, RunDbasePass());
@@ -208,7 +207,7 @@ void TConvForm::CPlayBtnClick()
 
 PassEnd TConvForm::RunDbasePass()
 {
-    return ::RunDbasePass(*this);
+    return RunDbasePassInWindow(*this);
 }
 
 std::optional<std::string> TConvForm::UnfinishedText() const
