@@ -17,6 +17,7 @@
 #include "cli/scratchdir.h"
 #include "cli/terminal.h"
 #include "codetables/codetables.h"
+#include "codetables/codetablesfromstate.h"
 #include "convert/conversionsettings.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"

@@ -4,6 +4,7 @@
 
 #include "state/appstate.h"
 #include "codetables/codetables.h"
+#include "codetables/codetablesfromstate.h"
 #include "platform/charsets.h"
 
 namespace {

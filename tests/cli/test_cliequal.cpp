@@ -10,6 +10,7 @@
 #include "../dbase/dbfbuilder.h"
 #include "clirun.h"
 #include "codetables/codetables.h"
+#include "codetables/codetablesfromstate.h"
 #include "options/inserttext.h"
 #include "state/appstate.h"
 #include "support/tempdir.h"

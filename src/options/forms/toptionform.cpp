@@ -17,6 +17,7 @@
 
 #include "state/appstate.h"
 #include "codetables/codetables.h"
+#include "codetables/codetablesfromstate.h"
 #include "delimiter/forms/tdeliform.h"
 #include "options/inserttext.h"
 #include "options/optionrules.h"
