@@ -30,6 +30,7 @@
 #include "input/openfile.h"
 #include "input/scandatafile.h"
 #include "options/inserttext.h"
+#include "options/optionsfromstate.h"
 #include "options/optionrules.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"

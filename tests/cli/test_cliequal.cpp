@@ -12,6 +12,7 @@
 #include "codetables/codetables.h"
 #include "codetables/codetablesfromstate.h"
 #include "options/inserttext.h"
+#include "options/optionsfromstate.h"
 #include "state/appstate.h"
 #include "support/tempdir.h"
 

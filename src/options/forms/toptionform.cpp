@@ -20,6 +20,7 @@
 #include "codetables/codetablesfromstate.h"
 #include "delimiter/forms/tdeliform.h"
 #include "options/inserttext.h"
+#include "options/optionsfromstate.h"
 #include "options/optionrules.h"
 #include "platform/charsets.h"
 #include "platform/numbers.h"
