@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "convert/bytetranslate.h"
@@ -134,7 +135,7 @@ void translateLineEnd(unsigned char* end, const unsigned char* source, std::size
 class DataPass {
 public:
     DataPass(const ConversionSettings& settings, platform::ByteFile& input, RunDisplay& display, RunState start,
-             RecordSource* records)
+             RecordReader* records)
         : m_settings(settings),
           m_rules(passRules(settings)),
           m_input(input),
@@ -208,7 +209,7 @@ private:
     RunDisplay& m_display;
     RunState m_run;
     RunPacer m_pacer;
-    RecordSource* m_source = nullptr;
+    RecordReader* m_source = nullptr;
     RecordRecoder m_recoder;
     OutputFile m_output;
     // Each record is built where it goes, at the end of the output's buffer;
@@ -625,23 +626,35 @@ LoopEnd DataPass::placedRecords(std::int64_t count, std::size_t threads, std::in
     settings.workers = threads;
     if (m_settings.placedBlockBytes > 0)
         settings.blockBytes = m_settings.placedBlockBytes;
-    m_placedThreads = threads;
     m_lineEnd = m_rules.lineEnd;
-    const platform::PlacedEnd end = platform::RunPlacedRecords(
-        [this](std::int64_t offset, unsigned char* out, std::size_t n) { return m_input.readAt(offset, out, n); },
-        start, whole, form,
-        [&](const platform::PlacedBlock& block, unsigned char* out, unsigned char* flags, std::size_t) {
-            for (std::size_t k = 0; k < block.records(); ++k)
-                flags[k] = placeRecord(out + k * form.outLength, block.input.data() + k * length,
-                                       firstRunNo + block.first + static_cast<std::int64_t>(k));
-        },
-        [this](std::span<const unsigned char> bytes, std::int64_t offset) {
-            m_output.writeAt(bytes.data(), bytes.size(), offset);
-        },
-        [this](const platform::PlacedBlock& block, std::span<const unsigned char> flags) {
-            return placedBlockTaken(block, flags);
-        },
-        settings);
+    bool anyTaken = false;
+    platform::PlacedEnd end;
+    try {
+        end = platform::RunPlacedRecords(
+            [this](std::int64_t offset, unsigned char* out, std::size_t n) { return m_input.readAt(offset, out, n); },
+            start, whole, form,
+            [&](const platform::PlacedBlock& block, unsigned char* out, unsigned char* flags, std::size_t) {
+                for (std::size_t k = 0; k < block.records(); ++k)
+                    flags[k] = placeRecord(out + k * form.outLength, block.input.data() + k * length,
+                                           firstRunNo + block.first + static_cast<std::int64_t>(k));
+            },
+            [this](std::span<const unsigned char> bytes, std::int64_t offset) {
+                m_output.writeAt(bytes.data(), bytes.size(), offset);
+            },
+            [&](const platform::PlacedBlock& block, std::span<const unsigned char> flags) {
+                anyTaken = true;
+                return placedBlockTaken(block, flags);
+            },
+            settings);
+    } catch (const std::system_error&) {
+        // The threads could not all be started: the records go one by one,
+        // from the first. What a thread wrote already is what the pass
+        // writes there again.
+        if (anyTaken)
+            throw;
+        return {};
+    }
+    m_placedThreads = threads;
     i = 1 + end.records;
     m_input.seek(start + end.records * static_cast<std::int64_t>(length));
     m_output.continueAt(end.records * static_cast<std::int64_t>(form.outLength));
@@ -855,7 +868,7 @@ void DataPass::checkControlCodes(std::size_t length)
 } // namespace
 
 DataPassResult RunDataPass(const ConversionSettings& settings, platform::ByteFile& input, RunDisplay& display,
-                           RunState start, RecordSource* records)
+                           RunState start, RecordReader* records)
 {
     DataPass pass(settings, input, display, std::move(start), records);
     return pass.run();
