@@ -331,10 +331,7 @@ bool InputConversion::openStream()
     } else {
         return refuse("Keine Angabe für \"Satz_Länge:\" (siehe --help).");
     }
-    s.BaseName = OutputBaseName(s.FileTitle.view());
-    s.OutFileName = s.BaseName.str() + "c" + ".dat";
-    s.StructFileName = s.BaseName.str() + ".std";
-    s.SampleFileName = s.BaseName.str() + ".exp";
+    DeriveOutputNames();
     return true;
 }
 
