@@ -1,9 +1,12 @@
-// The layout pass over random fixed and line files: every record of the file
-// goes out once, in order, as the decoder and writer make it of that record
-// alone (a plain model that cuts the file itself); a stopped run leaves the
-// older output as it was.
+// The layout pass over random fixed and line files with an observer that
+// answers at random: a finished run writes every record of the file once, in
+// order, as the decoder and writer make it of that record alone (a plain
+// model that cuts the file itself); a stopped or declined one leaves the
+// older output as it was, and the input is never touched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,15 +15,11 @@
 #include "layout/layoutchoice.h"
 #include "layout/recorddecode.h"
 #include "layout/recordwriters.h"
-#include "recordingdisplay.h"
+#include "platform/filesys.h"
 #include "state/appstate.h"
-#include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 
 namespace {
-
-using platform::MsgDlgType;
-using platform::MsgResult;
 
 const char* const Books[] = {
     "       01  R.\n           05  A  PIC X(3).\n           05  B  PIC S9(3) COMP-3.\n",
@@ -69,87 +68,91 @@ std::string model(const layout::ChosenLayout& chosen, layout::OutputFormat forma
     return out;
 }
 
+// An observer that answers at random and keeps what it was told.
+class RandomObserver : public PassObserver {
+public:
+    explicit RandomObserver(std::mt19937& rng, int stopOdds) : m_rng(rng), m_stopOdds(stopOdds) {}
+
+    bool progress(const Progress& p) override
+    {
+        done.push_back(p.recordsDone);
+        return m_stopOdds == 0 || m_rng() % m_stopOdds != 0;
+    }
+    Answer ask(Question question, const std::string&) override
+    {
+        const Answer answer = m_rng() % 2 ? Answer::Yes : Answer::No;
+        asked.push_back({question, answer});
+        return answer;
+    }
+    void report(const Event& event) override { events.push_back(event.kind); }
+
+    std::vector<std::int64_t> done;
+    std::vector<std::pair<Question, Answer>> asked;
+    std::vector<EventKind> events;
+
+private:
+    std::mt19937& m_rng;
+    int m_stopOdds;
+};
+
+bool said(const RandomObserver& o, Question question, Answer answer)
+{
+    return std::find(o.asked.begin(), o.asked.end(), std::pair{question, answer}) != o.asked.end();
+}
+
 TEST(LayoutPassProperty, EveryRecordGoesOutOnceInOrderAsTheModelWritesIt)
 {
-    ScriptedDialogs dialogs;
     TempDir work;
     std::mt19937 rng(20261225);
     const layout::OutputFormat formats[] = {layout::OutputFormat::Csv, layout::OutputFormat::Jsonl,
                                             layout::OutputFormat::Text};
-    for (int round = 0; round < 120; ++round) {
+    for (int round = 0; round < 150; ++round) {
         SCOPED_TRACE(round);
         const std::string book = work.write("R.cpy", Books[rng() % std::size(Books)]);
-        const auto chosen = layout::LoadLayout(book, rng() % 2 ? "037" : "ascii", CharacterSet::Ebcdic);
-        const bool variable = rng() % 2 == 0;
-        const std::size_t recLen = 1 + rng() % 12;
+        LayoutPassSettings settings;
+        settings.layout = layout::LoadLayout(book, rng() % 2 ? "037" : "ascii", CharacterSet::Ebcdic);
+        settings.variable = rng() % 2 == 0;
+        settings.recLen = static_cast<std::int32_t>(1 + rng() % 12);
+        settings.format = formats[rng() % 3];
+        settings.progressInterval = std::chrono::milliseconds(0);
         // Now and then a file past the pass's read buffer of 1 MiB.
-        const std::size_t size = round % 40 == 0 ? (std::size_t{1} << 20) + rng() % 5000 : rng() % 200;
+        const std::size_t size = round % 50 == 0 ? (std::size_t{1} << 20) + rng() % 5000 : rng() % 200;
         std::string file(size, '\0');
         // Bytes near the packed and zoned digits, line ends now and then.
         const unsigned char alphabet[] = {0x00, 0x01, 0x12, 0x3C, 0x5D, 0xF1, 0xF9, 0xC1, 0x40, '\r', '\n', 0x2C};
         for (char& c : file)
             c = static_cast<char>(alphabet[rng() % std::size(alphabet)]);
-        const std::string input = work.write("IN.DAT", file);
-        const std::string output = work.path() + "/OUT.csv";
-        std::remove(output.c_str());
-
-        LayoutPassSettings settings;
-        settings.inputName = input;
-        settings.outFileName = output;
-        settings.variable = variable;
-        settings.recLen = static_cast<std::int32_t>(recLen);
-        settings.recCount = static_cast<std::int64_t>(size / recLen);
-        settings.format = formats[rng() % 3];
+        settings.inputName = work.write("IN.DAT", file);
+        settings.recCount = static_cast<std::int64_t>(size) / settings.recLen;
+        // Half the runs find an older output and are asked about it; some are asked to stop.
+        const bool older = rng() % 2 == 0;
+        const std::string output = older ? work.write("OUT.csv", "old") : work.path() + "/OUT.csv";
+        if (!older)
+            std::remove(output.c_str());
         platform::ByteFile in;
-        in.open(input);
-        RecordingDisplay display;
-        dialogs.expectMessageDialog("", MsgDlgType::Information);
-        const LayoutPassResult result = RunLayoutPass(*chosen, settings, in, display);
-        dialogs.verify();
+        in.open(settings.inputName);
+        RecordSource source(in);
+        RandomObserver observer(rng, round % 3 == 0 ? 4 : 0);
+        const LayoutPassResult result = RunLayoutPass(settings, source, OutputTarget::File(output), observer);
 
-        const std::vector<std::string> records = cut(file, variable, recLen);
-        std::int64_t invalid = 0;
-        EXPECT_EQ(result.end, PassEnd::Finished);
-        EXPECT_EQ(result.records, static_cast<std::int64_t>(records.size()));
-        EXPECT_EQ(work.read("OUT.csv"), model(*chosen, settings.format, records, variable, invalid));
-        EXPECT_EQ(result.invalidFields, invalid);
+        const std::vector<std::string> records = cut(file, settings.variable, static_cast<std::size_t>(settings.recLen));
         EXPECT_EQ(work.read("IN.DAT"), file);
-        EXPECT_EQ(display.stops, 1);
-    }
-}
-
-TEST(LayoutPassProperty, AStopAtAnyRecordLeavesTheOlderOutput)
-{
-    ScriptedDialogs dialogs;
-    TempDir work;
-    std::mt19937 rng(7);
-    const std::string book = work.write("R.cpy", Books[0]);
-    const auto chosen = layout::LoadLayout(book, "037", CharacterSet::Ebcdic);
-    for (int round = 0; round < 20; ++round) {
-        SCOPED_TRACE(round);
-        const std::int64_t records = 1 + static_cast<std::int64_t>(rng() % 30);
-        const std::string input = work.write("IN.DAT", std::string(static_cast<std::size_t>(records) * 5, '\xF1'));
-        const std::string output = work.write("OUT.csv", "old");
-        LayoutPassSettings settings;
-        settings.inputName = input;
-        settings.outFileName = output;
-        settings.recLen = 5;
-        settings.recCount = records;
-        settings.format = layout::OutputFormat::Csv;
-        platform::ByteFile in;
-        in.open(input);
-        RecordingDisplay display;
-        dialogs.escape = true;
-        dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
-        const std::int64_t noes = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(records));
-        for (std::int64_t k = 0; k < noes; ++k)
-            dialogs.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::No);
-        dialogs.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::Yes);
-        const LayoutPassResult result = RunLayoutPass(*chosen, settings, in, display);
-        dialogs.verify();
-        EXPECT_EQ(result.end, PassEnd::Stopped);
-        EXPECT_EQ(work.read("OUT.csv"), "old");
-        EXPECT_TRUE(display.written.empty());
+        EXPECT_TRUE(std::is_sorted(observer.done.begin(), observer.done.end()));
+        EXPECT_EQ(said(observer, Question::Overwrite, Answer::No), result.pass.end == PassEnd::Declined);
+        EXPECT_EQ(said(observer, Question::StopConversion, Answer::Yes), result.pass.end == PassEnd::Stopped);
+        if (result.pass.end != PassEnd::Finished) {
+            EXPECT_EQ(platform::fileExists(output) ? work.read("OUT.csv") : "", older ? "old" : "");
+            EXPECT_TRUE(result.pass.filesWritten.empty());
+            continue;
+        }
+        std::int64_t invalid = 0;
+        EXPECT_EQ(result.pass.recordsRead, static_cast<std::int64_t>(records.size()));
+        EXPECT_EQ(work.read("OUT.csv"), model(*settings.layout, settings.format, records, settings.variable, invalid));
+        EXPECT_EQ(result.invalidFields, invalid);
+        EXPECT_EQ(result.pass.filesWritten, std::vector<std::string>{output});
+        EXPECT_EQ(observer.done.back(), static_cast<std::int64_t>(records.size()));
+        const bool shortLast = !settings.variable && size % static_cast<std::size_t>(settings.recLen) != 0;
+        EXPECT_EQ(result.pass.shortRecord, shortLast ? size % static_cast<std::size_t>(settings.recLen) : 0u);
     }
 }
 
