@@ -9,10 +9,10 @@
 #include <iostream>
 
 #include "convert/controlcodes.h"
+#include "platform/stopping.h"
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;  // the signal's number
 volatile std::sig_atomic_t pipeClosed = 0;
 
 void noteClosedPipe(int)
@@ -26,7 +26,8 @@ std::array<volatile std::sig_atomic_t, 256> forwarded{};
 void noteInterruption(int signal)
 {
     const int savedErrno = errno;
-    interrupted = signal;
+    // The threads that wait in a write to a stalled reader get it too.
+    platform::noteStop(signal);
     for (const volatile std::sig_atomic_t& child : forwarded)
         if (child > 0)
             ::kill(child, signal);
@@ -58,7 +59,7 @@ void WatchInterruptions()
 
 bool Interrupted()
 {
-    return interrupted != 0;
+    return platform::stopRequested();
 }
 
 void WatchClosedPipe()
@@ -77,12 +78,12 @@ bool PipeClosed()
 
 void ClearInterruption()
 {
-    interrupted = 0;
+    platform::clearStop();
 }
 
 int InterruptedStatus()
 {
-    return 128 + interrupted;
+    return 128 + platform::stopSignal();
 }
 
 void ForwardInterruptionsTo(int processId)

@@ -131,6 +131,9 @@ struct PassResult {
     // short (it is written short); 0 when every record was whole.
     std::size_t shortRecord = 0;
     RunState run;  // the counters as the run left them
+    // The threads that converted records into their places in the output at
+    // once (the last output file's); 1 when the pass did it alone.
+    std::size_t threads = 1;
 };
 
 // What a pass tells its observer, kept for its result on the way through.
