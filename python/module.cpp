@@ -23,6 +23,7 @@
 #include "cli/convertinput.h"
 #include "cli/outputplan.h"
 #include "cli/terminal.h"
+#include "dbase/dbasetable.h"
 #include "convert/recorddescriptor.h"
 #include "layout/copybook.h"
 #include "layout/fieldtable.h"
@@ -625,7 +626,7 @@ py::dict convert(const std::vector<std::string>& arguments, const std::string& p
         messages = errors.text();
         const AppState& s = appState();
         dbase = s.DbfOpen != 0;
-        records = dbase ? s.DbfRecCount : s.RecCount;
+        records = dbase ? s.DbfTable->RecordCount : s.RecCount;
         control = s.CtrlCount;
         splits = s.SplitCount;
         // Nothing of this run is left for the next one.

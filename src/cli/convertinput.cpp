@@ -24,7 +24,7 @@
 #include "convert/recorddescriptor.h"
 #include "convert/runstate.h"
 #include "convert/shaping.h"
-#include "dbase/dbasenames.h"
+#include "dbase/dbasefromstate.h"
 #include "dbase/dbasereader.h"
 #include "input/openfile.h"
 #include "input/scandatafile.h"
@@ -430,11 +430,8 @@ bool InputConversion::openTable()
     DeriveDbaseNames();
     if (!placeTableReport())
         return false;
-    DbaseOpenTable(s.DbfTable);
-    if (!s.DbfOk)
-        return refuse(dbase::ErrorText(s.DbfIoResult));
-    s.DbfOpen = 1;
-    s.DbfRecCount = s.DbfTable.RecordCount;
+    if (const int code = DbaseOpenFromState(); code != 0)
+        return refuse(dbase::ErrorText(code));
     return true;
 }
 
@@ -491,7 +488,7 @@ bool InputConversion::setTranslation()
 bool InputConversion::setOptions()
 {
     AppState& s = appState();
-    const std::int32_t records = m_dbase ? s.DbfRecCount : s.RecCount;
+    const std::int32_t records = m_dbase ? s.DbfTable->RecordCount : s.RecCount;
     // The options dialog's checks against the open file's records; a stream's
     // records are counted by the pass, which checks them at its end.
     if (const auto& part = m_options.part) {
@@ -581,7 +578,7 @@ bool InputConversion::setOutput()
         // The pass compares its output with the table from the output's directory.
         const std::string table = shortestPath(m_inputPath, m_outputDir);
         if (table.size() <= NameCapacity)
-            s.DbfTable.Name = table;
+            s.DbfTable->Name = table;
     }
     // Measured where the output goes; a device or a pipe holds what it is given.
     const bool special = isSpecialFile(m_outName);
@@ -617,7 +614,7 @@ bool InputConversion::convert()
             m_display.appendLogLine(line);
     }
     if (m_dbase) {
-        if (RunDbasePass(m_display, {m_options.number.value_or(1), outputForm()}) == PassEnd::Stopped)
+        if (RunDbasePass(*s.DbfTable, m_display, {m_options.number.value_or(1), outputForm()}) == PassEnd::Stopped)
             m_screen.say(UnfinishedRunText(m_display.written()));
         return true;
     }

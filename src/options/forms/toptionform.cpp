@@ -17,6 +17,7 @@
 
 #include "state/appstate.h"
 #include "codetables/codetables.h"
+#include "dbase/dbasetable.h"
 #include "delimiter/forms/tdeliform.h"
 #include "options/inserttext.h"
 #include "options/optionrules.h"
@@ -69,8 +70,8 @@ std::vector<std::int64_t> openRecordCounts()
     std::vector<std::int64_t> counts;
     if (s.DataOpen == 1)
         counts.push_back(s.RecCount);
-    if (s.DbfOpen == 1)
-        counts.push_back(s.DbfRecCount);
+    if (s.DbfOpen == 1 && s.DbfTable)
+        counts.push_back(s.DbfTable->RecordCount);
     if (counts.empty())
         counts.push_back(std::numeric_limits<std::int64_t>::max());
     return counts;
@@ -90,8 +91,8 @@ std::optional<std::string> runningNumberRefused(const AppState& s)
     if (s.DataOpen == 1)
         if (auto message = RunningNumberCheck(s.RunNoStart, s.RecCount))
             return message;
-    if (s.DbfOpen == 1)
-        if (auto message = RunningNumberCheck(1, s.DbfRecCount))
+    if (s.DbfOpen == 1 && s.DbfTable)
+        if (auto message = RunningNumberCheck(1, s.DbfTable->RecordCount))
             return message;
     return RunningNumberCheck(s.RunNoStart, 0);
 }
