@@ -25,7 +25,7 @@
 #include "input/scandatafile.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
-#include "viewers/viewrecord.h"
+#include "viewers/viewersfromstate.h"
 
 namespace {
 

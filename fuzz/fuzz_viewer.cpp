@@ -24,7 +24,7 @@
 #include "platform/errors.h"
 #include "state/appstate.h"
 #include "viewers/ruler.h"
-#include "viewers/viewrecord.h"
+#include "viewers/viewersfromstate.h"
 
 namespace {
 

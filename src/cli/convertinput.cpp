@@ -17,6 +17,7 @@
 #include "cli/scratchdir.h"
 #include "cli/terminal.h"
 #include "codetables/codetables.h"
+#include "codetables/codetablesfromstate.h"
 #include "convert/conversionsettings.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
@@ -29,6 +30,7 @@
 #include "input/openfile.h"
 #include "input/scandatafile.h"
 #include "options/inserttext.h"
+#include "options/optionsfromstate.h"
 #include "options/optionrules.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
@@ -331,10 +333,7 @@ bool InputConversion::openStream()
     } else {
         return refuse("Keine Angabe für \"Satz_Länge:\" (siehe --help).");
     }
-    s.BaseName = OutputBaseName(s.FileTitle.view());
-    s.OutFileName = s.BaseName.str() + "c" + ".dat";
-    s.StructFileName = s.BaseName.str() + ".std";
-    s.SampleFileName = s.BaseName.str() + ".exp";
+    DeriveOutputNames();
     return true;
 }
 

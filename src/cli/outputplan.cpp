@@ -39,8 +39,8 @@ Names windowNames(const std::string& title, const CliOptions& options)
         resetToStartValues(s);
         return names;
     }
-    const std::string base = OutputBaseName(title);
-    return {ConvertedFileName(base), options.fieldDelimiter ? base + ".std" : std::string()};
+    OutputNames derived = DeriveOutputNames(title);
+    return {std::move(derived.converted), options.fieldDelimiter ? std::move(derived.structure) : std::string()};
 }
 
 } // namespace

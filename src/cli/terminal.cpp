@@ -9,11 +9,11 @@
 #include <iostream>
 
 #include "convert/passrules.h"
+#include "platform/stopping.h"
 #include "state/appstate.h"
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;  // the signal's number
 volatile std::sig_atomic_t pipeClosed = 0;
 
 void noteClosedPipe(int)
@@ -27,7 +27,8 @@ std::array<volatile std::sig_atomic_t, 256> forwarded{};
 void noteInterruption(int signal)
 {
     const int savedErrno = errno;
-    interrupted = signal;
+    // The threads that wait in a write to a stalled reader get it too.
+    platform::noteStop(signal);
     for (const volatile std::sig_atomic_t& child : forwarded)
         if (child > 0)
             ::kill(child, signal);
@@ -59,7 +60,7 @@ void WatchInterruptions()
 
 bool Interrupted()
 {
-    return interrupted != 0;
+    return platform::stopRequested();
 }
 
 void WatchClosedPipe()
@@ -78,12 +79,12 @@ bool PipeClosed()
 
 void ClearInterruption()
 {
-    interrupted = 0;
+    platform::clearStop();
 }
 
 int InterruptedStatus()
 {
-    return 128 + interrupted;
+    return 128 + platform::stopSignal();
 }
 
 void ForwardInterruptionsTo(int processId)

@@ -132,7 +132,7 @@ void translateLineEnd(unsigned char* end, const unsigned char* source, std::size
 class DataPass {
 public:
     DataPass(const ConversionSettings& settings, platform::ByteFile& input, RunDisplay& display, RunState start,
-             RecordSource* records)
+             RecordReader* records)
         : m_settings(settings),
           m_rules(passRules(settings)),
           m_input(input),
@@ -193,7 +193,7 @@ private:
     RunDisplay& m_display;
     RunState m_run;
     RunPacer m_pacer;
-    RecordSource* m_source = nullptr;
+    RecordReader* m_source = nullptr;
     RecordRecoder m_recoder;
     OutputFile m_output;
     // Each record is built where it goes, at the end of the output's buffer;
@@ -701,7 +701,7 @@ void DataPass::checkControlCodes(std::size_t length)
 } // namespace
 
 DataPassResult RunDataPass(const ConversionSettings& settings, platform::ByteFile& input, RunDisplay& display,
-                           RunState start, RecordSource* records)
+                           RunState start, RecordReader* records)
 {
     DataPass pass(settings, input, display, std::move(start), records);
     return pass.run();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/conversionsettings.h"
+#include "convert/passjob.h"
 #include "convert/passrules.h"
 #include "convert/rundisplay.h"
 #include "convert/runstate.h"
@@ -27,24 +28,12 @@ struct DataPassResult {
 // buffers of 2010 bytes.
 constexpr std::int32_t LongestSourceRecord = 32760;
 
-// Records that the file's own form does not find (records after descriptor
-// words): the pass takes them one by one, as fixed records of their own
-// length, each written as a line.
-class RecordSource {
-public:
-    virtual ~RecordSource() = default;
-    // The next record's bytes, valid until the next call; nothing at the end.
-    // A record that cannot be read throws platform::IoError: the run ends
-    // there and its unfinished output is dropped.
-    virtual std::optional<std::span<const unsigned char>> next() = 0;
-};
-
 // Runs the pass over input, from its start, as settings say; the questions and
 // messages go through ui(). start carries what the run dialog counted before
 // (the control bytes found since it became active). records, when given, are
 // the records of input (at most settings.recLen bytes each).
 DataPassResult RunDataPass(const ConversionSettings& settings, platform::ByteFile& input, RunDisplay& display,
-                           RunState start = {}, RecordSource* records = nullptr);
+                           RunState start = {}, RecordReader* records = nullptr);
 
 // The run dialog's pass over the open data file: the settings come from the
 // shared state, and the figures the windows show go back to it. widthLines is

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/filesys.h"
+#include "platform/stopping.h"
 
 namespace {
 
@@ -46,9 +47,10 @@ void takeOver(int fd, const struct stat& old)
 }
 
 // Not retried when a signal ends the wait: a named pipe without a reader
-// waits for one, and Ctrl-C must end that wait.
+// waits for one, and Ctrl-C must end that wait, on whichever thread it is.
 int openDirect(const std::string& target)
 {
+    const platform::WaitingCall waiting;
     return ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
 }
 

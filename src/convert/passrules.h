@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/outputfile.h"
+#include "convert/passjob.h"
 #include "convert/rundisplay.h"
 #include "convert/selection.h"
 #include "platform/charsets.h"
@@ -27,8 +28,6 @@ enum class FileEnd {
     Failed,       // an error message was shown (a check, a field, writing)
 };
 
-// How a whole pass ended; a later and worse end of a split file wins.
-enum class PassEnd { Finished, Declined, Stopped, Refused, Failed };
 
 [[nodiscard]] PassEnd PassEndOf(FileEnd end);
 [[nodiscard]] PassEnd Worse(PassEnd a, PassEnd b);

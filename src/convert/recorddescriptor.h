@@ -110,7 +110,7 @@ struct DescriptorSurvey {
 // The records of a descriptor file as the data pass reads them. A word that
 // does not hold ends the run with an input/output error naming fileName and
 // the fault, so that the unfinished output is dropped.
-class DescriptorRecords : public RecordSource {
+class DescriptorRecords : public RecordReader {
 public:
     DescriptorRecords(platform::ByteFile& file, DescriptorFormat format, std::string fileName,
                       DescriptorWords words = {});

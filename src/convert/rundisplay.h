@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <string>
 
-enum class PenColor { Blue, Red };
+#include "convert/passjob.h"
+
 
 class RunDisplay {
 public:

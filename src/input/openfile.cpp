@@ -1,13 +1,9 @@
 #include "input/openfile.h"
 
-#include <filesystem>
-#include <system_error>
+#include <optional>
 #include <vector>
 
 #include "platform/charsets.h"
-#include "platform/filekind.h"
-#include "platform/filesys.h"
-#include "state/appstate.h"
 
 namespace {
 
@@ -25,33 +21,6 @@ std::optional<std::size_t> extensionStart(std::string_view title, const std::vec
     if (dot < starts[starts.size() - ExtensionCharacters])
         return std::nullopt;
     return dot;
-}
-
-// Whether anything (a file, a directory, a link) carries this name.
-bool nameExists(const std::string& name)
-{
-    std::error_code ignored;
-    return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
-}
-
-// The open dialog leaves the chosen file's directory current; the working
-// directory is taken from there.
-void enterDirectoryOf(const std::string& fileName)
-{
-    const std::size_t slash = fileName.rfind('/');
-    if (slash != std::string::npos)
-        platform::setCurrentDir(slash == 0 ? "/" : fileName.substr(0, slash));
-}
-
-void logChoice(const std::string& kind)
-{
-    const AppState& s = appState();
-    shell().setStatusLine(s.InFileName.str());
-    shell().addLogLine("Öffne_" + kind + "_Datei");
-    shell().addLogLine(s.InFileName.str());
-    if (s.RecForm == RecordForm::Variable)
-        shell().addLogLine("Suche längsten Satz!");
-    shell().grayLog();
 }
 
 } // namespace
@@ -76,37 +45,12 @@ std::string ConvertedFileName(std::string_view baseName)
     return std::string(baseName) + "c" + ".dat";
 }
 
-void DeriveOutputNames()
+OutputNames DeriveOutputNames(std::string_view fileTitle)
 {
-    AppState& s = appState();
-    s.BaseName = OutputBaseName(s.FileTitle.view());
-    s.OutFileName = ConvertedFileName(s.BaseName.view());
-    s.StructFileName = s.BaseName.str() + ".std";
-    s.SampleFileName = s.BaseName.str() + ".exp";
-}
-
-std::optional<std::string> TakeChosenFile(std::string chosenName)
-{
-    AppState& s = appState();
-    if (!chosenName.empty() && chosenName.find('.') == std::string::npos && !nameExists(chosenName))
-        chosenName += ".DAT";
-    // The state keeps 100 characters of a name; a longer one would be cut and
-    // then name another file, so it is refused as a whole.
-    if (chosenName.size() > decltype(s.InFileName)::capacity) {
-        ui().messageBox("Der Dateiname ist länger als 100 Zeichen!", "ERROR", platform::MsgIcon::Stop);
-        chosenName.clear();
-    }
-    std::optional<std::string> kind;
-    if (!chosenName.empty()) {
-        enterDirectoryOf(chosenName);
-        shell().setStatusLine({});
-        s.InFileName = chosenName;
-        s.FileTitle = platform::fileNamePart(s.InFileName.str());
-        ui().beep(platform::beep::Default);
-        logChoice(platform::KindOf(s.FileTitle.view()));
-        if (!s.InFileName.empty())
-            kind = platform::KindOf(s.FileTitle.view());
-    }
-    s.DiskFree = platform::diskFree();
-    return kind;
+    OutputNames names;
+    names.base = OutputBaseName(fileTitle);
+    names.converted = ConvertedFileName(names.base);
+    names.structure = names.base + ".std";
+    names.sample = names.base + ".exp";
+    return names;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The plain rules of the open command: what a chosen name becomes, the kind
-// of the file (platform::KindOf), the log lines that record the choice.
+// The plain rules of the open command: the names of a file's outputs; and the
+// window's open (inputfromstate.cpp): what a chosen name becomes, the kind of
+// the file (platform::KindOf), the log lines that record the choice.
 
 #include <optional>
 #include <string>
@@ -21,9 +22,17 @@ inline constexpr const char* OpenFilter =
 [[nodiscard]] std::string OutputBaseName(std::string_view fileTitle);
 // The converted data file's name for a base name: KUNDEN gives KUNDENc.dat.
 [[nodiscard]] std::string ConvertedFileName(std::string_view baseName);
-// The names of a data file's outputs, from its FileTitle: BaseName (as
-// above), the converted file OutFileName (BaseName + "c.dat"), the structure
-// file StructFileName (".std") and the sample file SampleFileName (".exp").
+// The names of a data file's outputs, from its title: the base name (as
+// above), the converted file (base + "c.dat"), the structure file (".std")
+// and the sample file (".exp").
+struct OutputNames {
+    std::string base;
+    std::string converted;
+    std::string structure;
+    std::string sample;
+};
+[[nodiscard]] OutputNames DeriveOutputNames(std::string_view fileTitle);
+// The same into BaseName, OutFileName, StructFileName and SampleFileName, from FileTitle.
 void DeriveOutputNames();
 
 // Takes the name chosen in the open dialog (empty when cancelled): ".DAT" is

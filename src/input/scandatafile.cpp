@@ -3,139 +3,113 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
+#include <vector>
 
-#include "state/appstate.h"
-#include "input/openfile.h"
+#include "platform/bytefile.h"
 #include "platform/bytesearch.h"
-#include "platform/charsets.h"
-#include "platform/filesys.h"
-#include "platform/numbers.h"
+#include "state/appstate.h"
 
 namespace {
 
 constexpr unsigned char LineFeed = 0x0A;
 // A record and its delimiter must fit the record buffers.
 constexpr std::int64_t LongestRecord = RecBufSize - 1;
-constexpr std::int32_t LongViewLimit = 255;
 
-// Record numbers are 32-bit in the state, and the number of the record after
-// a page or a run (one past the last record) must fit them too.
-constexpr std::int64_t MostRecords = std::numeric_limits<std::int32_t>::max() - 1;
-
-// Asks until the length fits the record buffers. Text that is not a number,
-// also the empty default of a cancelled box, throws ConvertError and so ends
-// the open command.
-std::int32_t askRecordLength()
+// Asks until the length fits the record buffers.
+std::int32_t askRecordLength(ScanObserver& observer)
 {
     for (;;) {
-        const std::int32_t length = platform::strToInt(ui().inputBox("InputBox", "Satz_Länge:", ""));
+        const std::int32_t length = observer.recordLength();
         if (length >= 1 && length <= RecBufSize)
             return length;
-        ui().beep(platform::beep::CriticalStop);
-        ui().messageBox("Satzlänge muss zwischen 1 und 2010 liegen!", "ERROR", platform::MsgIcon::Stop);
+        observer.report(ScanEvent::LengthOutOfRange);
     }
 }
 
 // Reads the first block and takes the record length from its first line end,
 // or from the person when there is none.
-void measureFirstLineEnd(AppState& s)
+void measureFirstLineEnd(platform::ByteFile& file, FileLayout& layout, ScanObserver& observer)
 {
-    s.RecBuf.fill(0);
-    const std::size_t got = s.DataFile.read(s.RecBuf.data(), RecBufSize);
-    const std::int32_t lineLength = FirstLineEndLength({s.RecBuf.data(), got});
-    if (lineLength > 0) {
-        s.FilePos = lineLength - 1;
-    } else {
-        s.FilePos = RecBufSize;
-        if (s.RecForm == RecordForm::Fix) {
-            ui().messageBox("Kein CR/LF ($0D$0A) oder Satzlänge>2010!", "ERROR", platform::MsgIcon::Stop);
-            s.RecLen = askRecordLength();
-            s.RecEnd = RecordEnd::No;
-        } else if (s.RecForm == RecordForm::Variable) {
-            s.RecLen = 2;
-            s.RecEnd = RecordEnd::No;
-        }
+    std::vector<unsigned char> first(RecBufSize);
+    const std::size_t got = file.read(first.data(), first.size());
+    const std::int32_t lineLength = FirstLineEndLength({first.data(), got});
+    if (lineLength == 0 && layout.recForm == RecordForm::Fix) {
+        observer.report(ScanEvent::NoLineEnd);
+        layout.recLen = askRecordLength(observer);
+        layout.recEnd = RecordEnd::No;
+    } else if (lineLength == 0) {
+        layout.recLen = 2;
+        layout.recEnd = RecordEnd::No;
     }
-    if (s.RecEnd == RecordEnd::Yes) {
-        s.RecDelim = std::string(1, static_cast<char>(LineFeed));
-        s.RecLen = static_cast<std::int32_t>(s.FilePos + 1);
+    if (layout.recEnd == RecordEnd::Yes) {
+        layout.recDelim = LineFeed;
+        layout.recLen = lineLength;
     }
-    if (s.RecEnd == RecordEnd::No && s.RecLen == 0)
-        s.RecLen = askRecordLength();
+    if (layout.recEnd == RecordEnd::No && layout.recLen == 0)
+        layout.recLen = askRecordLength(observer);
 }
 
 // Walks the file record by record, each one looked for in the RecBufSize
 // bytes from its start, as one read of the record buffer there gives them.
-platform::WalkFigures walkRecords(AppState& s)
+platform::WalkFigures walkRecords(platform::ByteFile& file, FileLayout& layout)
 {
     platform::WalkSettings settings;
-    settings.delimiter = s.RecDelim.firstByte();
+    settings.delimiter = layout.recDelim;
     settings.window = RecBufSize;
-    platform::RecordWalker walker(platform::fileSource(s.DataFile), 0, s.FileSize, settings);
+    platform::RecordWalker walker(platform::fileSource(file), 0, layout.fileSize, settings);
     // A CR before the LF is the line end's, not the record's.
     const platform::WalkFigures walk = walker.measure(LongestRecord, settings.delimiter == LineFeed);
     // The file has shrunk since it was opened: the walk ended at its real end.
     if (!walk.tooLong && walker.endedEarly())
-        s.FileSize = walker.position();
+        layout.fileSize = walker.position();
     return walk;
 }
 
-// Measures the longest record. RecLen becomes it plus one, the least being
-// the length taken before; ReadWindow and FixedWidth are what reading and
-// writing the records whole take. Returns the number of records measured.
-std::int64_t measureLongestRecord(AppState& s)
+// Measures the longest record. recLen becomes it plus one, the least being
+// the length taken before; readWindow and fixedWidth are what reading and
+// writing the records whole take.
+void measureLongestRecord(platform::ByteFile& file, FileLayout& layout, ScanObserver& observer)
 {
-    if (s.StructOpen == 1) {
-        ui().beep(platform::beep::Default);
-        s.StructOpen = 0;  // a structure found before no longer applies
-    }
-    s.FieldWidths.fill(0);
-    s.FilePos = 0;
-    s.DataFile.seek(0);
-    ui().beep(platform::beep::Exclamation);
-
-    const platform::WalkFigures walk = walkRecords(s);
-    if (walk.tooLong) {
-        ui().beep(platform::beep::CriticalStop);
-        ui().messageBox("Satzlänge > 2010 gefunden!", "Error ", platform::MsgIcon::Stop);
-    }
+    file.seek(0);
+    observer.report(ScanEvent::WalkStarts);
+    const platform::WalkFigures walk = walkRecords(file, layout);
+    layout.tooLong = walk.tooLong;
+    if (walk.tooLong)
+        observer.report(ScanEvent::RecordTooLong);
     // Room for the delimiter; a length taken before the walk (the first line's,
     // or a typed one) may already fill the buffers, the records never do.
-    const std::size_t longest = std::max(walk.longest, static_cast<std::size_t>(std::max(s.RecLen, 0)));
-    s.RecLen = static_cast<std::int32_t>(std::min<std::size_t>(longest + 1, RecBufSize));
-    s.ReadWindow = static_cast<std::int32_t>(walk.longestDelimited);
-    s.FixedWidth = static_cast<std::int32_t>(walk.longestWithoutCr + 2);
-    s.FilePos = 0;
-    s.DataFile.seek(0);
-    return walk.records;
+    const std::size_t longest = std::max(walk.longest, static_cast<std::size_t>(std::max(layout.recLen, 0)));
+    layout.longest = walk.longest;
+    layout.recLen = static_cast<std::int32_t>(std::min<std::size_t>(longest + 1, RecBufSize));
+    layout.readWindow = static_cast<std::int32_t>(walk.longestDelimited);
+    layout.fixedWidth = static_cast<std::int32_t>(walk.longestWithoutCr + 2);
+    layout.records = walk.records;
+    file.seek(0);
 }
 
 // Make-fixed shapes variable records only. A fixed file is still walked, which
 // forgets a structure found before and finds a file that has shrunk, but its
 // records keep the length they have: a window one byte longer, or one taken
 // from a delimiter, would read them across each other.
-void keepFixedRecords(AppState& s)
+void keepFixedRecords(platform::ByteFile& file, FileLayout& layout, ScanObserver& observer)
 {
-    const std::int32_t length = s.RecLen;
-    measureLongestRecord(s);
-    s.RecLen = length;
-    s.ReadWindow = length;
-    s.FixedWidth = 0;
-}
-
-// RecCount from the records measured. More than the state can number are
-// said once; the count then stops at the last record that can be numbered,
-// so that everything shown or converted stays within it.
-void takeRecordCount(AppState& s, std::int64_t records)
-{
-    s.RecCount = static_cast<std::int32_t>(std::min(records, MostRecords));
-    if (records > MostRecords)
-        ui().messageDialog(TooManyRecordsText(), platform::MsgDlgType::Warning, platform::MsgButtons::Ok);
+    const std::int32_t length = layout.recLen;
+    measureLongestRecord(file, layout, observer);
+    layout.recLen = length;
+    layout.readWindow = length;
+    layout.fixedWidth = 0;
+    layout.longest = 0;
+    layout.tooLong = false;
+    layout.records = FixedRecordCount(layout.fileSize, length);
 }
 
 } // namespace
+
+std::int32_t FileLayout::numberedRecords() const
+{
+    return static_cast<std::int32_t>(std::min(records, MostNumberedRecords));
+}
 
 std::int32_t FirstLineEndLength(std::span<const unsigned char> first)
 {
@@ -153,66 +127,30 @@ std::int64_t FixedRecordCount(std::int64_t size, std::int32_t length)
 
 std::string TooManyRecordsText()
 {
-    return "Die Datei hat mehr als " + std::to_string(MostRecords) + " Sätze. Nur die ersten " +
-           std::to_string(MostRecords) + " werden gezeigt und konvertiert.";
+    return "Die Datei hat mehr als " + std::to_string(MostNumberedRecords) + " Sätze. Nur die ersten " +
+           std::to_string(MostNumberedRecords) + " werden gezeigt und konvertiert.";
 }
 
-std::int64_t ScanDataFile()
+FileLayout ScanDataFile(platform::ByteFile& file, const ScanChoice& choice, ScanObserver& observer)
 {
-    AppState& s = appState();
-    if (s.DataOpen == 1) {
-        s.DataFile.close();
-        s.DataOpen = 0;
-    }
-    s.WorkDir = platform::currentDir();
-    s.FilePos = 0;
-    s.RecLen = 0;
-    s.ReadWindow = 0;
-    s.FixedWidth = 0;
-    s.RecCount = 0;
-    s.RecNo = 1;
+    FileLayout layout;
+    layout.recForm = choice.recForm;
+    layout.recEnd = choice.recEnd;
+    layout.recDelim = choice.recDelim;
+    layout.fileSize = file.size();
+    file.seek(0);
 
-    s.DataFileName = s.InFileName;
-    s.DataFile.open(s.DataFileName.str());
-    s.DataOpen = 1;
-    s.FileSize = s.DataFile.size();
-    s.FilePos = 0;
-    s.DataFile.seek(0);
-
-    measureFirstLineEnd(s);
-    std::int64_t records = FixedRecordCount(s.FileSize, s.RecLen);
+    measureFirstLineEnd(file, layout, observer);
+    layout.records = FixedRecordCount(layout.fileSize, layout.recLen);
     // Fixed records are read in windows of their length and written as they are.
-    s.ReadWindow = s.RecLen;
-    s.FixedWidth = 0;
-    if (s.RecForm == RecordForm::Variable) {
-        records = measureLongestRecord(s);
-    } else if (s.MakeFix != 0) {
-        keepFixedRecords(s);
-        records = FixedRecordCount(s.FileSize, s.RecLen);
-    }
-    takeRecordCount(s, records);
-
-    const std::int32_t limit = s.RecLen >= LongViewLimit ? 10 : 15;
-    s.ViewLines = static_cast<std::int16_t>(std::min(s.RecCount, limit));
-    s.RecBuf.fill(0);
-    s.RecBuf2.fill(0);
-
-    DeriveOutputNames();
-
-    s.WorkDir = platform::currentDir();
-    s.FilePos = 0;
-    s.DataFile.seek(0);
-    return records;
-}
-
-void RaiseRecordLength(std::int32_t length)
-{
-    AppState& s = appState();
-    const std::int32_t added = std::max(length - s.RecLen, 0);
-    s.RecLen += added;
-    // Unmeasured (0) stays unmeasured: the pass then takes its own measure.
-    if (s.ReadWindow > 0)
-        s.ReadWindow = std::min(s.ReadWindow + added, RecBufSize);
-    if (s.FixedWidth > 0)
-        s.FixedWidth += added;
+    layout.readWindow = layout.recLen;
+    layout.fixedWidth = 0;
+    if (layout.recForm == RecordForm::Variable)
+        measureLongestRecord(file, layout, observer);
+    else if (choice.makeFix)
+        keepFixedRecords(file, layout, observer);
+    if (layout.records > MostNumberedRecords)
+        observer.report(ScanEvent::TooManyRecords);
+    file.seek(0);
+    return layout;
 }

@@ -1,8 +1,5 @@
 #include "options/inserttext.h"
 
-#include <algorithm>
-
-#include "state/appstate.h"
 #include "codetables/codetables.h"
 #include "platform/charsets.h"
 
@@ -14,14 +11,6 @@ constexpr std::size_t RecordEndRoom = 3;
 std::string positionRange(std::int64_t from, std::int64_t to)
 {
     return "Position: " + std::to_string(from) + " bis " + std::to_string(to);
-}
-
-void storeInsText(AppState& s, std::string_view text)
-{
-    s.InsText.fill(0);
-    const std::size_t count = std::min(text.size(), s.InsText.size() - 1);
-    std::copy_n(text.begin(), count, s.InsText.begin());
-    s.InsPos = static_cast<std::int16_t>(count);
 }
 
 } // namespace
@@ -43,30 +32,13 @@ bool InsertTextFits(std::int32_t recLen, std::size_t textLength)
     return recLen >= 0 && static_cast<std::size_t>(recLen) + textLength + RecordEndRoom <= RecBufSize;
 }
 
-bool AskInsText()
+std::string InsertTextInFileSet(std::string_view ansiText, CharacterSet recType, const CodeTable* ansiToEbcdic)
 {
-    AppState& s = appState();
-    s.InsInput = platform::utf8ToAnsi(ui().inputBox("InputBox", "Welchen String wollen Sie einfügen? :", ""));
-    if (!InsertTextFits(s.RecLen, s.InsInput.size())) {
-        storeInsText(s, {});
-        ui().beep(platform::beep::CriticalStop);
-        ui().messageBox("Einfügetext zu lang! Satzlänge " + std::to_string(s.RecLen) + " + Text " +
-                            std::to_string(s.InsInput.size()) + " + 3 > " + std::to_string(RecBufSize) +
-                            " Bytes.",
-                        "ERROR", platform::MsgIcon::Stop);
-        return false;
-    }
-    storeInsText(s, s.InsInput.view());
-
-    const std::string position = InsertPositionText(s.InsMode, s.RecEnd, s.RecLen, s.InsPos);
-    if (!position.empty()) {
-        ui().beep(platform::beep::Exclamation);
-        ui().messageDialog(position, platform::MsgDlgType::Information, platform::MsgButtons::Ok);
-    }
-
-    if (s.RecType == CharacterSet::Ascii)
-        platform::ansiToOem(reinterpret_cast<unsigned char*>(s.InsText.data()), static_cast<std::size_t>(s.InsPos));
-    if (s.RecType == CharacterSet::Ebcdic)
-        TranslateInsertText();
-    return true;
+    std::string text(ansiText);
+    auto* bytes = reinterpret_cast<unsigned char*>(text.data());
+    if (recType == CharacterSet::Ascii)
+        platform::ansiToOem(bytes, text.size());
+    else if (recType == CharacterSet::Ebcdic && ansiToEbcdic)
+        TranslateBytes(bytes, text.size(), *ansiToEbcdic, bytes);
+    return text;
 }

@@ -1,6 +1,7 @@
 #include "platform/filesys.h"
 
 #include "platform/errors.h"
+#include "platform/linewriter.h"
 
 #include <cerrno>
 #include <charconv>
@@ -54,18 +55,7 @@ int openRetrying(const std::string& path, int flags, mode_t mode = 0)
 // Writes all bytes or returns the errno of the failure (0 on success).
 int writeAll(int fd, std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return ENOSPC;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
+    return writeAllBytes(fd, bytes.data(), bytes.size());
 }
 
 std::string homeDir()

@@ -1,6 +1,7 @@
 #include "platform/linewriter.h"
 
 #include "platform/errors.h"
+#include "platform/stopping.h"
 
 #include <cerrno>
 
@@ -15,21 +16,39 @@ constexpr std::size_t bufferCapacity = std::size_t{64} << 10;
 
 void writeFully(int fd, const char* bytes, std::size_t count, const std::string& name)
 {
-    while (count > 0) {
-        const ssize_t n = ::write(fd, bytes, count);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw IoError(name, errno);
-        }
-        if (n == 0)
-            throw IoError(name, ENOSPC);
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
+    if (const int error = writeAllBytes(fd, bytes, count); error != 0)
+        throw IoError(name, error);
 }
 
 } // namespace
+
+int writeAllBytes(int fd, const void* bytes, std::size_t count) noexcept
+{
+    const auto* next = static_cast<const char*>(bytes);
+    while (count > 0) {
+        ssize_t n = 0;
+        int error = 0;
+        {
+            // A pipe whose reader has stalled holds the write until a stop ends it.
+            const WaitingCall waiting;
+            n = ::write(fd, next, count);
+            error = errno;
+        }
+        if (n < 0) {
+            if (error == EINTR && !stopRequested())
+                continue;
+            return error;
+        }
+        if (n == 0)
+            return ENOSPC;
+        next += n;
+        count -= static_cast<std::size_t>(n);
+        // A signal cuts a pipe's write short once part of it is written.
+        if (count > 0 && stopRequested())
+            return EINTR;
+    }
+    return 0;
+}
 
 LineWriter::~LineWriter()
 {

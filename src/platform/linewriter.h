@@ -1,12 +1,18 @@
 #pragma once
 // A buffered output file: text lines end in CR LF; raw bytes can be written too.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
+
+// Writes all count bytes to fd, again after a short write or a signal;
+// returns 0 or the errno of the failure. A stop ends a write that waits
+// (EINTR), and one cut short by it.
+[[nodiscard]] int writeAllBytes(int fd, const void* bytes, std::size_t count) noexcept;
 
 class LineWriter {
 public:

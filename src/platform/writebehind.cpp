@@ -1,8 +1,13 @@
 #include "platform/writebehind.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
+
+#include "platform/errors.h"
+#include "platform/stopping.h"
 
 namespace platform {
 
@@ -13,6 +18,37 @@ void WriteBehind::start(Write write)
     m_failure = nullptr;
     m_closing = false;
     m_drop = false;
+    m_ended = false;
+}
+
+void WriteBehind::startThread()
+{
+    try {
+        m_thread = std::thread([this] { writeAll(); });
+    } catch (const std::system_error& error) {
+        // Nothing is written: the output fails as any write does, with the cause.
+        throw IoError({}, "Kein Thread zum Schreiben zu starten (" + errnoText(error.code().value()) + ")");
+    }
+}
+
+template <class Done>
+void WriteBehind::waitUntil(std::unique_lock<std::mutex>& lock, Done done)
+{
+    // The writer may have been about to begin a write to a stalled reader
+    // when a stop came: it is told again until it has seen it.
+    constexpr auto Again = std::chrono::milliseconds(50);
+    while (!m_changed.wait_for(lock, Again, done))
+        if (stopRequested())
+            wakeWaitingCalls();
+}
+
+void WriteBehind::endThread()
+{
+    {
+        std::unique_lock lock(m_mutex);
+        waitUntil(lock, [&] { return m_ended; });
+    }
+    m_thread.join();
 }
 
 void WriteBehind::writeAll()
@@ -24,8 +60,11 @@ void WriteBehind::writeAll()
             m_changed.wait(lock, [&] { return m_closing || !m_pending.empty(); });
             if (m_drop || m_failure || m_pending.empty()) {
                 dropPending();
-                if (m_closing)
+                if (m_closing) {
+                    m_ended = true;
+                    m_changed.notify_all();
                     return;
+                }
                 continue;
             }
             // The caller only adds at the back, which leaves the front in place.
@@ -65,8 +104,8 @@ WriteBehind::Buffer WriteBehind::exchange(Buffer full, std::size_t count, std::s
         // The thread comes with the first buffer: a file smaller than one
         // buffer is written by its owner alone.
         if (!running())
-            m_thread = std::thread([this] { writeAll(); });
-        m_changed.wait(lock, [&] { return m_pending.size() < m_depth || m_failure; });
+            startThread();
+        waitUntil(lock, [&] { return m_pending.size() < m_depth || m_failure; });
         if (m_failure) {
             m_spare.push_back(std::move(full));
             std::rethrow_exception(m_failure);
@@ -100,7 +139,7 @@ void WriteBehind::drain()
         m_closing = true;
     }
     m_changed.notify_all();
-    m_thread.join();
+    endThread();
     m_write = nullptr;
     if (m_failure)
         std::rethrow_exception(std::exchange(m_failure, nullptr));
@@ -118,7 +157,7 @@ void WriteBehind::cancel() noexcept
         m_drop = true;
     }
     m_changed.notify_all();
-    m_thread.join();
+    endThread();
     m_write = nullptr;
     m_failure = nullptr;
 }

@@ -63,6 +63,7 @@ public:
     // Hands the first count bytes of full over (none when count is 0) and
     // returns an empty buffer of at least capacity bytes: one written
     // already, or a new one. Waits while depth buffers are on their way.
+    // Throws IoError when the thread cannot be started: nothing is written.
     [[nodiscard]] Buffer exchange(Buffer full, std::size_t count, std::size_t capacity);
     // Waits until everything handed over is written and ends the thread;
     // throws the first failure. Nothing more is written after it.
@@ -79,6 +80,13 @@ private:
     };
 
     void writeAll();
+    // Throws IoError (no file named) when the system has no thread to give.
+    void startThread();
+    // Waits with the lock held until done() holds.
+    template <class Done>
+    void waitUntil(std::unique_lock<std::mutex>& lock, Done done);
+    // Waits for the thread's end (closing is set) and joins it.
+    void endThread();
     // With the lock held: the buffers handed over go back unwritten.
     void dropPending();
 
@@ -90,6 +98,7 @@ private:
     std::vector<Buffer> m_spare;    // written, to be filled again
     bool m_closing = false;  // the thread ends when nothing is left
     bool m_drop = false;     // ... and writes nothing more
+    bool m_ended = false;    // the thread has left its loop
     std::exception_ptr m_failure;
     std::thread m_thread;
 };

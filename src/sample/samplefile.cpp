@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "codetables/codetables.h"
+#include "codetables/codetablesfromstate.h"
 #include "platform/charsets.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"

@@ -13,6 +13,7 @@
 
 #include "state/appstate.h"
 #include "codetables/codetables.h"
+#include "codetables/codetablesfromstate.h"
 #include "platform/bytesearch.h"
 #include "platform/charsets.h"
 #include "platform/filesys.h"

@@ -1,33 +1,30 @@
 #include "viewers/fileinfo.h"
 
-#include "state/appstate.h"
-
 namespace {
 
 constexpr unsigned char CarriageReturn = 0x0D;
 
 // Whether the first record's line feed follows a carriage return. The viewer
 // keeps its place in the file, so the position is put back.
-bool endsWithCrLf(AppState& s)
+bool endsWithCrLf(platform::ByteFile* file, std::int32_t recLen)
 {
-    if (s.DataOpen != 1 || !s.DataFile.isOpen())
+    if (!file || !file->isOpen())
         return true;
-    if (s.RecLen < 2)
+    if (recLen < 2)
         return false;
-    const std::int64_t position = s.DataFile.position();
+    const std::int64_t position = file->position();
     unsigned char beforeLineFeed = 0;
-    s.DataFile.seek(s.RecLen - 2);
-    const std::size_t got = s.DataFile.read(&beforeLineFeed, 1);
-    s.DataFile.seek(position);
+    file->seek(recLen - 2);
+    const std::size_t got = file->read(&beforeLineFeed, 1);
+    file->seek(position);
     return got == 1 && beforeLineFeed == CarriageReturn;
 }
 
 } // namespace
 
-std::int32_t InfoRecordLength()
+std::int32_t InfoRecordLength(RecordForm form, RecordEnd end, std::int32_t recLen, platform::ByteFile* dataFile)
 {
-    AppState& s = appState();
-    if (s.RecEnd != RecordEnd::Yes || s.RecForm != RecordForm::Fix)
-        return s.RecLen;
-    return s.RecLen - (endsWithCrLf(s) ? 2 : 1);
+    if (end != RecordEnd::Yes || form != RecordForm::Fix)
+        return recLen;
+    return recLen - (endsWithCrLf(dataFile, recLen) ? 2 : 1);
 }

@@ -3,15 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "state/appstate.h"
-
-void InstallHexLogTemplate()
+void InstallHexLogTemplate(const std::string& startDir, const std::string& winDir)
 {
-    const AppState& s = appState();
-    const std::filesystem::path source = std::filesystem::path(s.StartDir) / HexLogTemplateName;
-    const std::filesystem::path target = std::filesystem::path(s.WinDir) / HexLogTemplateName;
+    const std::filesystem::path source = std::filesystem::path(startDir) / HexLogTemplateName;
+    const std::filesystem::path target = std::filesystem::path(winDir) / HexLogTemplateName;
     std::error_code ignored;
-    if (s.StartDir.empty() || s.WinDir.empty() || std::filesystem::exists(target, ignored))
+    if (startDir.empty() || winDir.empty() || std::filesystem::exists(target, ignored))
         return;
     std::filesystem::copy_file(source, target, std::filesystem::copy_options::skip_existing, ignored);
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "state/appstate.h"
-#include "viewers/viewrecord.h"
 
 namespace {
 
@@ -14,23 +12,6 @@ std::string upToZero(const char* text, std::size_t capacity)
 {
     const void* zero = std::memchr(text, 0, capacity);
     return {text, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : capacity};
-}
-
-// Takes the window at RulerOffset; near the buffer's end it stops there.
-std::string takeWindow(AppState& s, std::int32_t offset)
-{
-    // The record as the viewer read it, which after a structure scan may be
-    // longer than RecLen.
-    if (offset > static_cast<std::int64_t>(ViewRecordLength()) || offset < 0)
-        offset = 0;
-    s.RulerOffset = static_cast<std::int16_t>(offset);
-    s.RulerWindow.fill(0);
-    const auto start = static_cast<std::size_t>(offset);
-    if (start < s.RecBuf2.size()) {
-        const std::size_t count = std::min(WindowLength, s.RecBuf2.size() - start);
-        std::memcpy(s.RulerWindow.data(), s.RecBuf2.data() + start, count);
-    }
-    return upToZero(s.RulerWindow.data(), WindowLength);
 }
 
 } // namespace
@@ -44,21 +25,23 @@ RulerThumb RulerScroll(RulerRequest request, int p, std::int32_t rulerOffset)
     return {p + rulerOffset, std::clamp(p, RulerFirst, RulerLast)};
 }
 
-std::string RulerStart()
+std::string RulerRecordText(const RecordBuffer& shown)
 {
-    AppState& s = appState();
-    s.RulerOffset = 0;
-    return upToZero(reinterpret_cast<const char*>(s.RecBuf2.data()), s.RecBuf2.size());
+    return upToZero(reinterpret_cast<const char*>(shown.data()), shown.size());
 }
 
-std::string RulerMoveRight()
+std::string RulerMoveTo(const RecordBuffer& shown, std::size_t recordLength, std::int32_t offset, RulerPlace& ruler)
 {
-    AppState& s = appState();
-    return takeWindow(s, std::int32_t{s.RulerOffset} + RulerStride);
-}
-
-std::string RulerMoveLeft()
-{
-    AppState& s = appState();
-    return takeWindow(s, std::int32_t{s.RulerOffset} - RulerStride);
+    // The record as the viewer read it, which after a structure scan may be
+    // longer than RecLen.
+    if (offset > static_cast<std::int64_t>(recordLength) || offset < 0)
+        offset = 0;
+    ruler.offset = static_cast<std::int16_t>(offset);
+    ruler.window.fill(0);
+    const auto start = static_cast<std::size_t>(offset);
+    if (start < shown.size()) {
+        const std::size_t count = std::min(WindowLength, shown.size() - start);
+        std::memcpy(ruler.window.data(), shown.data() + start, count);
+    }
+    return upToZero(ruler.window.data(), WindowLength);
 }

@@ -1,10 +1,15 @@
 #pragma once
 // The position ruler's plain part: the 51-character window it moves along the
-// record the viewer showed last (RecBuf2), and what its scroll bar and label
-// show. The ruler window only displays what these return.
+// record the viewer showed last, and what its scroll bar and label show. The
+// ruler window only displays what these return; viewersfromstate.h moves it
+// along RecBuf2.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "state/appstate.h"
 
 // The scroll bar's positions.
 constexpr int RulerFirst = 1;
@@ -24,11 +29,18 @@ struct RulerThumb {
 // page steps reach further, and the label counts from the window's start.
 [[nodiscard]] RulerThumb RulerScroll(RulerRequest request, int p, std::int32_t rulerOffset);
 
-// Activation: the window starts over at column 0; returns the whole record
-// text (RecBuf2 up to its first zero byte).
-[[nodiscard]] std::string RulerStart();
-// The speed buttons: move RulerOffset by 50 and return the new window's text
-// (RulerWindow up to its first zero byte). Past the record's end, or before
-// its start, the window starts over at 0.
-[[nodiscard]] std::string RulerMoveRight();
-[[nodiscard]] std::string RulerMoveLeft();
+// The ruler's place: where its window starts in the record and the
+// window's characters, zero after the record's end.
+struct RulerPlace {
+    std::int16_t offset = 0;
+    std::array<char, 52> window{};
+};
+
+// The whole record text the viewer showed: shown up to its first zero byte.
+[[nodiscard]] std::string RulerRecordText(const RecordBuffer& shown);
+
+// Moves the window to offset of shown, a record the viewer read as
+// recordLength bytes, and returns its text (up to its first zero byte). Past
+// the record's end, or before its start, the window starts over at 0.
+[[nodiscard]] std::string RulerMoveTo(const RecordBuffer& shown, std::size_t recordLength, std::int32_t offset,
+                                      RulerPlace& ruler);

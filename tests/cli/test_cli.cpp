@@ -17,6 +17,7 @@
 #include "cli/terminal.h"
 #include "clirun.h"
 #include "codetables/codetables.h"
+#include "codetables/codetablesfromstate.h"
 #include "state/appstate.h"
 #include "platform/filesys.h"
 #include "support/tempdir.h"

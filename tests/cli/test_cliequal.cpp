@@ -10,7 +10,9 @@
 #include "../dbase/dbfbuilder.h"
 #include "clirun.h"
 #include "codetables/codetables.h"
+#include "codetables/codetablesfromstate.h"
 #include "options/inserttext.h"
+#include "options/optionsfromstate.h"
 #include "state/appstate.h"
 #include "support/tempdir.h"
 

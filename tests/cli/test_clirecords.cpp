@@ -10,6 +10,7 @@
 
 #include "clirun.h"
 #include "codetables/codetables.h"
+#include "codetables/codetablesfromstate.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "support/tempdir.h"

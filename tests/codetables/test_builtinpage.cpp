@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "codetables/codetables.h"
+#include "codetables/codetablesfromstate.h"
 #include "platform/codepages.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"

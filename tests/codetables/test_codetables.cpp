@@ -8,6 +8,7 @@
 
 #include "state/appstate.h"
 #include "codetables/codetables.h"
+#include "codetables/codetablesfromstate.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"

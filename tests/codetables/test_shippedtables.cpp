@@ -11,6 +11,7 @@
 
 #include "state/appstate.h"
 #include "codetables/codetables.h"
+#include "codetables/codetablesfromstate.h"
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"

@@ -18,6 +18,7 @@
 #include "delimiter/forms/tdeliform.h"
 #include "options/forms/toptionform.h"
 #include "options/inserttext.h"
+#include "options/optionsfromstate.h"
 #include "platform/charsets.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"

@@ -22,6 +22,7 @@
 #include "viewers/forms/tfiform.h"
 #include "viewers/forms/tlogform.h"
 #include "viewers/hexlogtemplate.h"
+#include "viewers/viewersfromstate.h"
 #include "support/tokens.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "support/scripteddialogs.h"
 #include "viewers/forms/tposform.h"
 #include "viewers/ruler.h"
+#include "viewers/viewersfromstate.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/numbers.h"
 #include "state/appstate.h"
 #include "support/tempdir.h"
-#include "viewers/viewrecord.h"
+#include "viewers/viewersfromstate.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/errors.h"
 #include "platform/filesys.h"
 #include "support/datafiletest.h"
-#include "viewers/viewrecord.h"
+#include "viewers/viewersfromstate.h"
 #include "support/tokens.h"
 
 namespace {

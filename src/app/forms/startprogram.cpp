@@ -15,6 +15,7 @@
 #include "presentation/forms/tzdaboutbox.h"
 #include "viewers/forms/tlogform.h"
 #include "viewers/hexlogtemplate.h"
+#include "viewers/viewersfromstate.h"
 #include "toolkit/application.h"
 #include "toolkit/qtdialogservice.h"
 

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "codetables/codetables.h"
+#include "codetables/codetablesfromstate.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/radiomnemonics.h"
 

@@ -9,6 +9,7 @@
 
 #include "state/appstate.h"
 #include "codetables/codetables.h"
+#include "codetables/codetablesfromstate.h"
 #include "delimiter/forms/tdeliform.h"
 #include "toolkit/dialogservice.h"
 #include "toolkit/dispatch.h"

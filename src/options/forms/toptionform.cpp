@@ -17,9 +17,11 @@
 
 #include "state/appstate.h"
 #include "codetables/codetables.h"
+#include "codetables/codetablesfromstate.h"
 #include "dbase/dbasetable.h"
 #include "delimiter/forms/tdeliform.h"
 #include "options/inserttext.h"
+#include "options/optionsfromstate.h"
 #include "options/optionrules.h"
 #include "platform/charsets.h"
 #include "platform/numbers.h"

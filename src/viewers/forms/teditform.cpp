@@ -28,7 +28,7 @@
 #include "toolkit/recordtext.h"
 #include "viewers/forms/tfiform.h"
 #include "viewers/forms/tposform.h"
-#include "viewers/viewrecord.h"
+#include "viewers/viewersfromstate.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "toolkit/fonts.h"
 #include "toolkit/printing.h"
 #include "toolkit/texts.h"
-#include "viewers/fileinfo.h"
+#include "viewers/viewersfromstate.h"
 
 namespace {
 

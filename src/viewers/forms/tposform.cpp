@@ -13,6 +13,7 @@
 #include "toolkit/fonts.h"
 #include "toolkit/recordtext.h"
 #include "viewers/ruler.h"
+#include "viewers/viewersfromstate.h"
 
 namespace {
 
