@@ -1,16 +1,17 @@
 #pragma once
 // The person at the terminal: messages go to standard error, each after the
-// input's name, and the command line's own answers stand in for the window's
-// input boxes.
+// input's name; the questions of a pass are the TerminalObserver's, and it
+// shows one progress line on standard error when that is a terminal.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "convert/passjob.h"
+#include "platform/bytefile.h"
 #include "platform/ui.h"
 #include "state/shell.h"
 
@@ -22,11 +23,6 @@ void WatchInterruptions();
 [[nodiscard]] int InterruptedStatus();
 // A process that runs many conversions (the Python module) starts each one unstopped.
 void ClearInterruption();
-// Conversions in processes of their own get every signal this process gets.
-void ForwardInterruptionsTo(int processId);
-void StopForwardingTo(int processId);
-// In a new process: the processes of its parent are not its own.
-void ForgetForwarding();
 
 // A reader of standard output that has gone (a closed pipe: `| head`) stops
 // the run as a signal does: its write fails with EPIPE instead of killing the
@@ -38,13 +34,12 @@ constexpr int ClosedPipeStatus = 128 + 13;
 
 class TerminalScreen : public platform::UserInterface, public MainShell {
 public:
-    explicit TerminalScreen(std::string inputName) : m_inputName(std::move(inputName)) {}
+    // messages: where the lines go (a job's own until its turn to be written).
+    explicit TerminalScreen(std::string inputName, std::ostream& messages = std::cerr)
+        : m_inputName(std::move(inputName)), m_messages(&messages)
+    {
+    }
 
-    // The answer to the input box with this prompt.
-    void answer(const std::string& prompt, const std::string& text) { m_answers[prompt] = text; }
-    // A message the command line has answered already (the length given for
-    // records without line end): shown in the window, here neither said nor a failure.
-    void expect(const std::string& text) { m_expected.push_back(text); }
     // A message of the converter's own, said as the window's are.
     void say(const std::string& text) const;
 
@@ -74,8 +69,7 @@ public:
 
 private:
     std::string m_inputName;
-    std::map<std::string, std::string> m_answers;
-    std::vector<std::string> m_expected;
+    std::ostream* m_messages;
     bool m_failed = false;
 };
 

@@ -13,6 +13,7 @@
 #include "convert/runstate.h"
 #include "convert/selection.h"
 #include "convert/shaping.h"
+#include "dbase/dbasetable.h"
 #include "options/optionrules.h"
 #include "platform/charsets.h"
 #include "platform/errors.h"
@@ -179,8 +180,8 @@ bool ConversionMayStart(PassObserver& observer)
     }
     // A table is estimated from its own figures; RecCount and RecLen belong to
     // the last data file, which may be long gone or far larger.
-    s.OutSize = s.DbfOpen == 1 ? EstimateOutSize(s.DbfTable.RecordCount, s.DbfTable.RecordLength)
-                               : EstimateOutSize(s.RecCount, s.RecLen);
+    s.OutSize = s.DbfOpen == 1 && s.DbfTable ? EstimateOutSize(s.DbfTable->RecordCount, s.DbfTable->RecordLength)
+                                             : EstimateOutSize(s.RecCount, s.RecLen);
     if (s.OutSize > s.DiskFree) {
         Report(EventKind::NoDiskSpace, observer);
         return false;
@@ -258,10 +259,10 @@ bool reported(const PassResult& result, EventKind kind)
                        [kind](const Event& event) { return event.kind == kind; });
 }
 
-ConversionSettings dbaseSettingsFromState(const AppState& s, const DbasePassExtras& extras)
+ConversionSettings dbaseSettingsFromState(const AppState& s, const dbase::Table& table, const DbasePassExtras& extras)
 {
     ConversionSettings c;
-    c.inputName = s.DbfTable.Name.str();
+    c.inputName = table.Name;
     c.outFileName = s.DbfOutFileName.str();
     c.recForm = s.RecForm;
     c.makeFix = s.MakeFix != 0;
@@ -284,14 +285,14 @@ ConversionSettings dbaseSettingsFromState(const AppState& s, const DbasePassExtr
 
 } // namespace
 
-PassResult RunDbasePassFromState(PassObserver& observer, const DbasePassExtras& extras)
+PassResult RunDbasePassFromState(dbase::Table& table, PassObserver& observer, const DbasePassExtras& extras)
 {
     AppState& s = appState();
-    const ConversionSettings settings = dbaseSettingsFromState(s, extras);
+    const ConversionSettings settings = dbaseSettingsFromState(s, table, extras);
     if (settings.insertion.on())
         s.InsLen = static_cast<std::int16_t>(settings.insertion.text.size());
     OutputTarget target = OutputTarget::File(settings.outFileName);
-    PassResult result = RunDbasePass(settings, s.DbfTable, target, observer);
+    PassResult result = RunDbasePass(settings, table, target, observer);
     if (reported(result, EventKind::SplitForDataOnly))
         s.SplitCount = 0;
     if (reported(result, EventKind::TableIsFixed)) {

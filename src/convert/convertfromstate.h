@@ -11,6 +11,7 @@
 
 #include "convert/outputform.h"
 #include "convert/passjob.h"
+#include "dbase/dbasetable.h"
 
 // The run dialog's data pass over the open data file: the settings and the
 // counters it starts with come from the shared state, and the figures the
@@ -28,7 +29,7 @@ struct DbasePassExtras {
     OutputForm outputForm;
 };
 
-// The run dialog's dBase pass over the open table, its settings from the
+// The run dialog's dBase pass over table (the open one), its settings from the
 // shared state; the options that do not apply to a table are switched off
 // there, and the figures the windows show go back to it.
-PassResult RunDbasePassFromState(PassObserver& observer, const DbasePassExtras& extras = {});
+PassResult RunDbasePassFromState(dbase::Table& table, PassObserver& observer, const DbasePassExtras& extras = {});

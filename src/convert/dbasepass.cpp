@@ -25,7 +25,7 @@ bool isEbcdicSource(Translation name)
 
 class DbasePass {
 public:
-    DbasePass(const ConversionSettings& settings, DbaseTable& table, const OutputTarget& target,
+    DbasePass(const ConversionSettings& settings, dbase::Table& table, const OutputTarget& target,
               PassObserver& observer)
         : m_settings(settings),
           m_table(table),
@@ -52,7 +52,7 @@ private:
     void refuseDataFileOptions();
 
     const ConversionSettings& m_settings;
-    DbaseTable& m_table;
+    dbase::Table& m_table;
     const OutputTarget& m_target;
     PassJournal m_observer;
     RunState m_run;
@@ -61,7 +61,7 @@ private:
     RunPacer m_pacer;
     RecordRecoder m_recoder;
     OutputFile m_output;
-    DbaseRecord m_record;
+    dbase::Record m_record;
     std::vector<unsigned char> m_line;
     Insertion m_insertion;
     Translation m_transName;
@@ -169,7 +169,7 @@ FileEnd DbasePass::record(std::int64_t i)
         return FileEnd::SectionDone;
     // The record would still hold the previous one: it is not written again
     // under this record's number.
-    if (const int code = DbaseReadRecord(m_table, static_cast<std::int32_t>(i), m_record); code != 0) {
+    if (const int code = dbase::ReadRecord(m_table, static_cast<std::int32_t>(i), m_record); code != 0) {
         Event event;
         event.kind = EventKind::TableReadFailed;
         event.record = i;
@@ -253,7 +253,7 @@ void DbasePass::reportDeleted()
 
 } // namespace
 
-PassResult RunDbasePass(const ConversionSettings& settings, DbaseTable& table, OutputTarget& target,
+PassResult RunDbasePass(const ConversionSettings& settings, dbase::Table& table, OutputTarget& target,
                         PassObserver& observer)
 {
     DbasePass pass(settings, table, target, observer);

@@ -5,7 +5,7 @@
 
 #include "convert/conversionsettings.h"
 #include "convert/passjob.h"
-#include "dbase/dbasereader.h"
+#include "dbase/dbasetable.h"
 
 // Runs the pass over every record of table into target's file, as settings
 // say (its selection, insertion, translation, running numbers, deleted
@@ -13,5 +13,5 @@
 // its name: after a stop, a failed check, a record that cannot be read or a
 // failure writing (each reported) the unfinished output is dropped and an
 // older file of that name stays as it was.
-PassResult RunDbasePass(const ConversionSettings& settings, DbaseTable& table, OutputTarget& target,
+PassResult RunDbasePass(const ConversionSettings& settings, dbase::Table& table, OutputTarget& target,
                         PassObserver& observer);

@@ -58,7 +58,7 @@ protected:
     void open(const std::string& bytes)
     {
         openTable("TAB.DBF", bytes);
-        ASSERT_TRUE(appState().DbfOk);
+        ASSERT_EQ(openCode, 0);
         AppState& s = appState();
         s.DbfOutFileName = "TAB.dat";
         dialogs.beeps.clear();
@@ -68,7 +68,7 @@ protected:
     {
         if (finished)
             dialogs.expectMessageDialog(Finished, MsgDlgType::Information);
-        RunDbasePassInWindow(display);
+        RunDbasePassInWindow(*appState().DbfTable, display);
         dialogs.verify();
     }
     [[nodiscard]] Lines output() const { return crlfLines(dir.read("TAB.dat")); }
@@ -280,7 +280,7 @@ TEST_F(DbasePassTest, ProgressIsTheSameWithEbcdicDigits)
     s.TransName = Translation::AnsToEbc;
     dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
     dialogs.expectMessageDialog(Finished, MsgDlgType::Information);
-    RunDbasePassInWindow(ebcdic);
+    RunDbasePassInWindow(*appState().DbfTable, ebcdic);
     dialogs.verify();
     EXPECT_EQ(ebcdic.progress, plain);
 }

@@ -158,10 +158,10 @@ PassEnd RunDataPassInWindow(RunDisplay& display, const std::vector<std::string>*
     return result.end;
 }
 
-PassEnd RunDbasePassInWindow(RunDisplay& display, const DbasePassExtras& extras)
+PassEnd RunDbasePassInWindow(dbase::Table& table, RunDisplay& display, const DbasePassExtras& extras)
 {
     RunDialogObserver observer(display, ui());
-    const PassResult result = RunDbasePassFromState(observer, extras);
+    const PassResult result = RunDbasePassFromState(table, observer, extras);
     AnnounceEnd(result.end, PassKind::Dbase, display, ui());
     return result.end;
 }

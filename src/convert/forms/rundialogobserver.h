@@ -51,7 +51,7 @@ void AnnounceEnd(PassEnd end, PassKind pass, RunDisplay& display, platform::User
 // their end steps. An input that could not be read ends the command as an
 // input/output error does.
 PassEnd RunDataPassInWindow(RunDisplay& display, const std::vector<std::string>* widthLines);
-PassEnd RunDbasePassInWindow(RunDisplay& display, const DbasePassExtras& extras = {});
+PassEnd RunDbasePassInWindow(dbase::Table& table, RunDisplay& display, const DbasePassExtras& extras = {});
 
 // The Convert command's checks before the run dialog opens, their refusals
 // as the windows show them.
