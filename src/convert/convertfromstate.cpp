@@ -129,29 +129,15 @@ RunState RunStateFromState(const AppState& s)
     RunState run;
     run.ctrlCount = s.CtrlCount;
     run.ctrlText = s.CtrlText.str();
-    run.splitFiles = s.SplitFiles;
-    run.splitNo = s.SplitNo;
-    run.splitLastCount = s.SplitLastCount;
-    run.lastSplit = s.LastSplit == 1;
     return run;
 }
 
 void CopyRunFigures(const RunState& run, AppState& s)
 {
     s.RunNoStart = narrow(run.runNo);
-    s.RecSelected = run.recSelected ? 1 : 0;
-    s.AvStep = narrow(run.avStep);
-    s.AvTaken = narrow(run.avTaken);
     s.SplitFiles = narrow(run.splitFiles);
-    s.SplitNo = narrow(run.splitNo);
-    s.LastSplit = run.lastSplit ? 1 : 0;
-    s.SplitLastCount = narrow(run.splitLastCount);
-    s.ProgressX = run.progressX;
-    s.ProgressStep = narrow(run.progressStep);
     s.CtrlCount = narrow(run.ctrlCount);
     s.CtrlText = run.ctrlText;
-    for (std::size_t c = 0; c < run.codeCounts.size(); ++c)
-        s.CodeCounts[c] = narrow(run.codeCounts[c]);
 }
 
 std::int32_t StoreFieldWidths(const std::vector<std::int32_t>& widths)
@@ -198,12 +184,6 @@ void PrepareDataRun(PassObserver& observer)
     AppState& s = appState();
     s.FilePos = 0;
     s.DataFile.seek(0);
-    s.ReadLen = s.RecLen;
-    s.SplitNo = 1;
-    s.LastSplit = 0;
-    s.RecSelected = 0;
-    s.AvStep = 0;
-    s.AvTaken = 0;
     s.OutSize = EstimateOutSize(s.RecCount, s.RecLen);
     if (s.RecForm == RecordForm::Fix && s.TransRead == 1) {
         Report(EventKind::TranslateOnReadFixed, observer);
@@ -217,14 +197,12 @@ void PrepareDataRun(PassObserver& observer)
         Report(EventKind::SplitAboveCount, observer);
         return;
     }
-    s.SplitLastCount = static_cast<std::int32_t>(figures.lastCount);
 }
 
 void ResetRunOptions()
 {
     AppState& s = appState();
     resetAfterRun(s);
-    s.AvStep = 0;
 }
 
 PassResult RunDataPassFromState(PassObserver& observer, const std::vector<std::string>* widthLines)
