@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -215,6 +216,36 @@ void decodeRange(const Reading& r, std::span<const unsigned char> bytes, bool en
         }
         done(decoder);
     });
+}
+
+// Fixed records of the full length, their columns decoded in groups on a few
+// threads: each thread writes only its own columns.
+void decodeFixedRecords(layout::ColumnDecoder& decoder, std::span<const unsigned char> records, std::size_t length)
+{
+    const std::size_t slots = decoder.columns().size();
+    const std::size_t many = 1 << 14;  // records for which a thread pays off
+    const std::size_t threads = records.size() / length < many ? 1
+                                : std::min<std::size_t>({4, slots, std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<std::exception_ptr> failures(threads);
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 1; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                try {
+                    decoder.decodeSlots(records, length, t * slots / threads, (t + 1) * slots / threads);
+                } catch (...) {
+                    failures[t] = std::current_exception();
+                }
+            });
+        try {
+            decoder.decodeSlots(records, length, 0, slots / threads);
+        } catch (...) {
+            failures[0] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 // --- record values ---------------------------------------------------------
@@ -422,6 +453,11 @@ public:
             const std::size_t piece = r.cut == Cut::Fixed && !strict ? std::max<std::size_t>(1, (4 << 20) / r.length) * r.length : 0;
             layout::ColumnDecoder decoder(r.table, r.records, expectedRecords(path, offset, length));
             readPieces(path, offset, length, piece, [&](std::span<const unsigned char> bytes, bool endsFile) {
+                const bool fixed = r.cut == Cut::Fixed && decoder.fixedPlaces() &&
+                                   static_cast<std::int64_t>(r.length) >= r.table.length;
+                const std::size_t whole = fixed && !strict ? bytes.size() / r.length * r.length : 0;
+                decodeFixedRecords(decoder, bytes.first(whole), r.length);
+                bytes = bytes.subspan(whole);  // a short last record, or records of any form
                 if (strict)
                     decodeRange(r, bytes, endsFile, [&](const layout::RecordDecoder& d) { decoder.add(d); });
                 else
