@@ -456,7 +456,8 @@ public:
                 const bool fixed = r.cut == Cut::Fixed && decoder.fixedPlaces() &&
                                    static_cast<std::int64_t>(r.length) >= r.table.length;
                 const std::size_t whole = fixed && !strict ? bytes.size() / r.length * r.length : 0;
-                decodeFixedRecords(decoder, bytes.first(whole), r.length);
+                if (whole > 0)
+                    decodeFixedRecords(decoder, bytes.first(whole), r.length);
                 bytes = bytes.subspan(whole);  // a short last record, or records of any form
                 if (strict)
                     decodeRange(r, bytes, endsFile, [&](const layout::RecordDecoder& d) { decoder.add(d); });

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace layout {
 
@@ -275,6 +276,8 @@ bool ColumnDecoder::decode(std::span<const unsigned char> record, bool variable)
 void ColumnDecoder::decodeSlots(std::span<const unsigned char> records, std::size_t length, std::size_t first,
                                 std::size_t end)
 {
+    if (!m_fixed)
+        throw std::logic_error("decodeSlots: the fields do not lie at fixed places");
     std::string scratch(m_scratch.size(), '\0');  // this thread's own
     const std::size_t count = records.size() / length;
     for (std::size_t slot = first; slot < end; ++slot) {
