@@ -220,12 +220,13 @@ void decodeRange(const Reading& r, std::span<const unsigned char> bytes, bool en
 
 // Fixed records of the full length, their columns decoded in groups on a few
 // threads: each thread writes only its own columns.
-void decodeFixedRecords(layout::ColumnDecoder& decoder, std::span<const unsigned char> records, std::size_t length)
+void decodeFixedRecords(layout::ColumnDecoder& decoder, std::span<const unsigned char> records, std::size_t length,
+                        std::size_t most)
 {
     const std::size_t slots = decoder.columns().size();
     const std::size_t many = 1 << 14;  // records for which a thread pays off
     const std::size_t threads = records.size() / length < many ? 1
-                                : std::min<std::size_t>({4, slots, std::max(1u, std::thread::hardware_concurrency())});
+                                : std::min<std::size_t>({most, slots, std::max(1u, std::thread::hardware_concurrency())});
     std::vector<std::exception_ptr> failures(threads);
     {
         std::vector<std::jthread> workers;
@@ -443,7 +444,9 @@ public:
 
     // The columns of the records in the range, decoded without the GIL;
     // under --strict through the record decoder, which names the first invalid field.
-    py::list columns(const std::string& path, std::int64_t offset, std::int64_t length, bool decimalsAsFloat) const
+    // threads: at most that many decode the columns of fixed records at once.
+    py::list columns(const std::string& path, std::int64_t offset, std::int64_t length, bool decimalsAsFloat,
+                     std::size_t threads) const
     {
         std::vector<layout::Column> columns;
         {
@@ -457,7 +460,7 @@ public:
                                    static_cast<std::int64_t>(r.length) >= r.table.length;
                 const std::size_t whole = fixed && !strict ? bytes.size() / r.length * r.length : 0;
                 if (whole > 0)
-                    decodeFixedRecords(decoder, bytes.first(whole), r.length);
+                    decodeFixedRecords(decoder, bytes.first(whole), r.length, std::max<std::size_t>(threads, 1));
                 bytes = bytes.subspan(whole);  // a short last record, or records of any form
                 if (strict)
                     decodeRange(r, bytes, endsFile, [&](const layout::RecordDecoder& d) { decoder.add(d); });

@@ -120,4 +120,8 @@ def test_many_records_read_at_once_equal_small_ranges_read_one_after_another(tmp
     step = 5000 * length
     parts = [zandor.read_pandas(data, copybook, offset=at, length=step) for at in range(0, data.stat().st_size, step)]
     pandas.testing.assert_frame_equal(whole, pandas.concat(parts, ignore_index=True), check_dtype=False)
+    pandas.testing.assert_frame_equal(whole, zandor.read_pandas(data, copybook, threads=1))
     assert len(whole) == 70001
+    for wrong in (0, -2, "4", 1.5, True):
+        with pytest.raises(zandor.Error):
+            zandor.read_pandas(data, copybook, threads=wrong)
