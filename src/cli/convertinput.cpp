@@ -37,6 +37,7 @@
 #include "platform/linewriter.h"
 #include "state/appstate.h"
 #include "structure/fieldstructure.h"
+#include "structure/structurefromstate.h"
 
 namespace fs = std::filesystem;
 
@@ -100,15 +101,19 @@ private:
     std::string m_path;
 };
 
-// The width list of the structure scan, as its dialog would hold it.
-class WidthList : public StructureScanDisplay {
+// The structure scan says its events on the terminal; its lines are the dialog's.
+class ScanMessages : public StructureScanDisplay {
 public:
+    explicit ScanMessages(platform::UserInterface& screen) : m_screen(screen) {}
+    void Tell(const StructureScanEvent& event) override { TellStructureScanEvent(m_screen, event); }
     void ShowMaxFieldCount(std::string_view) override {}
     void ShowRecordNo(std::int32_t) override {}
     void AddStatusLine(std::string_view) override {}
-    void AddWidthLine(std::string_view line) override { lines.emplace_back(line); }
+    void AddWidthLine(std::string_view) override {}
     void StopTimer() override {}
-    std::vector<std::string> lines;
+
+private:
+    platform::UserInterface& m_screen;
 };
 
 RecordEnd FixedRecordEnd(const CliOptions& options)
@@ -548,10 +553,15 @@ bool InputConversion::setOptions()
         if (!m_options.force && platform::fileExists(report) && !s.DataFile.isSameFileAs(report))
             return refuse("`" + ShownName(m_reportDir + "/" + report, m_places.workingDir) +
                           "´: Datei existent! Nicht überschrieben (--force ersetzt sie).");
-        WidthList widths;
-        if (!ScanFieldStructure(widths) || m_screen.failed())
+        ScanMessages messages(m_screen);
+        const FieldStructure found = ScanFieldStructure(StructureScanSettingsFrom(s), s.DataFile, messages);
+        if (!found.written || m_screen.failed())
             return false;
-        m_widths = widths.lines;
+        StoreFieldStructure(found, s);
+        std::vector<std::string> widths;
+        for (const std::int16_t width : found.Widths())
+            widths.push_back(std::to_string(width));
+        m_widths = std::move(widths);
     }
     return !m_screen.failed();
 }

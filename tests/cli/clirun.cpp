@@ -18,6 +18,7 @@
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/fieldstructure.h"
+#include "structure/structurefromstate.h"
 
 namespace fs = std::filesystem;
 
