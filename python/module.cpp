@@ -602,6 +602,7 @@ py::dict convert(const std::vector<std::string>& arguments, const std::string& p
         const InterruptionsWatched watched;
         const ErrorsCaught errors;
         std::vector<std::string> hexLog;
+        InputFigures figures;
         const std::string hexLogPath = options.hexLog.empty() ? "" : AbsoluteName(options.hexLog, places.workingDir);
         if (!options.outputDir.empty() && !platform::directoryExists(AbsoluteName(options.outputDir, places.workingDir))) {
             std::cerr << "--output-dir " << options.outputDir << ": kein Verzeichnis\n";
@@ -610,7 +611,7 @@ py::dict convert(const std::vector<std::string>& arguments, const std::string& p
             std::cerr << "`" << options.hexLog << "´: Datei existent! Nicht überschrieben (--force ersetzt sie).\n";
             status = 1;
         } else {
-            status = ConvertInput(options, options.inputs.front(), places, &hexLog);
+            status = ConvertInput(options, options.inputs.front(), places, &hexLog, &figures);
             if (status == 0 && !hexLogPath.empty() && !hexLog.empty()) {
                 try {
                     platform::replaceFileWithLines(hexLogPath, hexLog);
@@ -623,11 +624,10 @@ py::dict convert(const std::vector<std::string>& arguments, const std::string& p
         interrupted = Interrupted();
         ClearInterruption();
         messages = errors.text();
-        const AppState& s = appState();
-        dbase = s.DbfOpen != 0;
-        records = dbase ? s.DbfRecCount : s.RecCount;
-        control = s.CtrlCount;
-        splits = s.SplitCount;
+        dbase = figures.dbase;
+        records = figures.records;
+        control = figures.controlBytes;
+        splits = figures.splitCount;
         // Nothing of this run is left for the next one.
         resetToStartValues(appState());
         appState().UI = nullptr;

@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -32,6 +31,8 @@
 #include <vector>
 
 #include <iconv.h>
+
+#include "platform/filesys.h"
 
 namespace {
 
@@ -116,14 +117,11 @@ Table identity()
     return table;
 }
 
+// Each file is made beside the old one and renamed over it: a run that is
+// stopped or fails leaves the old file whole.
 void writeTable(const std::string& dir, const std::string& name, const Table& table)
 {
-    const std::string path = dir + "/" + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(table.data()), static_cast<std::streamsize>(table.size()));
-    out.close();
-    if (!out)
-        throw std::runtime_error("cannot write " + path);
+    platform::replaceFile(dir + "/" + name, {reinterpret_cast<const char*>(table.data()), table.size()});
 }
 
 // The code pages built into the program: the host pages by CCSID, then the
@@ -204,11 +202,7 @@ void writeSource(const std::string& path)
            "    return pages;\n"
            "}\n\n"
            "} // namespace platform\n";
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << out.str();
-    file.close();
-    if (!file)
-        throw std::runtime_error("cannot write " + path);
+    platform::replaceFile(path, out.str());
 }
 
 struct Options {

@@ -11,10 +11,13 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <span>
+#include <stdexcept>
 
 #include "cli/layoutconvert.h"
 #include "cli/outputplan.h"
 #include "cli/scratchdir.h"
+#include "cli/statebridge.h"
 #include "cli/terminal.h"
 #include "codetables/codetables.h"
 #include "codetables/codetablesfromstate.h"
@@ -33,11 +36,10 @@
 #include "options/optionsfromstate.h"
 #include "options/optionrules.h"
 #include "platform/errors.h"
+#include "platform/filekind.h"
 #include "platform/filesys.h"
 #include "platform/linewriter.h"
 #include "state/appstate.h"
-#include "structure/fieldstructure.h"
-#include "structure/structurefromstate.h"
 
 namespace fs = std::filesystem;
 
@@ -101,21 +103,6 @@ private:
     std::string m_path;
 };
 
-// The structure scan says its events on the terminal; its lines are the dialog's.
-class ScanMessages : public StructureScanDisplay {
-public:
-    explicit ScanMessages(platform::UserInterface& screen) : m_screen(screen) {}
-    void Tell(const StructureScanEvent& event) override { TellStructureScanEvent(m_screen, event); }
-    void ShowMaxFieldCount(std::string_view) override {}
-    void ShowRecordNo(std::int32_t) override {}
-    void AddStatusLine(std::string_view) override {}
-    void AddWidthLine(std::string_view) override {}
-    void StopTimer() override {}
-
-private:
-    platform::UserInterface& m_screen;
-};
-
 RecordEnd FixedRecordEnd(const CliOptions& options)
 {
     if (options.crlf)
@@ -150,6 +137,82 @@ bool showsProgress(const CliOptions& options)
     return !options.quiet && alone && ::isatty(STDERR_FILENO);
 }
 
+// The first 255 bytes of a text up to a zero byte, as the insertion keeps it.
+constexpr std::size_t InsertedTextLimit = sizeof(AppState::InsText) - 1;
+
+// Refuses the input with its message (a rule of the command line's, or one
+// the window shows in a stop box): said once, the input fails.
+class Refusal : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The code table fileName stands for: the built-in one of a host page, else
+// the file in dir (a short file filled as the character reader fills it).
+std::optional<CodeTable> codeTableIn(const std::string& dir, const std::string& fileName)
+{
+    if (auto builtIn = BuiltInCodeTable(fileName))
+        return builtIn;
+    const std::string path = dir + "/" + fileName;
+    if (!platform::fileExists(path))
+        return std::nullopt;
+    const std::string bytes = platform::readFile(path);
+    CodeTable table;
+    table.fill(0x1A);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), table.size()), table.begin());
+    return table;
+}
+
+// The scan's questions answered from the options: the record length given,
+// the least one for variable records (the walk raises it) and for an empty
+// input, which has no records whatever their length.
+class OptionScanObserver : public ScanObserver {
+public:
+    OptionScanObserver(std::optional<std::int32_t> length, TerminalScreen& screen)
+        : m_length(length), m_screen(screen)
+    {
+    }
+    std::int32_t recordLength() override
+    {
+        if (!m_length)
+            throw Refusal("Keine Angabe für \"Satz_Länge:\" (siehe --help).");
+        return *m_length;
+    }
+    void report(ScanEvent event) override
+    {
+        switch (event) {
+        case ScanEvent::NoLineEnd:
+            // A length given is the answer; without one the run cannot go on.
+            if (!m_length)
+                m_screen.fail("Kein CR/LF ($0D$0A) oder Satzlänge>2010!");
+            break;
+        case ScanEvent::LengthOutOfRange:
+            throw Refusal("Satzlänge muss zwischen 1 und 2010 liegen!");
+        case ScanEvent::RecordTooLong:
+            m_screen.fail("Satzlänge > 2010 gefunden!");
+            break;
+        case ScanEvent::WalkStarts:
+        case ScanEvent::TooManyRecords:  // refused whole below
+            break;
+        }
+    }
+
+private:
+    std::optional<std::int32_t> m_length;
+    TerminalScreen& m_screen;
+};
+
+// Where the table's pass finds the table of a translation.
+CodeTable* stateTable(AppState& s, Translation name)
+{
+    switch (name) {
+    case Translation::AscToEbc: return &s.AscToEbcTable;
+    case Translation::AnsToEbc: return &s.AnsToEbcTable;
+    case Translation::Customer: return &s.CustomerTable;
+    default: return nullptr;
+    }
+}
+
 class InputConversion {
 public:
     InputConversion(const CliOptions& options, const std::string& input, const CliPlaces& places,
@@ -161,25 +224,32 @@ public:
         m_screen.beforeMessage = [this] { m_display.clearLine(); };
     }
     int run();
+    [[nodiscard]] const InputFigures& figures() const { return m_figures; }
 
 private:
-    void prepareState();
+    void prepareChoice();
     bool openInput();
     bool openData();
     bool openDescribed();
     bool acceptRecordCount(std::int64_t records);
     bool openTable();
     bool setTranslation();
+    bool loadTable(const std::string& fileName, CodeTable& table);
     bool setOptions();
+    bool setInsertion();
+    bool scanFields();
     bool setOutput();
+    bool mayStart();
     bool convert();
+    bool convertTable();
     bool openFile();
     bool openStream();
+    [[nodiscard]] std::int32_t records() const;
+    [[nodiscard]] ConversionSettings settings() const;
     [[nodiscard]] DescriptorWords descriptorWords() const
     {
         return {m_options.rdwLittleEndian, m_options.rdwPayload};
     }
-    void answerForEmptyInput();
     void enterDir(const std::string& dir);
     bool placeTableReport();
     [[nodiscard]] OutputForm outputForm() const
@@ -210,13 +280,35 @@ private:
     bool m_streamed = false;  // standard input read as it comes
     bool m_dbase = false;
     std::optional<DescriptorFormat> m_descriptors;
-    std::optional<std::vector<std::string>> m_widths;
+
+    // The input and what opening it found.
+    platform::ByteFile m_file;
+    ScanChoice m_choice;
+    FileLayout m_layout;
+    std::int32_t m_recordCount = 0;
+    OutputNames m_names;
+    std::int64_t m_diskFree = 0;
+
+    // What the options make of it.
+    Translation m_translation = Translation::None;
+    CodeTable m_table = ConversionSettings::identityTable();
+    CodeTable m_ebcdicToAnsi = ConversionSettings::identityTable();
+    bool m_translateOnRead = false;
+    CodeTable m_readTable = ConversionSettings::identityTable();
+    Insertion m_insertion;
+    SelectionOptions m_selection;
+    std::optional<unsigned char> m_fieldDelim;
+    unsigned char m_textDelim = ' ';
+    std::int16_t m_fieldDelimOn = 0;
+    std::vector<std::int32_t> m_fieldWidths;
+    InputFigures m_figures;
 };
 
 int InputConversion::run()
 {
+    m_figures.splitCount = m_options.split.value_or(0);
     try {
-        prepareState();
+        prepareChoice();
         if (!openInput() || !setTranslation() || !setOptions() || !setOutput() || !convert())
             return 1;
         if (!m_screen.finished() || m_screen.failed())
@@ -231,35 +323,23 @@ int InputConversion::run()
     }
 }
 
-void InputConversion::prepareState()
+// What the file type and delimiter dialogs would have chosen.
+void InputConversion::prepareChoice()
 {
-    AppState& s = appState();
-    resetToStartValues(s);
-    UseBuiltInCodePage(m_options.codePage);
-    s.UI = &m_screen;
-    s.Shell = &m_screen;
-    s.StartDir = m_places.dataDir;
-    s.WinDir = m_places.dataDir;
-    s.RecType = m_options.type;
-    s.RecEnd = FixedRecordEnd(m_options);
+    m_choice.recEnd = FixedRecordEnd(m_options);
     if (m_options.layout == InputLayout::Variable) {
-        s.RecForm = RecordForm::Variable;
+        m_choice.recForm = RecordForm::Variable;
         // The delimiter dialog's CR/LF button makes the line end the record end; a delimiter byte does not.
-        s.RecEnd = m_options.crlfDelimiter ? RecordEnd::Yes : RecordEnd::No;
-        // Without a line end the scan asks for a length, which the walk over
-        // the records only ever raises: the smallest one leaves it to the walk.
-        m_screen.answer("Satz_Länge:", "1");
-        s.RecDelim = std::string(1, static_cast<char>(m_options.recordDelimiter));
-        s.RecDelimText = m_options.crlfDelimiter ? std::string("x0Dx0A") : s.RecDelim.str();
+        m_choice.recEnd = m_options.crlfDelimiter ? RecordEnd::Yes : RecordEnd::No;
+        m_choice.recDelim = m_options.recordDelimiter;
     }
     if (m_options.layout == InputLayout::RecordWords)
         m_descriptors = DescriptorFormat::Records;
     if (m_options.layout == InputLayout::BlockWords)
         m_descriptors = DescriptorFormat::Blocks;
-    if (m_options.fixedLength) {
-        m_screen.answer("Satz_Länge:", std::to_string(*m_options.fixedLength));
-        m_screen.expect("Kein CR/LF ($0D$0A) oder Satzlänge>2010!");
-    }
+    m_layout.recForm = m_choice.recForm;
+    m_layout.recEnd = m_choice.recEnd;
+    m_layout.recDelim = m_choice.recDelim;
 }
 
 bool InputConversion::openInput()
@@ -294,20 +374,13 @@ bool InputConversion::openFile()
     ::close(platform::openFileForReading(m_inputPath, info));
     const fs::path path(m_inputPath);
     platform::setCurrentDir(path.parent_path().string());
-    const auto kind = TakeChosenFile(path.filename().string());
-    if (!kind)
-        return false;
-    m_dbase = *kind == "DBF";
-    if (info.st_size == 0)
-        answerForEmptyInput();
+    const std::string title = path.filename().string();
+    // The window keeps 100 characters of a name and refuses a longer one.
+    if (title.size() > NameCapacity)
+        return refuse("Der Dateiname ist länger als 100 Zeichen!");
+    m_dbase = platform::KindOf(title) == "DBF";
+    m_names = DeriveOutputNames(title);
     return m_dbase ? openTable() : m_descriptors ? openDescribed() : openData();
-}
-
-// An empty input has no records, whatever their length: nothing is asked.
-void InputConversion::answerForEmptyInput()
-{
-    m_screen.answer("Satz_Länge:", "1");
-    m_screen.expect("Kein CR/LF ($0D$0A) oder Satzlänge>2010!");
 }
 
 // Standard input read as it comes: fixed records of the length given or of
@@ -315,38 +388,119 @@ void InputConversion::answerForEmptyInput()
 // the pass takes records until it ends.
 bool InputConversion::openStream()
 {
-    AppState& s = appState();
     platform::setCurrentDir(m_places.workingDir);
-    s.WorkDir = m_places.workingDir;
-    s.InFileName = StandardInputTitle;
-    s.FileTitle = StandardInputTitle;
-    s.DataFileName = s.InFileName;
-    s.DataFile.openStream(STDIN_FILENO, "Standardeingabe");
-    s.DataOpen = 1;
-    s.RecForm = RecordForm::Fix;
-    s.RecCount = 0;
+    m_file.openStream(STDIN_FILENO, "Standardeingabe");
+    m_layout.recForm = RecordForm::Fix;
     if (m_descriptors) {
-        s.RecEnd = RecordEnd::No;
-        s.RecLen = LongestSourceRecord;
+        m_layout.recEnd = RecordEnd::No;
+        m_layout.recLen = LongestSourceRecord;
     } else if (m_options.fixedLength) {
-        s.RecLen = *m_options.fixedLength;
-    } else if (s.RecEnd == RecordEnd::Yes) {
-        const auto first = s.DataFile.peek(RecBufSize);
-        s.RecLen = first.empty() ? 1 : FirstLineEndLength(first);
-        if (s.RecLen == 0)
+        m_layout.recLen = *m_options.fixedLength;
+    } else if (m_layout.recEnd == RecordEnd::Yes) {
+        const auto first = m_file.peek(RecBufSize);
+        m_layout.recLen = first.empty() ? 1 : FirstLineEndLength(first);
+        if (m_layout.recLen == 0)
             return refuse("Kein CR/LF ($0D$0A) oder Satzlänge>2010!");
     } else {
         return refuse("Keine Angabe für \"Satz_Länge:\" (siehe --help).");
     }
-    DeriveOutputNames();
+    m_layout.readWindow = m_layout.recLen;
+    m_names = DeriveOutputNames(StandardInputTitle);
     return true;
 }
 
 void InputConversion::enterDir(const std::string& dir)
 {
     platform::setCurrentDir(dir);
-    // Loading a code table comes back here.
-    appState().WorkDir = dir;
+}
+
+bool InputConversion::openData()
+{
+    m_file.open(m_inputPath);
+    // An empty input has no records, whatever their length: nothing is asked.
+    std::optional<std::int32_t> length = m_options.fixedLength;
+    if (m_choice.recForm == RecordForm::Variable || m_file.size() == 0)
+        length = length.value_or(1);
+    OptionScanObserver observer(length, m_screen);
+    m_layout = ScanDataFile(m_file, m_choice, observer);
+    if (m_screen.failed())
+        return false;
+    // The length given is the record length, whatever line end the first block shows.
+    if (m_options.fixedLength && m_layout.recForm == RecordForm::Fix) {
+        m_layout.recLen = *m_options.fixedLength;
+        m_layout.readWindow = m_layout.recLen;
+        m_layout.recEnd = FixedRecordEnd(m_options);
+        m_layout.records = FixedRecordCount(m_layout.fileSize, m_layout.recLen);
+    }
+    m_recordCount = m_layout.numberedRecords();
+    m_figures.records = m_recordCount;
+    return acceptRecordCount(m_layout.records);
+}
+
+// Records are numbered in 32 bits by the options and the running number: a
+// file with more is refused whole rather than converted in part.
+bool InputConversion::acceptRecordCount(std::int64_t records)
+{
+    if (records <= MostRecords)
+        return true;
+    return refuse("Die Datei hat " + std::to_string(records) + " Sätze, mehr als " + std::to_string(MostRecords) +
+                  "! Nicht konvertiert.");
+}
+
+// Measured as the scan measures a data file: its records are counted and the
+// longest taken, and every descriptor word is checked before anything is written.
+bool InputConversion::openDescribed()
+{
+    m_file.open(m_inputPath);
+    FileDescriptorInput input(m_file);
+    const DescriptorSurvey survey = SurveyDescriptors(input, *m_descriptors, descriptorWords());
+    m_file.seek(0);
+    if (survey.fault)
+        return refuse(survey.fault->text);
+    if (survey.longest > static_cast<std::size_t>(LongestSourceRecord))
+        return refuse("Satzlänge > " + std::to_string(LongestSourceRecord) + " gefunden!");
+    if (!acceptRecordCount(survey.records))
+        return false;
+    m_layout.recForm = RecordForm::Fix;
+    m_layout.recEnd = RecordEnd::No;
+    m_layout.recLen = static_cast<std::int32_t>(std::max<std::size_t>(survey.longest, 1));
+    m_layout.readWindow = m_layout.recLen;
+    m_layout.fileSize = m_file.size();
+    m_layout.records = survey.records;
+    m_recordCount = static_cast<std::int32_t>(survey.records);
+    m_figures.records = m_recordCount;
+    return true;
+}
+
+bool InputConversion::openTable()
+{
+    AppState& s = appState();
+    if (m_options.type == CharacterSet::Ebcdic)
+        return refuse("Kein DBF in EBCDIC möglich!");
+    if (m_options.layout != InputLayout::Fixed || m_options.fieldDelimiter)
+        return refuse("DBase-Dateien sind fix!");
+    if (m_options.split)
+        return refuse("Split für nur für DATDateien!");
+    if (!m_options.keep.empty())
+        return refuse("--keep gilt nur für Datendateien.");
+    // The table's pass still takes its table from the shared state.
+    UseScreenForPass(m_screen);
+    s.StartDir = m_places.dataDir;
+    s.WinDir = m_places.dataDir;
+    s.InFileName = fs::path(m_inputPath).filename().string();
+    s.FileTitle = s.InFileName;
+    s.WorkDir = platform::currentDir();
+    DeriveDbaseNames();
+    if (!placeTableReport())
+        return false;
+    DbaseOpenTable(s.DbfTable);
+    if (!s.DbfOk)
+        return refuse(dbase::ErrorText(s.DbfIoResult));
+    s.DbfOpen = 1;
+    s.DbfRecCount = s.DbfTable.RecordCount;
+    m_figures.dbase = true;
+    m_figures.records = s.DbfRecCount;
+    return true;
 }
 
 // The table's report is written when it is opened: beside the output, by a
@@ -364,229 +518,178 @@ bool InputConversion::placeTableReport()
     return true;
 }
 
-bool InputConversion::openData()
+std::int32_t InputConversion::records() const
 {
-    // The window converts the first records of a larger file; here it is refused below, before anything is written.
-    m_screen.expect(TooManyRecordsText());
-    std::int64_t records = ScanDataFile();
-    if (m_screen.failed())
-        return false;
-    AppState& s = appState();
-    // The length given is the record length, whatever line end the first block shows.
-    if (m_options.fixedLength && s.RecForm == RecordForm::Fix) {
-        s.RecLen = *m_options.fixedLength;
-        s.RecEnd = FixedRecordEnd(m_options);
-        records = FixedRecordCount(s.FileSize, s.RecLen);
-        s.RecCount = static_cast<std::int32_t>(std::min(records, MostRecords));
-    }
-    return acceptRecordCount(records);
+    return m_dbase ? appState().DbfRecCount : m_recordCount;
 }
 
-// Records are numbered in 32 bits by the options and the running number: a
-// file with more is refused whole rather than converted in part.
-bool InputConversion::acceptRecordCount(std::int64_t records)
+bool InputConversion::loadTable(const std::string& fileName, CodeTable& table)
 {
-    if (records <= MostRecords)
-        return true;
-    return refuse("Die Datei hat " + std::to_string(records) + " Sätze, mehr als " + std::to_string(MostRecords) +
-                  "! Nicht konvertiert.");
-}
-
-// Measured as the scan measures a data file: its records are counted and the
-// longest taken, and every descriptor word is checked before anything is written.
-bool InputConversion::openDescribed()
-{
-    AppState& s = appState();
-    s.WorkDir = platform::currentDir();
-    s.DataFileName = s.InFileName;
-    s.DataFile.open(s.DataFileName.str());
-    s.DataOpen = 1;
-    s.FileSize = s.DataFile.size();
-    FileDescriptorInput input(s.DataFile);
-    const DescriptorSurvey survey = SurveyDescriptors(input, *m_descriptors, descriptorWords());
-    s.DataFile.seek(0);
-    if (survey.fault)
-        return refuse(survey.fault->text);
-    if (survey.longest > static_cast<std::size_t>(LongestSourceRecord))
-        return refuse("Satzlänge > " + std::to_string(LongestSourceRecord) + " gefunden!");
-    if (!acceptRecordCount(survey.records))
-        return false;
-    s.RecForm = RecordForm::Fix;
-    s.RecEnd = RecordEnd::No;
-    s.RecLen = static_cast<std::int32_t>(std::max<std::size_t>(survey.longest, 1));
-    s.RecCount = static_cast<std::int32_t>(survey.records);
-    DeriveOutputNames();
-    return true;
-}
-
-bool InputConversion::openTable()
-{
-    AppState& s = appState();
-    if (m_options.type == CharacterSet::Ebcdic)
-        return refuse("Kein DBF in EBCDIC möglich!");
-    if (m_options.layout != InputLayout::Fixed || m_options.fieldDelimiter)
-        return refuse("DBase-Dateien sind fix!");
-    if (m_options.split)
-        return refuse("Split für nur für DATDateien!");
-    if (!m_options.keep.empty())
-        return refuse("--keep gilt nur für Datendateien.");
-    s.WorkDir = platform::currentDir();
-    DeriveDbaseNames();
-    if (!placeTableReport())
-        return false;
-    DbaseOpenTable(s.DbfTable);
-    if (!s.DbfOk)
-        return refuse(dbase::ErrorText(s.DbfIoResult));
-    s.DbfOpen = 1;
-    s.DbfRecCount = s.DbfTable.RecordCount;
+    const auto loaded = codeTableIn(m_places.dataDir, fileName);
+    if (!loaded)
+        return refuse("Conversion_Table nicht gefunden! ");
+    table = *loaded;
     return true;
 }
 
 bool InputConversion::setTranslation()
 {
-    AppState& s = appState();
     // Choosing EBCDIC in the window loads the display table, in which the
     // structure scan leaves the delimiters; so does -t ebcdic.
-    if (m_options.type == CharacterSet::Ebcdic && !m_dbase) {
-        if (!LoadCodeTable("ebctoans.con", s.EbcToAnsTable))
-            return refuse("Conversion_Table nicht gefunden! ");
-        CloseTableFile();
-    }
+    if (m_options.type == CharacterSet::Ebcdic && !m_dbase && !loadTable("ebctoans.con", m_ebcdicToAnsi))
+        return false;
     if (!m_options.tableFile.empty()) {
         const std::string name = AbsoluteName(m_options.tableFile, m_places.workingDir);
         const std::string bytes = platform::readFile(name);
-        if (bytes.size() != s.CustomerTable.size())
+        if (bytes.size() != m_table.size())
             return refuse("Codetabelle `" + m_options.tableFile + "´ hat " + std::to_string(bytes.size()) +
                           " Bytes, nicht 256!");
-        std::copy(bytes.begin(), bytes.end(), s.CustomerTable.begin());
-        s.TransName = Translation::Customer;
+        std::copy(bytes.begin(), bytes.end(), m_table.begin());
+        m_translation = Translation::Customer;
         return true;
     }
     const Translation t = EffectiveTranslation(m_options);
     if (t == Translation::None)
         return true;
+    if (t == Translation::TranRead && (m_layout.recForm != RecordForm::Variable || m_dbase))
+        return refuse("Übersetzen beim Lesen nur für var. Satzlg.!");
     struct Table {
         Translation token;
         const char* file;
-        CodeTable AppState::*table;
     };
-    static const Table tables[] = {
-        {Translation::EbcToAns, "ebctoans.con", &AppState::EbcToAnsTable},
-        {Translation::EbcToAsc, "ebctoasc.con", &AppState::EbcToAscTable},
-        {Translation::AscToEbc, "asctoebc.con", &AppState::AscToEbcTable},
-        {Translation::AnsToEbc, "anstoebc.con", &AppState::AnsToEbcTable},
-        {Translation::Customer, "customer.con", &AppState::CustomerTable},
-        {Translation::TranRead, "tranread.con", &AppState::TranReadTable},
+    static constexpr Table tables[] = {
+        {Translation::EbcToAns, "ebctoans.con"}, {Translation::EbcToAsc, "ebctoasc.con"},
+        {Translation::AscToEbc, "asctoebc.con"}, {Translation::AnsToEbc, "anstoebc.con"},
+        {Translation::Customer, "customer.con"}, {Translation::TranRead, "tranread.con"},
     };
-    if (t == Translation::TranRead && (s.RecForm != RecordForm::Variable || m_dbase))
-        return refuse("Übersetzen beim Lesen nur für var. Satzlg.!");
-    for (const Table& table : tables) {
-        if (table.token != t)
-            continue;
-        if (!LoadCodeTable(table.file, s.*table.table))
-            return refuse("Conversion_Table nicht gefunden! ");
-        CloseTableFile();
-    }
-    s.TransName = t;
-    s.TransRead = t == Translation::TranRead ? 1 : 0;
+    for (const Table& table : tables)
+        if (table.token == t && !loadTable(table.file, t == Translation::TranRead ? m_readTable : m_table))
+            return false;
+    // The system's character sets do these two.
+    if (t == Translation::AnsToAsc)
+        m_table = platform::ansiToOemMap();
+    if (t == Translation::AscToAns)
+        m_table = platform::oemToAnsiMap();
+    m_translation = t;
+    m_translateOnRead = t == Translation::TranRead;
     return true;
 }
 
 bool InputConversion::setOptions()
 {
-    AppState& s = appState();
-    const std::int32_t records = m_dbase ? s.DbfRecCount : s.RecCount;
+    const std::int32_t records = this->records();
     // The options dialog's checks against the open file's records; a stream's
     // records are counted by the pass, which checks them at its end.
     if (const auto& part = m_options.part) {
         if (auto refused = PartRangeCheck(part->first, part->second, records); refused && !m_streamed)
             return refuse(*refused);
-        s.PartOn = 1;
-        s.PartStart = part->first;
-        s.PartStop = part->second;
+        m_selection.partOn = true;
+        m_selection.partStart = part->first;
+        m_selection.partStop = part->second;
     }
     if (const auto& cross = m_options.cross) {
         if (auto refused = CrossSectionCheck(*cross, records))
             return refuse(*refused);
-        s.AvOn = 1;
-        s.AvCount = *cross;
+        m_selection.avOn = true;
+        m_selection.avCount = *cross;
     }
     if (const auto& split = m_options.split) {
         if (*split > records)
             return refuse("SatzZahl < Split_Zahl!");
-        s.SplitCount = *split;
     }
     if (m_options.number) {
         if (auto refused = RunningNumberCheck(*m_options.number, NumberedRecords(records, m_options.split.value_or(0)));
             refused && !m_streamed)
             return refuse(*refused);
-        s.RunNoOn = 1;
-        s.RunNoStart = *m_options.number;
     }
-    s.KeepDeleted = m_options.dropDeleted ? 0 : 1;
-    s.HexLogOn = m_options.hexLog.empty() ? 0 : 1;
-    if (m_options.prefix || m_options.suffix) {
-        s.InsOn = 1;
-        s.InsMode = m_options.prefix ? InsertMode::Prefix : InsertMode::Suffix;
-        m_screen.answer("Welchen String wollen Sie einfügen? :", m_options.prefix ? *m_options.prefix : *m_options.suffix);
-        // Records after descriptor words are built in the pass's own buffer,
-        // not in the window's record buffers: their length does not count here.
-        const std::int32_t length = s.RecLen;
-        if (m_descriptors)
-            s.RecLen = 0;
-        const bool fits = AskInsText();
-        s.RecLen = length;
-        if (!fits)
-            return false;
-    }
-    if (m_options.fieldDelimiter) {
-        s.MakeFix = 1;
-        s.FieldDelim = std::string(1, static_cast<char>(*m_options.fieldDelimiter));
-        s.FieldDelimText = s.FieldDelim.str();
-        s.FieldDelimOn = 1;
-        if (m_options.textDelimiter) {
-            s.TextDelim = std::string(1, static_cast<char>(*m_options.textDelimiter));
-            s.TextDelimText = s.TextDelim.str();
-        }
-        // A report there already is kept, unless it is the input itself, which the scan refuses.
-        const std::string report = s.StructFileName.str();
-        if (!m_options.force && platform::fileExists(report) && !s.DataFile.isSameFileAs(report))
-            return refuse("`" + ShownName(m_reportDir + "/" + report, m_places.workingDir) +
-                          "´: Datei existent! Nicht überschrieben (--force ersetzt sie).");
-        ScanMessages messages(m_screen);
-        const FieldStructure found = ScanFieldStructure(StructureScanSettingsFrom(s), s.DataFile, messages);
-        if (!found.written || m_screen.failed())
-            return false;
-        StoreFieldStructure(found, s);
-        std::vector<std::string> widths;
-        for (const std::int16_t width : found.Widths())
-            widths.push_back(std::to_string(width));
-        m_widths = std::move(widths);
-    }
+    if ((m_options.prefix || m_options.suffix) && !setInsertion())
+        return false;
+    if (m_options.fieldDelimiter && !scanFields())
+        return false;
     return !m_screen.failed();
+}
+
+// The text as the insertion prompt takes it, in the file's own character set,
+// so that the pass translates it with the record.
+bool InputConversion::setInsertion()
+{
+    m_insertion.mode = m_options.prefix ? InsertMode::Prefix : InsertMode::Suffix;
+    std::string text = platform::utf8ToAnsi(m_options.prefix ? *m_options.prefix : *m_options.suffix);
+    // Records after descriptor words are built in the pass's own buffer,
+    // not in the window's record buffers: their length does not count here.
+    const std::int32_t length = m_descriptors || m_dbase ? 0 : m_layout.recLen;
+    if (!InsertTextFits(length, text.size()))
+        return refuse("Einfügetext zu lang! Satzlänge " + std::to_string(length) + " + Text " +
+                      std::to_string(text.size()) + " + 3 > " + std::to_string(RecBufSize) + " Bytes.");
+    text = text.substr(0, std::min(text.find('\0'), InsertedTextLimit));
+    auto* bytes = reinterpret_cast<unsigned char*>(text.data());
+    if (m_options.type == CharacterSet::Ascii)
+        platform::ansiToOem(bytes, text.size());
+    if (m_options.type == CharacterSet::Ebcdic) {
+        const auto ansiToEbcdic = codeTableIn(m_places.dataDir, "anstoebc.con");
+        if (!ansiToEbcdic)
+            return refuse("`anstoebc.con` nicht gefunden! ");
+        for (unsigned char& byte : std::span(bytes, text.size()))
+            byte = (*ansiToEbcdic)[byte];
+    }
+    m_insertion.text = std::move(text);
+    return true;
+}
+
+// The structure scan of the fields, whose widths the pass fits them to.
+bool InputConversion::scanFields()
+{
+    m_fieldDelim = *m_options.fieldDelimiter;
+    m_textDelim = m_options.textDelimiter.value_or(' ');
+    m_fieldDelimOn = 1;
+    // A report there already is kept, unless it is the input itself, which the scan refuses.
+    const std::string& report = m_names.structure;
+    if (!m_options.force && platform::fileExists(report) && !m_file.isSameFileAs(report))
+        return refuse("`" + ShownName(m_reportDir + "/" + report, m_places.workingDir) +
+                      "´: Datei existent! Nicht überschrieben (--force ersetzt sie).");
+    FieldScanInput input;
+    input.inputName = m_inputPath;
+    input.structureName = report;
+    input.recType = m_options.type;
+    input.fieldDelim = *m_fieldDelim;
+    input.textDelim = m_textDelim;
+    input.translateOnRead = m_translateOnRead;
+    input.readTable = m_readTable;
+    input.ebcdicToAnsi = m_ebcdicToAnsi;
+    input.dataDir = m_places.dataDir;
+    const std::optional<FieldScan> scan = ScanFieldsOf(m_file, m_layout, input, m_screen);
+    if (!scan || m_screen.failed())
+        return false;
+    m_layout.recLen = scan->recLen;
+    // A blank field delimiter means none, as the window's state holds it.
+    m_fieldDelim = scan->fieldDelim == ' ' ? std::nullopt : std::optional<unsigned char>(scan->fieldDelim);
+    m_textDelim = scan->textDelim;
+    if (m_layout.recForm == RecordForm::Variable)
+        m_fieldWidths = ParseFieldWidths(scan->widthLines);
+    return true;
 }
 
 bool InputConversion::setOutput()
 {
-    AppState& s = appState();
     if (m_toStandardOutput) {
         // Written straight into the descriptor as the pass goes; a pipe holds what it is given.
-        s.OutFileName = "Standardausgabe";
-        s.DiskFree = INT64_MAX;
+        m_outName = "Standardausgabe";
+        m_diskFree = INT64_MAX;
         return true;
     }
     if (!m_options.output.empty())
         m_outName = fs::path(AbsoluteName(m_options.output, m_places.workingDir)).filename().string();
     else
-        m_outName = m_dbase ? s.DbfOutFileName.str() : s.OutFileName.str();
+        m_outName = m_dbase ? appState().DbfOutFileName.str() : m_names.converted;
     if (m_outName.empty() || platform::directoryExists(m_outputDir + "/" + m_outName))
         return refuse("`" + ShownName(m_outputDir + "/" + m_outName, m_places.workingDir) + "´ ist ein Verzeichnis!");
     // The name the program shows is held to the state's length, not the directory it stands in.
     if (m_outName.size() > NameCapacity)
         return refuse("Der Dateiname ist länger als 100 Zeichen!");
     enterDir(m_outputDir);
-    (m_dbase ? s.DbfOutFileName : s.OutFileName) = m_outName;
     if (m_dbase) {
+        AppState& s = appState();
+        s.DbfOutFileName = m_outName;
         // The pass compares its output with the table from the output's directory.
         const std::string table = shortestPath(m_inputPath, m_outputDir);
         if (table.size() <= NameCapacity)
@@ -594,7 +697,7 @@ bool InputConversion::setOutput()
     }
     // Measured where the output goes; a device or a pipe holds what it is given.
     const bool special = isSpecialFile(m_outName);
-    s.DiskFree = special ? INT64_MAX : platform::diskFree();
+    m_diskFree = special ? INT64_MAX : platform::diskFree();
     // Several split files are each asked for in the pass; one name is refused here, before anything runs.
     if (!m_options.force && !m_options.split && !special && platform::fileExists(m_outName))
         return refuse("`" + ShownName(m_outputDir + "/" + m_outName, m_places.workingDir) +
@@ -602,18 +705,71 @@ bool InputConversion::setOutput()
     return true;
 }
 
-bool InputConversion::convert()
+// The checks of the Convert command: the estimated output fits, and there is something to do.
+bool InputConversion::mayStart()
 {
-    AppState& s = appState();
     // Records after descriptor words become lines, and records that go out in
     // another form than they came: either alone is something to do.
-    if (m_descriptors || (!m_dbase && !outputForm().asWritten())) {
-        s.OutSize = EstimateOutSize(s.RecCount, s.RecLen + 2);
-        if (s.OutSize > s.DiskFree)
-            return refuse("Nicht genügend Plattenplatz!!");
-    } else if (!ConversionMayStart()) {
-        return false;
+    const bool reshaped = m_descriptors || !outputForm().asWritten();
+    const std::int32_t length = m_descriptors ? m_layout.recLen + 2 : m_layout.recLen;
+    if (EstimateOutSize(m_recordCount, length) > m_diskFree)
+        return refuse("Nicht genügend Plattenplatz!!");
+    const bool somethingToDo = reshaped || m_options.number || m_translation != Translation::None ||
+                               m_options.split || m_options.fieldDelimiter || m_insertion.on() || m_selection.partOn ||
+                               m_selection.avOn || !m_options.hexLog.empty();
+    return somethingToDo || refuse("Nix zu tun!");
+}
+
+ConversionSettings InputConversion::settings() const
+{
+    ConversionSettings c;
+    c.inputName = m_inputPath;
+    c.recForm = m_layout.recForm;
+    c.recType = m_options.type;
+    c.recEnd = m_layout.recEnd;
+    c.recLen = m_layout.recLen;
+    c.readWindow = m_layout.readWindow;
+    c.fixedWidth = m_layout.fixedWidth;
+    c.recCount = m_recordCount;
+    c.recDelim = m_layout.recDelim;
+    c.fieldDelim = m_fieldDelim;
+    c.textDelim = m_textDelim;
+    c.fieldDelimOn = m_fieldDelimOn;
+    c.fieldWidths = m_fieldWidths;
+    // The widths come from the structure scan, which has put the delimiters
+    // into the output's code set: the record's bytes are compared with them
+    // as that translation shows them.
+    c.delimitersTranslated = m_options.type != CharacterSet::Ansi;
+    if (m_options.type == CharacterSet::Ebcdic)
+        c.delimiterSet = m_ebcdicToAnsi;
+    else if (m_options.type == CharacterSet::Ascii)
+        c.delimiterSet = platform::oemToAnsiMap();
+    c.transName = m_translation;
+    c.table = m_table;
+    c.translateOnRead = m_translateOnRead;
+    c.readTable = m_readTable;
+    c.selection = m_selection;
+    c.splitCount = m_options.split.value_or(0);
+    c.insertion = m_insertion;
+    c.runNoOn = m_options.number.has_value();
+    c.runNoStart = m_options.number.value_or(0);
+    c.hexLogOn = !m_options.hexLog.empty();
+    c.keepRanges = m_options.keep;
+    c.outputForm = outputForm();
+    c.outFileName = m_outName;
+    if (m_toStandardOutput)
+        c.outputDescriptor = STDOUT_FILENO;
+    if (m_streamed) {
+        c.countedAsRead = true;
+        c.recCount = std::numeric_limits<std::int64_t>::max() / 2;
     }
+    return c;
+}
+
+bool InputConversion::convert()
+{
+    if (!m_dbase && !mayStart())
+        return false;
     if (!m_options.hexLog.empty()) {
         std::vector<std::string> lines;
         try {
@@ -621,50 +777,74 @@ bool InputConversion::convert()
         } catch (const platform::IoError&) {
             return refuse("Laden von `hexlog.ini´ gescheitert!!!");
         }
-        lines.insert(lines.begin(), s.InFileName.str());
+        lines.insert(lines.begin(), m_dbase ? appState().InFileName.str() : fs::path(m_inputPath).filename().string());
         for (const std::string& line : lines)
             m_display.appendLogLine(line);
     }
-    if (m_dbase) {
-        if (RunDbasePass(m_display, {m_options.number.value_or(1), outputForm()}) == PassEnd::Stopped)
-            m_screen.say(UnfinishedRunText(m_display.written()));
-        return true;
-    }
-    PrepareDataRun();
-    if (m_screen.failed())
-        return false;
-    // The settings the run dialog would take from the state, and the kept bytes.
-    const std::vector<std::string>* widths = m_widths ? &*m_widths : nullptr;
-    ConversionSettings settings = SettingsFromState(s, widths);
-    settings.keepRanges = m_options.keep;
-    settings.inputName = m_inputPath;
-    settings.outputForm = outputForm();
-    if (!settings.fieldWidths.empty())
-        StoreFieldWidths(settings.fieldWidths);
-    if (m_toStandardOutput)
-        settings.outputDescriptor = STDOUT_FILENO;
-    if (m_streamed) {
-        settings.countedAsRead = true;
-        settings.recCount = std::numeric_limits<std::int64_t>::max() / 2;
-    }
+    if (m_dbase)
+        return convertTable();
+    const ConversionSettings settings = this->settings();
+    RunState start;
+    const SplitFigures split = PrepareSplitFigures(settings.recCount, settings.splitCount);
+    start.splitFiles = split.files;
+    start.splitLastCount = split.lastCount;
     std::optional<DescriptorRecords> records;
     if (m_descriptors)
-        records.emplace(s.DataFile, *m_descriptors, s.DataFile.name(), descriptorWords());
-    const DataPassResult result =
-        RunDataPass(settings, s.DataFile, m_display, RunStateFromState(s), records ? &*records : nullptr);
+        records.emplace(m_file, *m_descriptors, m_file.name(), descriptorWords());
+    UseScreenForPass(m_screen);
+    const DataPassResult result = RunDataPass(settings, m_file, m_display, start, records ? &*records : nullptr);
+    m_figures.controlBytes = result.run.ctrlCount;
     if (result.end == PassEnd::Stopped)
         m_screen.say(UnfinishedRunText(m_display.written()));
     return result.end == PassEnd::Finished;
 }
 
+// The table's pass takes its options from the shared state.
+bool InputConversion::convertTable()
+{
+    AppState& s = appState();
+    s.TransName = m_translation;
+    if (CodeTable* table = stateTable(s, m_translation))
+        *table = m_table;
+    s.PartOn = m_selection.partOn ? 1 : 0;
+    s.PartStart = static_cast<std::int32_t>(m_selection.partStart);
+    s.PartStop = static_cast<std::int32_t>(m_selection.partStop);
+    s.AvOn = m_selection.avOn ? 1 : 0;
+    s.AvCount = static_cast<std::int32_t>(m_selection.avCount);
+    s.RunNoOn = m_options.number ? 1 : 0;
+    s.RunNoStart = m_options.number.value_or(0);
+    s.KeepDeleted = m_options.dropDeleted ? 0 : 1;
+    s.HexLogOn = m_options.hexLog.empty() ? 0 : 1;
+    if (m_insertion.on()) {
+        s.InsOn = 1;
+        s.InsMode = m_insertion.mode;
+        s.InsText.fill(0);
+        std::copy(m_insertion.text.begin(), m_insertion.text.end(), s.InsText.begin());
+        s.InsPos = static_cast<std::int16_t>(m_insertion.text.size());
+    }
+    s.DiskFree = m_diskFree;
+    if (!ConversionMayStart())
+        return false;
+    const PassEnd end = RunDbasePass(m_display, {m_options.number.value_or(1), outputForm()});
+    m_figures.controlBytes = s.CtrlCount;
+    if (end == PassEnd::Stopped)
+        m_screen.say(UnfinishedRunText(m_display.written()));
+    return true;
+}
+
 } // namespace
 
 int ConvertInput(const CliOptions& options, const std::string& input, const CliPlaces& places,
-                 std::vector<std::string>* hexLogSection)
+                 std::vector<std::string>* hexLogSection, InputFigures* figures)
 {
     if (!options.copybook.file.empty())
         return ConvertWithLayout(options, input, places);
-    int status = InputConversion(options, input, places, hexLogSection).run();
+    // The host page stands for its four tables in every table this input loads.
+    UseBuiltInCodePage(options.codePage);
+    InputConversion conversion(options, input, places, hexLogSection);
+    int status = conversion.run();
+    if (figures)
+        *figures = conversion.figures();
     if (Interrupted())
         status = InterruptedStatus();
     // Back where the command started, for the next input of this process.

@@ -37,7 +37,7 @@ void stopBox(const std::string& text)
 bool somethingToDo(const AppState& s)
 {
     return s.RunNoOn != 0 || s.TransName != Translation::None || s.SplitCount != 0 || s.MakeFix != 0 || s.InsOn != 0 ||
-           s.PartOn != 0 || s.AvOn != 0 || s.HexLogOn != 0;
+           s.PartOn != 0 || s.AvOn != 0 || s.HexLogOn != 0 || !s.CopybookFile.empty();
 }
 
 } // namespace

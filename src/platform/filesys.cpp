@@ -263,7 +263,11 @@ void replaceFileWithLines(const std::string& path, const std::vector<std::string
         content += line;
         content += "\r\n";
     }
+    replaceFile(path, content);
+}
 
+void replaceFile(const std::string& path, std::string_view content)
+{
     // A link is written through: its target gets the new content, the link stays.
     const std::string target = finalTarget(path);
     mode_t mode = 0;

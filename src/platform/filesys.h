@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -55,6 +56,8 @@ std::size_t readFully(int fd, void* out, std::size_t count, std::int64_t offset,
 // A symbolic link is written through to its target, and the file keeps its
 // permissions.
 void replaceFileWithLines(const std::string& path, const std::vector<std::string>& lines);
+// The same for bytes as they are.
+void replaceFile(const std::string& path, std::string_view content);
 
 // What path names in the end: symbolic links followed to their target (the
 // path itself when it is no link).

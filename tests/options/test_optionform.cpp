@@ -102,7 +102,8 @@ protected:
 TEST_F(OptionFormTest, ControlsCaptionsAndStartState)
 {
     EXPECT_EQ(m_form.windowTitle(), "Options");
-    EXPECT_EQ(m_form.size(), QSize(158, 421));
+    // The original's 421 pixels, and a row for "Satzbeschreibung…".
+    EXPECT_EQ(m_form.size(), QSize(158, 453));
     struct Row {
         QAbstractButton* box;
         const char* name;
@@ -122,6 +123,7 @@ TEST_F(OptionFormTest, ControlsCaptionsAndStartState)
         {m_form.FixBox, "FixBox", "Erzeuge &Fixe Satzlg", false},
         {m_form.LogBox, "LogBox", "Fehler_Lo&g", false},
         {m_form.TRBox, "TRBox", "&Trans_Read", false},
+        {m_form.LayoutBtn, "LayoutBtn", "Satz&beschreibung…", false},
         {m_form.OptOKBtn, "OptOKBtn", "O&K", false},
     };
     for (const Row& row : rows) {
