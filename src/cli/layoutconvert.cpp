@@ -109,8 +109,9 @@ enum class Cut { Fixed, Delimited, DescriptorWords };
 
 class LayoutConversion {
 public:
-    LayoutConversion(const CliOptions& options, const std::string& input, const CliPlaces& places)
-        : m_options(options), m_choice(options.copybook), m_input(input), m_places(places)
+    LayoutConversion(const CliOptions& options, const std::string& input, const CliPlaces& places,
+                     std::ostream& messages)
+        : m_options(options), m_choice(options.copybook), m_input(input), m_places(places), m_messages(messages)
     {
     }
     int run();
@@ -123,12 +124,13 @@ private:
     void records(Worker& worker, std::span<const unsigned char> bytes, BlockResult& result);
     void take(Worker& worker, std::span<const unsigned char> record, BlockResult& result);
     void finish();
-    void say(const std::string& text) const { std::cerr << m_input << ": " << text << '\n'; }
+    void say(const std::string& text) const { m_messages << m_input << ": " << text << '\n'; }
 
     const CliOptions& m_options;
     const LayoutChoice& m_choice;
     std::string m_input;
     const CliPlaces& m_places;
+    std::ostream& m_messages;
     std::optional<layout::FieldTable> m_table;
     layout::RecordOptions m_recordOptions;
     layout::WriterOptions m_writerOptions;
@@ -390,8 +392,9 @@ int ListLayout(const CliOptions& options, const CliPlaces& places)
     return 1;
 }
 
-int ConvertWithLayout(const CliOptions& options, const std::string& input, const CliPlaces& places)
+int ConvertWithLayout(const CliOptions& options, const std::string& input, const CliPlaces& places,
+                      std::ostream& messages)
 {
-    LayoutConversion conversion(options, input, places);
+    LayoutConversion conversion(options, input, places, messages);
     return conversion.run();
 }

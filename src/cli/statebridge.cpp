@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/terminal.h"
+#include "platform/filekind.h"
 #include "platform/filesys.h"
 #include "structure/fieldstructure.h"
 
@@ -57,9 +58,37 @@ std::optional<FieldScan> ScanFieldsOf(platform::ByteFile& file, const FileLayout
     return scan;
 }
 
-void UseScreenForPass(TerminalScreen& screen)
+namespace {
+
+std::mutex& sharedStateTurns()
 {
-    AppState& s = appState();
-    s.UI = &screen;
-    s.Shell = &screen;
+    static std::mutex turns;
+    return turns;
+}
+
+} // namespace
+
+SharedStateTurn::SharedStateTurn() : m_turn(sharedStateTurns())
+{
+    resetToStartValues(appState());
+}
+
+SharedStateTurn::~SharedStateTurn()
+{
+    resetToStartValues(appState());
+}
+
+bool UsesSharedState(bool fields, const std::string& input)
+{
+    return fields || (input != "-" && platform::KindOf(platform::fileNamePart(input)) == "DBF");
+}
+
+ScreenOnThisThread::ScreenOnThisThread(TerminalScreen& screen)
+{
+    UseScreenOnThisThread(&screen, &screen);
+}
+
+ScreenOnThisThread::~ScreenOnThisThread()
+{
+    UseScreenOnThisThread(nullptr, nullptr);
 }

@@ -234,6 +234,10 @@ void resetAfterRun(AppState& state);
 // Shorthands for the screen interface and the main window of the one state.
 platform::UserInterface& ui();
 MainShell& shell();
+// A thread that runs a conversion of its own (a job of the command line)
+// names its own screen: ui() and shell() on that thread reach it instead of
+// the state's, which other threads may be using. Null: the state's again.
+void UseScreenOnThisThread(platform::UserInterface* screen, MainShell* mainShell);
 
 // Whether a delimiter text means "none": empty or the one blank the reset leaves.
 [[nodiscard]] inline bool isNoDelimiter(const Text<1>& delimiter)
