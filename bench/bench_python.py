@@ -129,7 +129,7 @@ def main():
 
         sliced = min(size, 32 * MIB // RECORD * RECORD)
         seconds, frame = timed(lambda: plain_python(path, sliced))
-        check = zandor.read_pandas(path, copybook, length=sliced)
+        check = zandor.read_pandas(path, copybook, length=sliced, decimals="decimal")
         assert frame.values.tolist() == check.values.tolist(), "the plain decoder reads other values"
         python_rate = sliced / MIB / seconds
         print(f"plain Python (slice): {seconds:8.2f} s  {python_rate:8.2f} MiB/s"

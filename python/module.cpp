@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +22,11 @@
 
 #include "cli/cliargs.h"
 #include "cli/convertinput.h"
+#include "codetables/codetables.h"
 #include "cli/outputplan.h"
 #include "cli/terminal.h"
 #include "convert/recorddescriptor.h"
+#include "layout/columndecode.h"
 #include "layout/copybook.h"
 #include "layout/fieldtable.h"
 #include "layout/recorddecode.h"
@@ -62,6 +65,7 @@ struct Reading {
     layout::RecordOptions records;
     Cut cut = Cut::Fixed;
     std::size_t length = 0;  // of a fixed record
+    DescriptorWords words;   // how descriptor words hold their length (--rdw-le, --rdw-payload)
 };
 
 layout::FieldTable readTable(const LayoutChoice& choice)
@@ -90,6 +94,7 @@ std::unique_ptr<Reading> makeReading(const std::vector<std::string>& arguments)
     r->records.shrink = choice.shrink;
     r->records.redefines = choice.redefines;
     r->records.where = choice.where;
+    r->words = {r->options.rdwLittleEndian, r->options.rdwPayload};
     try {
         layout::RecordDecoder check(r->table, r->records);
     } catch (const layout::RuleError& error) {
@@ -122,9 +127,11 @@ std::string ioMessage(const std::string& path, const std::exception& error)
     return text.find(path) == std::string::npos ? path + ": " + text : text;
 }
 
-// The bytes of a range of the file; length -1: to its end.
-std::vector<unsigned char> readRange(const std::string& path, std::int64_t offset, std::int64_t length,
-                                     std::int64_t& fileSize)
+// Calls take(bytes, endsFile) for a range of the file (length -1: to its
+// end) in pieces of at most piece bytes, or whole when piece is 0: a reader
+// of fixed records goes through one buffer of a few MiB, not the whole range.
+template <typename Take>
+void readPieces(const std::string& path, std::int64_t offset, std::int64_t length, std::size_t piece, Take take)
 {
     platform::ByteFile file;
     try {
@@ -132,19 +139,23 @@ std::vector<unsigned char> readRange(const std::string& path, std::int64_t offse
     } catch (const std::exception& error) {
         throw Failure(ioMessage(path, error));
     }
-    fileSize = file.size();
-    offset = std::clamp<std::int64_t>(offset, 0, fileSize);
-    const std::int64_t end = length < 0 ? fileSize : std::min(fileSize, offset + length);
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(end - offset));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::size_t got = file.readAt(offset + static_cast<std::int64_t>(done), bytes.data() + done,
-                                            bytes.size() - done);
-        if (got == 0)
-            throw Failure(path + ": kürzer als erwartet gelesen");
-        done += got;
-    }
-    return bytes;
+    const std::int64_t fileSize = file.size();
+    std::int64_t at = std::clamp<std::int64_t>(offset, 0, fileSize);
+    const std::int64_t end = length < 0 ? fileSize : std::min(fileSize, at + length);
+    std::vector<unsigned char> bytes;
+    do {
+        const std::int64_t left = end - at;
+        bytes.resize(static_cast<std::size_t>(piece == 0 ? left : std::min<std::int64_t>(left, static_cast<std::int64_t>(piece))));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const std::size_t got = file.readAt(at + static_cast<std::int64_t>(done), bytes.data() + done, bytes.size() - done);
+            if (got == 0)
+                throw Failure(path + ": kürzer als erwartet gelesen");
+            done += got;
+        }
+        at += static_cast<std::int64_t>(bytes.size());
+        take(std::span<const unsigned char>(bytes), at >= fileSize);
+    } while (at < end);
 }
 
 // Calls take(record) for every record of the bytes, a range that starts at a
@@ -155,7 +166,7 @@ void forEachRecord(const Reading& r, std::span<const unsigned char> bytes, bool 
     if (r.cut == Cut::RecordWords || r.cut == Cut::BlockWords) {
         MemoryDescriptorInput input(bytes);
         const auto format = r.cut == Cut::BlockWords ? DescriptorFormat::Blocks : DescriptorFormat::Records;
-        RecordDescriptorReader reader(input, format);
+        RecordDescriptorReader reader(input, format, r.words);
         while (const auto record = reader.next())
             take(*record);
         if (reader.fault())
@@ -209,171 +220,165 @@ void decodeRange(const Reading& r, std::span<const unsigned char> bytes, bool en
 
 // --- record values ---------------------------------------------------------
 
-enum class Kind { Integer, Decimal, Float, Text };
+using layout::Cell;
+using layout::ColumnKind;
 
-Kind kindOf(const layout::Field& f)
+// Powers of ten a double holds exactly: an integer below 2^53 divided by one
+// of them is the nearest double to the decimal, as float(Decimal) gives it.
+constexpr double ExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+double scaledDouble(std::int64_t value, int scale)
 {
-    if (!layout::IsNumeric(f.item))
-        return Kind::Text;
-    if (f.item.usage == layout::Usage::Float4 || f.item.usage == layout::Usage::Float8)
-        return Kind::Float;
-    if (f.item.picture && f.item.picture->scale > 0)
-        return Kind::Decimal;
-    return Kind::Integer;
+    constexpr std::int64_t exact = std::int64_t{1} << 53;
+    if (scale >= 0 && scale <= 22 && value < exact && value > -exact)
+        return static_cast<double>(value) / ExactPowers[scale];
+    return std::strtod(layout::ScaledText(value, scale).c_str(), nullptr);
 }
 
-// Digits an integer column can need: beyond 18 it may not fit int64.
-int digitsOf(const layout::Field& f)
+py::object steal(PyObject* object)
 {
-    if (f.item.usage == layout::Usage::Binary || f.item.usage == layout::Usage::Native)
-        return f.item.picture ? std::max(f.item.picture->digits, 10) : 19;
-    return f.item.picture ? f.item.picture->digits - std::min(0, f.item.picture->scale) : 19;
+    if (!object)
+        throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(object);
 }
 
-// One column while decoding: texts one after another, and integers parsed at once.
-struct Column {
-    Kind kind = Kind::Text;
-    std::string text;
-    std::vector<std::uint32_t> ends;
-    std::vector<char> present;
-    std::vector<std::int64_t> integers;
-    bool fits = true;  // every value present and within int64
-};
-
-bool parseInteger(std::string_view text, std::int64_t& value)
+py::object pyText(std::string_view text)
 {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    const bool negative = p < end && *p == '-';
-    if (negative || (p < end && *p == '+'))
-        ++p;
-    if (p == end)
-        return false;
-    unsigned long long v = 0;
-    for (; p < end; ++p) {
-        if (*p < '0' || *p > '9')
-            return false;
-        const unsigned digit = static_cast<unsigned>(*p - '0');
-        if (v > (9223372036854775807ULL - digit) / 10)
-            return false;
-        v = v * 10 + digit;
-    }
-    value = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
-    return true;
+    return steal(PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "replace"));
 }
 
-struct Columns {
-    std::vector<Column> columns;
-    std::size_t rows = 0;
-
-    // expected: the records the bytes will likely hold, room made once for them.
-    Columns(const layout::FieldTable& table, std::size_t expected)
-    {
-        columns.resize(static_cast<std::size_t>(table.slots));
-        for (int i = 0; i < table.slots; ++i) {
-            Column& c = columns[static_cast<std::size_t>(i)];
-            const layout::Field& f =
-                table.fields[static_cast<std::size_t>(table.slotField[static_cast<std::size_t>(i)])];
-            c.kind = kindOf(f);
-            c.present.reserve(expected);
-            c.ends.reserve(expected);
-            if (c.kind == Kind::Integer)
-                c.integers.reserve(expected);
-            c.text.reserve(expected * std::min<std::size_t>(layout::FieldTextRoom(f.item, static_cast<std::size_t>(f.size)), 64));
-        }
-    }
-
-    void add(const layout::RecordDecoder& decoder)
-    {
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            Column& c = columns[i];
-            const auto& slot = decoder.slot(static_cast<int>(i));
-            const bool value = slot.state == layout::FieldState::Number || slot.state == layout::FieldState::Text;
-            const std::string_view text = value ? decoder.text(static_cast<int>(i)) : std::string_view();
-            c.present.push_back(value ? 1 : 0);
-            if (c.kind == Kind::Integer) {
-                std::int64_t v = 0;
-                if (!value || !parseInteger(text, v))
-                    c.fits = false;
-                c.integers.push_back(v);
-            }
-            c.text.append(text);
-            c.ends.push_back(static_cast<std::uint32_t>(c.text.size()));
-        }
-        ++rows;
-    }
-};
-
-// A decimal text as the nearest double: digits up to 2^53 divided by a power
-// of ten that is exact is rounded once, as strtod rounds; longer ones go to strtod.
-double toDouble(const std::string& text)
+// What the numpy column of a kind is when every value is valid.
+std::string dtypeOf(const layout::Column& c, bool decimalsAsFloat)
 {
-    std::int64_t whole = 0;
-    std::string digits = text;
-    const std::size_t point = digits.find('.');
-    int scale = 0;
-    if (point != std::string::npos) {
-        scale = static_cast<int>(digits.size() - point - 1);
-        digits.erase(point, 1);
-    }
-    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    if (scale <= 22 && parseInteger(digits, whole) && whole < (std::int64_t{1} << 53) && whole > -(std::int64_t{1} << 53)) {
-        return static_cast<double>(whole) / powers[scale];  // the decoder writes no minus zero
-    }
-    return std::strtod(text.c_str(), nullptr);
+    if (c.kind == ColumnKind::Integer && c.digits <= 18)
+        return "int64";
+    if (c.kind == ColumnKind::Float || (c.kind == ColumnKind::Decimal && decimalsAsFloat))
+        return "float64";
+    return "object";
 }
 
-py::array objectArray(std::size_t rows)
+bool isAscii(std::string_view text)
 {
-    return py::module_::import("numpy").attr("empty")(rows, py::arg("dtype") = "object");
+    unsigned char any = 0;
+    for (unsigned char c : text)
+        any |= c;
+    return any < 0x80;
 }
 
-// The column as numpy: int64 where every value fits, float64 for floating
-// point (and for decimals when asked), else objects (int, Decimal, str, None).
-py::array toArray(const Column& c, bool decimalsAsFloat)
+// A text column whose texts are all ASCII: each str made and filled at once,
+// without going through the UTF-8 decoder.
+py::array asciiColumn(const layout::Column& c)
 {
-    const std::size_t rows = c.present.size();
-    if (c.kind == Kind::Integer && c.fits) {
-        py::array_t<std::int64_t> out(static_cast<py::ssize_t>(rows));
-        std::copy(c.integers.begin(), c.integers.end(), out.mutable_data());
-        return out;
-    }
-    const auto textAt = [&](std::size_t row) {
-        const std::uint32_t begin = row == 0 ? 0 : c.ends[row - 1];
-        return std::string(c.text.data() + begin, c.ends[row] - begin);
-    };
-    if (c.kind == Kind::Float || (c.kind == Kind::Decimal && decimalsAsFloat)) {
-        py::array_t<double> out(static_cast<py::ssize_t>(rows));
-        double* data = out.mutable_data();
-        for (std::size_t row = 0; row < rows; ++row)
-            data[row] = c.present[row] ? toDouble(textAt(row)) : std::nan("");
-        return out;
-    }
-    const py::object decimal = py::module_::import("decimal").attr("Decimal");
-    py::array out = objectArray(rows);
+    const std::size_t rows = c.rows();
+    py::array out = py::module_::import("numpy").attr("empty")(rows, py::arg("dtype") = "object");
     auto** data = static_cast<PyObject**>(out.mutable_data());
     for (std::size_t row = 0; row < rows; ++row) {
-        if (!c.present[row])
-            continue;  // numpy.empty(dtype=object) holds None
-        py::object value;
-        const std::uint32_t begin = row == 0 ? 0 : c.ends[row - 1];
-        const std::string_view text(c.text.data() + begin, c.ends[row] - begin);
-        if (c.kind == Kind::Text)
-            value = py::reinterpret_steal<py::object>(
-                PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "replace"));
-        else if (c.kind == Kind::Integer)
-            value = py::reinterpret_steal<py::object>(PyLong_FromString(std::string(text).c_str(), nullptr, 10));
-        else
-            value = py::reinterpret_steal<py::object>(PyObject_CallOneArg(
-                decimal.ptr(), py::reinterpret_steal<py::object>(
-                                   PyUnicode_FromStringAndSize(text.data(), static_cast<py::ssize_t>(text.size()))).ptr()));
+        if (c.cells[row] == Cell::Null)
+            continue;
+        const std::string_view text = c.textAt(row);
+        PyObject* value = PyUnicode_New(static_cast<py::ssize_t>(text.size()), 127);
         if (!value)
             throw py::error_already_set();
+        std::memcpy(PyUnicode_DATA(value), text.data(), text.size());
+        Py_DECREF(data[row]);
+        data[row] = value;
+    }
+    return out;
+}
+
+// A column of Python objects: int, Decimal, float, str, None.
+py::array objectColumn(const layout::Column& c)
+{
+    if (c.kind == ColumnKind::Text && isAscii(c.text))
+        return asciiColumn(c);
+    const std::size_t rows = c.rows();
+    py::array out = py::module_::import("numpy").attr("empty")(rows, py::arg("dtype") = "object");
+    const py::object decimal = py::module_::import("decimal").attr("Decimal");
+    auto** data = static_cast<PyObject**>(out.mutable_data());
+    auto kept = c.kept.begin();
+    for (std::size_t row = 0; row < rows; ++row) {
+        py::object value;
+        switch (c.cells[row]) {
+        case Cell::Null:
+            continue;  // numpy.empty(dtype=object) holds None
+        case Cell::Text:
+            value = pyText((kept++)->text);
+            break;
+        case Cell::NumberText: {
+            const std::string& text = (kept++)->text;
+            value = c.kind == ColumnKind::Integer ? steal(PyLong_FromString(text.c_str(), nullptr, 10))
+                    : c.kind == ColumnKind::Float ? steal(PyFloat_FromDouble(std::strtod(text.c_str(), nullptr)))
+                                                  : decimal(py::str(text));
+            break;
+        }
+        case Cell::Value:
+            value = c.kind == ColumnKind::Text      ? pyText(c.textAt(row))
+                    : c.kind == ColumnKind::Float   ? steal(PyFloat_FromDouble(c.reals[row]))
+                    : c.kind == ColumnKind::Integer ? steal(PyLong_FromLongLong(c.values[row]))
+                                                    : decimal(py::str(layout::ScaledText(c.values[row], c.scale)));
+            break;
+        }
         Py_DECREF(data[row]);
         data[row] = value.release().ptr();
     }
     return out;
+}
+
+// The vector's values as a numpy array that owns them: no copy, no new pages.
+template <typename T>
+py::array_t<T> adopt(std::vector<T>& values)
+{
+    auto owner = std::make_unique<std::vector<T>>(std::move(values));
+    const py::capsule free(owner.get(), [](void* held) { std::unique_ptr<std::vector<T>>{static_cast<std::vector<T>*>(held)}; });
+    std::vector<T>& held = *owner.release();
+    return py::array_t<T>(static_cast<py::ssize_t>(held.size()), held.data(), free);
+}
+
+// Integers as int64, with a mask (pandas' nullable Int64) when some are missing.
+py::object integerColumn(layout::Column& c)
+{
+    const std::size_t rows = c.rows();
+    py::array_t<std::int64_t> values = adopt(c.values);
+    if (c.nulls == 0)
+        return values;
+    py::array_t<bool> mask(static_cast<py::ssize_t>(rows));
+    bool* m = mask.mutable_data();
+    for (std::size_t row = 0; row < rows; ++row)
+        m[row] = c.cells[row] == Cell::Null;
+    return py::module_::import("pandas").attr("arrays").attr("IntegerArray")(values, mask);
+}
+
+// Floating point and scaled decimals as float64, NaN where a value is missing.
+py::object floatColumn(layout::Column& c)
+{
+    const std::size_t rows = c.rows();
+    if (c.kind == ColumnKind::Float && c.kept.empty())
+        return adopt(c.reals);
+    py::array_t<double> out(static_cast<py::ssize_t>(rows));
+    double* data = out.mutable_data();
+    auto kept = c.kept.begin();
+    for (std::size_t row = 0; row < rows; ++row) {
+        const Cell cell = c.cells[row];
+        data[row] = cell == Cell::Null         ? std::nan("")
+                    : cell == Cell::NumberText ? std::strtod((kept++)->text.c_str(), nullptr)
+                    : c.kind == ColumnKind::Float ? c.reals[row]
+                                                  : scaledDouble(c.values[row], c.scale);
+    }
+    return out;
+}
+
+// The column as pandas takes it: int64 (Int64 with missing values), float64
+// for floating point and, when asked, decimals, else objects.
+py::object toPandas(layout::Column& c, bool decimalsAsFloat)
+{
+    const bool someText = std::any_of(c.kept.begin(), c.kept.end(),
+                                      [&](const layout::KeptText& k) { return c.cells[k.row] == Cell::Text; });
+    if (c.kind == ColumnKind::Integer && c.kept.empty())
+        return integerColumn(c);
+    if (!someText && (c.kind == ColumnKind::Float || (c.kind == ColumnKind::Decimal && decimalsAsFloat)))
+        return floatColumn(c);
+    return objectColumn(c);
 }
 
 // --- the reader --------------------------------------------------------------
@@ -386,34 +391,50 @@ public:
     // Per column: "int64", "float64" or "object", as read_pandas gives them when every value is valid.
     [[nodiscard]] std::vector<std::string> kinds(bool decimalsAsFloat) const
     {
+        const layout::ColumnDecoder empty(m_reading->table, m_reading->records);
         std::vector<std::string> out;
-        const layout::FieldTable& t = m_reading->table;
-        for (int i = 0; i < t.slots; ++i) {
-            const layout::Field& f = t.fields[static_cast<std::size_t>(t.slotField[static_cast<std::size_t>(i)])];
-            const Kind kind = kindOf(f);
-            out.push_back(kind == Kind::Integer && digitsOf(f) <= 18                    ? "int64"
-                          : kind == Kind::Float || (kind == Kind::Decimal && decimalsAsFloat) ? "float64"
-                                                                                        : "object");
-        }
+        for (const layout::Column& c : empty.columns())
+            out.push_back(dtypeOf(c, decimalsAsFloat));
         return out;
     }
     [[nodiscard]] std::size_t recordLength() const { return m_reading->length; }
 
-    // The columns of the records in the range, decoded without the GIL.
-    py::dict columns(const std::string& path, std::int64_t offset, std::int64_t length, bool decimalsAsFloat) const
+    // About how many records the range holds, so that the columns grow once.
+    [[nodiscard]] std::size_t expectedRecords(const std::string& path, std::int64_t offset, std::int64_t length) const
     {
-        std::optional<Columns> columns;
+        std::error_code unknown;
+        const auto size = static_cast<std::int64_t>(fs::file_size(path, unknown));
+        if (unknown)
+            return 0;
+        const std::int64_t end = length < 0 ? size : std::min(size, offset + length);
+        const std::size_t bytes = static_cast<std::size_t>(std::max<std::int64_t>(0, end - std::max<std::int64_t>(offset, 0)));
+        return bytes / std::max<std::size_t>(m_reading->length, 1) + 1;
+    }
+
+    // The columns of the records in the range, decoded without the GIL;
+    // under --strict through the record decoder, which names the first invalid field.
+    py::list columns(const std::string& path, std::int64_t offset, std::int64_t length, bool decimalsAsFloat) const
+    {
+        std::vector<layout::Column> columns;
         {
             py::gil_scoped_release released;
-            std::int64_t size = 0;
-            const auto bytes = readRange(path, offset, length, size);
-            columns.emplace(m_reading->table, bytes.size() / std::max<std::size_t>(m_reading->length, 1) + 1);
-            const bool endsFile = offset + static_cast<std::int64_t>(bytes.size()) >= size;
-            decodeRange(*m_reading, bytes, endsFile, [&](const layout::RecordDecoder& d) { columns->add(d); });
+            const Reading& r = *m_reading;
+            const bool strict = r.options.copybook.strict;
+            const std::size_t piece = r.cut == Cut::Fixed && !strict ? std::max<std::size_t>(1, (4 << 20) / r.length) * r.length : 0;
+            layout::ColumnDecoder decoder(r.table, r.records, expectedRecords(path, offset, length));
+            readPieces(path, offset, length, piece, [&](std::span<const unsigned char> bytes, bool endsFile) {
+                if (strict)
+                    decodeRange(r, bytes, endsFile, [&](const layout::RecordDecoder& d) { decoder.add(d); });
+                else
+                    forEachRecord(r, bytes, endsFile, [&](std::span<const unsigned char> record) {
+                        decoder.decode(record, r.cut != Cut::Fixed);
+                    });
+            });
+            columns = decoder.take();
         }
-        py::dict out;
-        for (std::size_t i = 0; i < columns->columns.size(); ++i)
-            out[py::str(m_reading->table.slotNames[i])] = toArray(columns->columns[i], decimalsAsFloat);
+        py::list out;
+        for (layout::Column& c : columns)
+            out.append(toPandas(c, decimalsAsFloat));
         return out;
     }
 
@@ -422,19 +443,18 @@ public:
     {
         std::vector<std::string> lines;
         py::gil_scoped_release released;
-        std::int64_t size = 0;
-        const auto bytes = readRange(path, offset, length, size);
-        const bool endsFile = offset + static_cast<std::int64_t>(bytes.size()) >= size;
         layout::WriterOptions options;
         options.format = layout::OutputFormat::Jsonl;
         const auto writer = layout::MakeRecordWriter(m_reading->table, options);
         std::string text;
-        decodeRange(*m_reading, bytes, endsFile, [&](const layout::RecordDecoder& d) {
-            text.clear();
-            writer->record(d, text);
-            while (!text.empty() && text.back() == '\n')
-                text.pop_back();
-            lines.push_back(text);
+        readPieces(path, offset, length, 0, [&](std::span<const unsigned char> bytes, bool endsFile) {
+            decodeRange(*m_reading, bytes, endsFile, [&](const layout::RecordDecoder& d) {
+                text.clear();
+                writer->record(d, text);
+                while (!text.empty() && text.back() == '\n')
+                    text.pop_back();
+                lines.push_back(text);
+            });
         });
         return lines;
     }
@@ -503,7 +523,8 @@ private:
                     return;
             }
             const unsigned char* word = buffer.data() + (at - bufferAt);
-            const std::int64_t length = word[0] << 8 | word[1];
+            const std::int64_t written = m_reading->words.littleEndian ? word[1] << 8 | word[0] : word[0] << 8 | word[1];
+            const std::int64_t length = m_reading->words.payloadLength ? written + 4 : written;
             if (length < 4)
                 return;
             if (at >= next && at > 0) {
@@ -611,6 +632,7 @@ py::dict convert(const std::vector<std::string>& arguments, const std::string& p
             std::cerr << "`" << options.hexLog << "´: Datei existent! Nicht überschrieben (--force ersetzt sie).\n";
             status = 1;
         } else {
+            UseBuiltInCodePage(options.codePage);
             status = ConvertInput(options, options.inputs.front(), places, &hexLog, &figures);
             if (status == 0 && !hexLogPath.empty() && !hexLog.empty()) {
                 try {

@@ -111,7 +111,10 @@ key alt+d;            shoot "$(waitfor FileTyp)" filetype
 key alt+v;            shoot "$(waitfor Delimiter)" delimiter;   key Return
 key alt+f;            key Return
 key alt+udiaeresis;   shoot "$(waitfor Translate)" translate;   key alt+z; key Return
-key alt+n;            shoot "$(waitfor Options)" options;       key Return
+key alt+n;            shoot "$(waitfor Options)" options
+key alt+b;            waitfor Satzbeschreibung >/dev/null;      key alt+d; sleep 0.5
+xdotool type --delay 20 "$work/start/KUNDEN.cpy"; key Return;    sleep 0.5; key alt+c
+shoot "$(waitfor Satzbeschreibung)" layout;                     key alt+a; key Return
 key alt+a;            shoot "$(waitfor ZdAbout)" about;         key Escape
 key alt+h;            shoot "$(waitfor 'Zandor Hilfe')" help;   key Escape
 

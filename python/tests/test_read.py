@@ -17,7 +17,7 @@ def test_read_pandas_and_records_equal_the_command_line(tmp_path, zandor_convert
         zandor_convert("--layout", copybook, *flags, "--codepage", "273", "--format", form,
                        "-o", tmp_path / f"out.{form}", data)
     rows = list(csv.reader(io.StringIO((tmp_path / "out.csv").read_text(), newline="")))
-    frame = zandor.read_pandas(data, copybook, record_format=record_format)
+    frame = zandor.read_pandas(data, copybook, record_format=record_format, decimals="decimal")
     assert list(frame.columns) == rows[0]
     cells = [["" if value is None else str(value) for value in row] for row in frame.itertuples(index=False)]
     assert cells == rows[1:]
@@ -36,24 +36,28 @@ def test_read_records_over_ranges_is_the_whole_file(tmp_path, monkeypatch):
 def test_column_types(tmp_path):
     data, copybook = sample("fixed", 20, 1, tmp_path)
     frame = zandor.read_pandas(data, copybook)
-    assert [str(t) for t in frame.dtypes] == ["object", "int64", "int64", "int64", "int64", "object"]
-    assert all(isinstance(v, decimal.Decimal) for v in frame["DTAR020-SALE-PRICE"])
+    assert [str(t) for t in frame.dtypes] == ["object", "int64", "int64", "int64", "int64", "float64"]
     assert all(isinstance(v, str) for v in frame["DTAR020-KEYCODE-NO"])
-    floats = zandor.read_pandas(data, copybook, decimals="float")
-    assert str(floats["DTAR020-SALE-PRICE"].dtype) == "float64"
-    assert list(floats["DTAR020-SALE-PRICE"]) == [float(v) for v in frame["DTAR020-SALE-PRICE"]]
+    exact = zandor.read_pandas(data, copybook, decimals="decimal")
+    assert str(exact["DTAR020-SALE-PRICE"].dtype) == "object"
+    assert all(isinstance(v, decimal.Decimal) for v in exact["DTAR020-SALE-PRICE"])
+    assert list(frame["DTAR020-SALE-PRICE"]) == [float(v) for v in exact["DTAR020-SALE-PRICE"]]
 
 
-def test_invalid_fields_are_none_and_integers_become_objects(tmp_path):
+def test_invalid_fields_are_missing_values(tmp_path):
     data, copybook = sample("fixed", 3, 2, tmp_path)
     raw = bytearray(data.read_bytes())
     raw[8:10] = b"\x40\x40"  # blanks in a packed field
+    raw[27 + 21:27 + 27] = b"\x40" * 6  # and in the second record's SALE-PRICE
     data.write_bytes(bytes(raw))
     frame = zandor.read_pandas(data, copybook)
-    assert frame["DTAR020-STORE-NO"].dtype == object
-    assert frame["DTAR020-STORE-NO"][0] is None
-    assert isinstance(frame["DTAR020-STORE-NO"][1], int)
-    assert next(zandor.read_records(data, copybook))["DTAR020-STORE-NO"] is None
+    assert str(frame["DTAR020-STORE-NO"].dtype) == "Int64"
+    assert frame["DTAR020-STORE-NO"].isna().tolist() == [True, False, False]
+    assert frame["DTAR020-SALE-PRICE"].isna().tolist() == [False, True, False]
+    exact = zandor.read_pandas(data, copybook, decimals="decimal")
+    assert exact["DTAR020-SALE-PRICE"][1] is None
+    records = list(zandor.read_records(data, copybook))
+    assert records[0]["DTAR020-STORE-NO"] is None and records[1]["DTAR020-SALE-PRICE"] is None
 
 
 def test_options_reach_the_decoder(tmp_path):

@@ -75,23 +75,28 @@ def read_records(path, layout, codepage="cp273", record_format="fixed", **option
             yield json.loads(line, parse_float=decimal.Decimal)
 
 
-def read_pandas(path, layout, codepage="cp273", record_format="fixed", decimals="decimal",
+def read_pandas(path, layout, codepage="cp273", record_format="fixed", decimals="float",
                 offset=0, length=None, **options):
     """The records as a pandas.DataFrame, one row per record, the columns
-    named as the CSV header names them, built in C++.
+    named as the CSV header names them, built in C++ with the GIL released.
 
-    Integers are int64 where every value fits, else objects (int, None for
-    an invalid field); scaled numbers are decimal.Decimal objects, or float64
-    with decimals="float"; text is str.  offset and length read a byte range
-    that starts at a record (a block for "bdw") and ends at one.
+    Integers are int64 (pandas' nullable Int64 when some field is invalid or
+    missing; objects, int or None, when a value does not fit int64).  Scaled
+    decimals (PIC 9(7)V99) are float64, the double nearest the exact value,
+    NaN for an invalid field; decimals="decimal" gives exact decimal.Decimal
+    objects (None when invalid) instead.  Floating point is float64; text is
+    str, None when missing.  offset and length read a byte range that starts
+    at a record (a block for "bdw") and ends at one.
     """
     import pandas
     if decimals not in ("decimal", "float"):
-        raise Error(f"decimals {decimals!r}: erwartet decimal oder float")
+        raise Error(f"decimals {decimals!r}: erwartet float oder decimal")
     reader = _reader(path, layout, codepage, record_format, options)
     columns = reader.columns(os.fspath(path), int(offset), -1 if length is None else int(length),
                              decimals == "float")
-    return pandas.DataFrame(columns, columns=reader.names(), copy=False)
+    frame = pandas.DataFrame(dict(enumerate(columns)), columns=range(len(columns)), copy=False)
+    frame.columns = reader.names()
+    return frame
 
 
 def layout_list(layout, **options):

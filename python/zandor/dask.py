@@ -45,7 +45,7 @@ def _read_part(part, layout, codepage, record_format, decimals, options):
 
 
 def read_records(paths, layout, codepage="cp273", record_format="fixed", blocksize="64MiB",
-                 decimals="decimal", **options):
+                 decimals="float", **options):
     """A dask.dataframe.DataFrame of the records of the files (a list or a glob).
 
     Each partition is a byte range of one file, cut at a record boundary: a

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dbase/dbasetable.h"
 #include "platform/charsets.h"
 
 #include "platform/text.h"
@@ -37,7 +38,7 @@ void stopBox(const std::string& text)
 bool somethingToDo(const AppState& s)
 {
     return s.RunNoOn != 0 || s.TransName != Translation::None || s.SplitCount != 0 || s.MakeFix != 0 || s.InsOn != 0 ||
-           s.PartOn != 0 || s.AvOn != 0 || s.HexLogOn != 0;
+           s.PartOn != 0 || s.AvOn != 0 || s.HexLogOn != 0 || !s.CopybookFile.empty();
 }
 
 } // namespace
@@ -61,8 +62,8 @@ bool ConversionMayStart()
     }
     // A table is estimated from its own figures; RecCount and RecLen belong to
     // the last data file, which may be long gone or far larger.
-    s.OutSize = s.DbfOpen == 1 ? EstimateOutSize(s.DbfTable.RecordCount, s.DbfTable.RecordLength)
-                               : EstimateOutSize(s.RecCount, s.RecLen);
+    s.OutSize = s.DbfOpen == 1 && s.DbfTable ? EstimateOutSize(s.DbfTable->RecordCount, s.DbfTable->RecordLength)
+                                             : EstimateOutSize(s.RecCount, s.RecLen);
     if (s.OutSize > s.DiskFree) {
         stopBox("Nicht genügend Plattenplatz!!");
         return false;

@@ -7,6 +7,7 @@
 #include "layout/fieldtable.h"
 #include "layout/recorddecode.h"
 #include "layout/recordfields.h"
+#include "layout/recordwriters.h"
 #include "platform/codepages.h"
 #include "state/appstate.h"
 
@@ -43,15 +44,55 @@ const std::string& LayoutFile(const ChosenLayout& layout)
 
 std::shared_ptr<const ChosenLayout> LoadChosenLayout(const AppState& s)
 {
+    return LoadLayout(s.CopybookFile, s.CopybookCodePage, s.RecType);
+}
+
+std::shared_ptr<const ChosenLayout> LoadLayout(const std::string& copybook, const std::string& codePage,
+                                               CharacterSet recType)
+{
     auto chosen = std::make_shared<ChosenLayout>();
-    chosen->file = s.CopybookFile;
-    chosen->options.decode.codePage = s.CopybookCodePage.empty() ? &ownCodePage(s.RecType)
-                                                                 : platform::findCodePage(s.CopybookCodePage);
+    chosen->file = copybook;
+    chosen->options.decode.codePage = codePage.empty() ? &ownCodePage(recType) : platform::findCodePage(codePage);
     if (!chosen->options.decode.codePage)
-        throw std::runtime_error("Codepage " + s.CopybookCodePage + " unbekannt!");
-    chosen->table = BuildFieldTable(ReadCopybook(s.CopybookFile), false,
-                                    std::filesystem::path(s.CopybookFile).filename().string());
+        throw std::runtime_error("Codepage " + codePage + " unbekannt!");
+    chosen->table = BuildFieldTable(ReadCopybook(copybook), false, std::filesystem::path(copybook).filename().string());
     return chosen;
+}
+
+const FieldTable& LayoutTable(const ChosenLayout& layout)
+{
+    return layout.table;
+}
+
+const RecordOptions& LayoutOptions(const ChosenLayout& layout)
+{
+    return layout.options;
+}
+
+OutputFormat OutputFormatOf(std::int16_t copybookOutput)
+{
+    switch (copybookOutput) {
+    case 1:
+        return OutputFormat::Csv;
+    case 2:
+        return OutputFormat::Jsonl;
+    default:
+        break;
+    }
+    return OutputFormat::Text;
+}
+
+const char* OutputExtension(OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::Csv:
+        return ".csv";
+    case OutputFormat::Jsonl:
+        return ".jsonl";
+    case OutputFormat::Text:
+        break;
+    }
+    return ".txt";
 }
 
 std::vector<FieldRow> DecodeRecordFields(const ChosenLayout& layout, std::span<const unsigned char> record, bool variable)

@@ -9,10 +9,15 @@
 #include <vector>
 
 #include "layout/fieldrow.h"
+#include "state/tokens.h"
 
 struct AppState;
 
 namespace layout {
+
+struct FieldTable;
+struct RecordOptions;
+enum class OutputFormat;
 
 // Its field table and decoding options; opaque here, since the windows that
 // hold one see Qt's keywords.
@@ -26,6 +31,19 @@ struct ChosenLayout;
 // that cannot be read and std::runtime_error for an unknown code page, each
 // with its German message.
 [[nodiscard]] std::shared_ptr<const ChosenLayout> LoadChosenLayout(const AppState& s);
+
+// The same from values: the copybook, the code page's name (empty: the
+// page of the data file's character set) and that character set.
+[[nodiscard]] std::shared_ptr<const ChosenLayout> LoadLayout(const std::string& copybook, const std::string& codePage,
+                                                             CharacterSet recType);
+
+[[nodiscard]] const FieldTable& LayoutTable(const ChosenLayout& layout);
+[[nodiscard]] const RecordOptions& LayoutOptions(const ChosenLayout& layout);
+
+// AppState's CopybookOutput (0 text, 1 CSV, 2 JSON lines) as the writers' form.
+[[nodiscard]] OutputFormat OutputFormatOf(std::int16_t copybookOutput);
+// The extension of an output in that form: ".txt", ".csv", ".jsonl".
+[[nodiscard]] const char* OutputExtension(OutputFormat format);
 
 // One record's fields through the layout; variable says the record has a
 // length of its own (an OCCURS DEPENDING ON then takes only its elements' space).

@@ -14,6 +14,7 @@
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "convert/dbasepass.h"
+#include "convert/layoutpass.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/forms/tstrucsform.h"
@@ -175,7 +176,10 @@ void TConvForm::FormActivate()
         PrepareDataRun();
     s.WorkDir = platform::currentDir();
     // A data file's pass runs first; a table alone shows its own output.
-    ConMemo2->setText(toolkit::fromFileName(s.DataOpen == 1 ? s.OutFileName.view() : s.DbfOutFileName.view()));
+    const std::string output = s.DataOpen != 1          ? s.DbfOutFileName.str()
+                               : s.CopybookFile.empty() ? s.OutFileName.str()
+                                                        : LayoutOutputName(s);
+    ConMemo2->setText(toolkit::fromFileName(output));
 }
 
 void TConvForm::CPlayBtnClick()
@@ -194,21 +198,24 @@ void TConvForm::CPlayBtnClick()
     m_started = true;
     m_finished = false;
     PassEnd end = PassEnd::Finished;
-    if (s.DataOpen == 1) {
+    if (s.DataOpen == 1 && !s.CopybookFile.empty()) {
+        // A chosen copybook: the records go out decoded through it.
+        end = RunLayoutPass(*this);
+    } else if (s.DataOpen == 1) {
         // The field widths come from the latest structure scan dialog's width list.
         std::vector<std::string> widths;
         if (s.StrucSForm)
             widths = s.StrucSForm->WidthLines();
         end = RunDataPass(*this, s.StrucSForm ? &widths : nullptr);
     }
-    if (s.DbfOpen == 1)
-        end = Worse(end, RunDbasePass());
+    if (s.DbfOpen == 1 && s.DbfTable)
+        end = Worse(end, RunDbasePass(*s.DbfTable));
     m_finished = end == PassEnd::Finished;
 }
 
-PassEnd TConvForm::RunDbasePass()
+PassEnd TConvForm::RunDbasePass(dbase::Table& table)
 {
-    return ::RunDbasePass(*this);
+    return ::RunDbasePass(table, *this);
 }
 
 std::optional<std::string> TConvForm::UnfinishedText() const

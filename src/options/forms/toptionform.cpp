@@ -18,13 +18,16 @@
 #include "state/appstate.h"
 #include "codetables/codetables.h"
 #include "codetables/codetablesfromstate.h"
+#include "dbase/dbasetable.h"
 #include "delimiter/forms/tdeliform.h"
+#include "layout/forms/tlayoutform.h"
 #include "options/inserttext.h"
 #include "options/optionsfromstate.h"
 #include "options/optionrules.h"
 #include "platform/charsets.h"
 #include "platform/numbers.h"
 #include "structure/forms/tstrucsform.h"
+#include "toolkit/dialogservice.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/radiomnemonics.h"
@@ -32,7 +35,7 @@
 namespace {
 
 constexpr int ClientWidth = 158;
-constexpr int ClientHeight = 421;
+constexpr int ClientHeight = 453;
 
 using platform::MsgButtons;
 using platform::MsgDlgType;
@@ -71,8 +74,8 @@ std::vector<std::int64_t> openRecordCounts()
     std::vector<std::int64_t> counts;
     if (s.DataOpen == 1)
         counts.push_back(s.RecCount);
-    if (s.DbfOpen == 1)
-        counts.push_back(s.DbfRecCount);
+    if (s.DbfOpen == 1 && s.DbfTable)
+        counts.push_back(s.DbfTable->RecordCount);
     if (counts.empty())
         counts.push_back(std::numeric_limits<std::int64_t>::max());
     return counts;
@@ -92,8 +95,8 @@ std::optional<std::string> runningNumberRefused(const AppState& s)
     if (s.DataOpen == 1)
         if (auto message = RunningNumberCheck(s.RunNoStart, s.RecCount))
             return message;
-    if (s.DbfOpen == 1)
-        if (auto message = RunningNumberCheck(1, s.DbfRecCount))
+    if (s.DbfOpen == 1 && s.DbfTable)
+        if (auto message = RunningNumberCheck(1, s.DbfTable->RecordCount))
             return message;
     return RunningNumberCheck(s.RunNoStart, 0);
 }
@@ -155,6 +158,11 @@ TOptionForm::TOptionForm(QWidget* parent) : toolkit::Form(parent)
     NoBox->setChecked(true);
     DelBox->setChecked(true);
 
+    LayoutBtn = new QPushButton(QString::fromUtf8("Satz&beschreibung…"), this);
+    LayoutBtn->setObjectName("LayoutBtn");
+    LayoutBtn->setToolTip("Sätze durch ein COBOL-Copybook lesen: Text, CSV oder JSON");
+    LayoutForm = new TLayoutForm(this);
+
     OptOKBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), "O&K", this);
     OptOKBtn->setObjectName("OptOKBtn");
     OptOKBtn->setDefault(true);
@@ -162,6 +170,7 @@ TOptionForm::TOptionForm(QWidget* parent) : toolkit::Form(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 6);
     layout->addWidget(OptGroup, 1);
+    layout->addWidget(LayoutBtn);
     layout->addWidget(OptOKBtn, 0, Qt::AlignHCenter);
 
     toolkit::onRadioClick(NoBox, [this] { NoBoxClick(); });
@@ -176,6 +185,7 @@ TOptionForm::TOptionForm(QWidget* parent) : toolkit::Form(parent)
     toolkit::onCheckClick(HexBox, [this] { HexBoxClick(); });
     toolkit::onCheckClick(LogBox, [this] { LogBoxClick(); });
     toolkit::onCheckClick(TRBox, [this] { TRBoxClick(); });
+    toolkit::onClick(LayoutBtn, [this] { LayoutBtnClick(); });
     toolkit::onClick(OptOKBtn, [this] { OptOKBtnClick(); });
     toolkit::installRadioMnemonics(this);
 }
@@ -462,6 +472,12 @@ void TOptionForm::InsBoxClick(QCheckBox* box, InsertMode mode, const char* descr
         return;
     }
     s.OptionText = platform::utf8ToAnsi(description) + s.InsInput.str();
+}
+
+void TOptionForm::LayoutBtnClick()
+{
+    ui().beep(beep::Default4);
+    toolkit::dialogs().showModal(*LayoutForm);
 }
 
 void TOptionForm::OptOKBtnClick()

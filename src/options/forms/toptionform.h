@@ -15,6 +15,7 @@ class QCheckBox;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
+class TLayoutForm;
 
 class TOptionForm : public toolkit::Form {
     Q_OBJECT
@@ -34,7 +35,10 @@ public:
     QRadioButton* FixBox = nullptr;
     QCheckBox* LogBox = nullptr;
     QCheckBox* TRBox = nullptr;
+    QPushButton* LayoutBtn = nullptr;
     QPushButton* OptOKBtn = nullptr;
+    // The copybook, code page and output form of a run through a record layout.
+    TLayoutForm* LayoutForm = nullptr;
 
 protected:
     void FormActivate() override;
@@ -54,6 +58,7 @@ private:
     void InsSuffiBoxClick();
     // The prefix and suffix boxes differ only in their token, text and partner.
     void InsBoxClick(QCheckBox* box, InsertMode mode, const char* description, QCheckBox* other);
+    void LayoutBtnClick();
     void OptOKBtnClick();
 
     // Switches a radio option off again: its box, its flag, NoBox, then text.
