@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/terminal.h"
+#include "platform/filekind.h"
 #include "platform/filesys.h"
 #include "structure/fieldstructure.h"
 
@@ -47,7 +48,7 @@ std::optional<FieldScan> ScanFieldsThroughState(platform::ByteFile& file, const 
                                                 const FieldScanInput& input, TerminalScreen& screen)
 {
     AppState& s = appState();
-    UseScreenForPass(screen);
+    (void)screen;  // the scan's messages reach it through ui() on this thread
     s.StartDir = input.dataDir;
     s.WorkDir = platform::currentDir();
     s.InFileName = platform::fileNamePart(input.inputName);
@@ -85,9 +86,37 @@ std::optional<FieldScan> ScanFieldsThroughState(platform::ByteFile& file, const 
     return scan;
 }
 
-void UseScreenForPass(TerminalScreen& screen)
+namespace {
+
+std::mutex& sharedStateTurns()
 {
-    AppState& s = appState();
-    s.UI = &screen;
-    s.Shell = &screen;
+    static std::mutex turns;
+    return turns;
+}
+
+} // namespace
+
+SharedStateTurn::SharedStateTurn() : m_turn(sharedStateTurns())
+{
+    resetToStartValues(appState());
+}
+
+SharedStateTurn::~SharedStateTurn()
+{
+    resetToStartValues(appState());
+}
+
+bool UsesSharedState(bool fields, const std::string& input)
+{
+    return fields || (input != "-" && platform::KindOf(platform::fileNamePart(input)) == "DBF");
+}
+
+ScreenOnThisThread::ScreenOnThisThread(TerminalScreen& screen)
+{
+    UseScreenOnThisThread(&screen, &screen);
+}
+
+ScreenOnThisThread::~ScreenOnThisThread()
+{
+    UseScreenOnThisThread(nullptr, nullptr);
 }

@@ -5,6 +5,7 @@
 // here, in one place, until both take values.
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,5 +43,27 @@ struct FieldScan {
 [[nodiscard]] std::optional<FieldScan> ScanFieldsThroughState(platform::ByteFile& file, const FileLayout& layout,
                                                               const FieldScanInput& input, TerminalScreen& screen);
 
-// The data pass's questions and messages go to screen.
-void UseScreenForPass(TerminalScreen& screen);
+// Inputs that go through the shared state (a dBase table, --fields) take
+// turns, each from the start values; every other input runs beside them.
+class SharedStateTurn {
+public:
+    SharedStateTurn();
+    ~SharedStateTurn();
+    SharedStateTurn(const SharedStateTurn&) = delete;
+    SharedStateTurn& operator=(const SharedStateTurn&) = delete;
+
+private:
+    std::unique_lock<std::mutex> m_turn;
+};
+
+// Whether the input of these options goes through the shared state.
+[[nodiscard]] bool UsesSharedState(bool fields, const std::string& input);
+
+// The passes' questions and messages on this thread go to screen while this lives.
+class ScreenOnThisThread {
+public:
+    explicit ScreenOnThisThread(TerminalScreen& screen);
+    ~ScreenOnThisThread();
+    ScreenOnThisThread(const ScreenOnThisThread&) = delete;
+    ScreenOnThisThread& operator=(const ScreenOnThisThread&) = delete;
+};
