@@ -13,12 +13,12 @@
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "convert/dbasepass.h"
-#include "dbase/dbasenames.h"
-#include "dbase/dbasereader.h"
+#include "dbase/dbasefromstate.h"
 #include "input/scandatafile.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/fieldstructure.h"
+#include "structure/structurefromstate.h"
 
 namespace fs = std::filesystem;
 
@@ -106,8 +106,7 @@ std::vector<std::string> RunWindowPass(const std::string& dir, const std::string
         ~Restore()
         {
             s.DataFile.close();
-            if (s.DbfOpen == 1)
-                DbaseCloseTable(s.DbfTable);
+            DbaseCloseTable();
             resetToStartValues(s);
             s.UI = ui;
             s.Shell = shell;
@@ -129,9 +128,8 @@ std::vector<std::string> RunWindowPass(const std::string& dir, const std::string
     if (dbase) {
         s.WorkDir = dir;
         DeriveDbaseNames();
-        DbaseOpenTable(s.DbfTable);
-        s.DbfOpen = 1;
-        s.DbfRecCount = s.DbfTable.RecordCount;
+        if (const int code = DbaseOpenFromState(); code != 0)
+            throw std::runtime_error("the table is refused: " + std::to_string(code));
     } else {
         ScanDataFile();
     }
@@ -150,7 +148,7 @@ std::vector<std::string> RunWindowPass(const std::string& dir, const std::string
         display.log.insert(display.log.begin(), s.InFileName.str());
     }
     if (dbase) {
-        RunDbasePass(display);
+        RunDbasePass(*s.DbfTable, display);
     } else {
         PrepareDataRun();
         RunDataPass(display, fitted ? &widths : nullptr);
