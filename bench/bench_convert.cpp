@@ -7,8 +7,10 @@
 //
 // SIZE defaults to 1G: 80-byte EBCDIC (CCSID 273) records without line ends,
 // of letters, digits and blanks, which both code pages hold. The pass
-// translates them EBCTOANS and adds CR LF. DIR defaults to a fresh temporary
-// directory, removed afterwards.
+// translates them EBCTOANS and adds CR LF, once on its own thread alone and
+// once with the threads it chooses, which write the records into their
+// places in the output. DIR defaults to a fresh temporary directory, removed
+// afterwards.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -19,11 +21,13 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "benchsupport.h"
+#include "convert/conversionsettings.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "platform/filesys.h"
@@ -108,8 +112,9 @@ std::pair<double, long> timeConverterProcess(const std::string& input, const std
     return {seconds, peak};
 }
 
-// Four files of a quarter of the size: zandor-convert -j 4 on all of them
-// against four runs one after the other.
+// Four files of a quarter of the size: zandor-convert -j 4 on all of them,
+// four threads of one process, against -j 1, the same process converting
+// them one after the other.
 std::pair<double, double> timeConverterJobs(const std::filesystem::path& dir, std::int64_t size, int runs)
 {
     std::vector<std::string> inputs;
@@ -130,11 +135,10 @@ std::pair<double, double> timeConverterJobs(const std::filesystem::path& dir, st
         runs,
         [&] {
             removeOutputs();
-            for (const std::string& input : inputs) {
-                std::vector<std::string> args = options;
-                args.push_back(input);
-                runProgram(args);
-            }
+            std::vector<std::string> args = options;
+            args.insert(args.end(), {"-j", "1"});
+            args.insert(args.end(), inputs.begin(), inputs.end());
+            runProgram(args);
         },
         [&] {
             removeOutputs();
@@ -177,37 +181,48 @@ int main(int argc, char** argv)
         const std::string output = (dir / "KUNDENc.dat").string();
 
         constexpr int runs = 3;
-        double passSeconds = 1e300;
-        for (int run = 0; run < runs; ++run) {
-            std::filesystem::remove(output);
-            ::sync();
-            rusage before{};
-            ::getrusage(RUSAGE_SELF, &before);
-            passSeconds = std::min(passSeconds, secondsOf([&] {
-            s.WorkDir = dir.string();
-            s.InFileName = input;
-            s.DataFile.open(input);
-            s.DataOpen = 1;
-            s.FileSize = s.DataFile.size();
-            s.RecType = CharacterSet::Ebcdic;
-            s.RecForm = RecordForm::Fix;
-            s.RecEnd = RecordEnd::No;
-            s.RecLen = RecordLength;
-            s.RecCount = static_cast<std::int32_t>(records);
-            s.TransName = Translation::EbcToAns;
-            s.OutFileName = "KUNDENc.dat";
-            PrepareDataRun();
-            RunDataPass(display, nullptr);
-            s.DataFile.close();
-            s.DataOpen = 0;
-            }));
-            rusage after{};
-            ::getrusage(RUSAGE_SELF, &after);
-            auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-            std::printf("pass %d: user %.3f s, system %.3f s\n", run + 1,
-                        seconds(after.ru_utime) - seconds(before.ru_utime),
-                        seconds(after.ru_stime) - seconds(before.ru_stime));
-        }
+        // The pass as the run dialog starts it; threads 1 keeps it to the
+        // pass's own thread, 0 lets it choose.
+        const auto timePass = [&](std::size_t threads, const char* label) {
+            double best = 1e300;
+            std::size_t used = 0;
+            for (int run = 0; run < runs; ++run) {
+                std::filesystem::remove(output);
+                ::sync();
+                rusage before{};
+                ::getrusage(RUSAGE_SELF, &before);
+                best = std::min(best, secondsOf([&] {
+                    s.WorkDir = dir.string();
+                    s.InFileName = input;
+                    s.DataFile.open(input);
+                    s.DataOpen = 1;
+                    s.FileSize = s.DataFile.size();
+                    s.RecType = CharacterSet::Ebcdic;
+                    s.RecForm = RecordForm::Fix;
+                    s.RecEnd = RecordEnd::No;
+                    s.RecLen = RecordLength;
+                    s.RecCount = static_cast<std::int32_t>(records);
+                    s.TransName = Translation::EbcToAns;
+                    s.OutFileName = "KUNDENc.dat";
+                    PrepareDataRun();
+                    ConversionSettings settings = SettingsFromState(s, nullptr);
+                    settings.placedThreads = threads;
+                    used = RunDataPass(settings, s.DataFile, display, RunStateFromState(s)).threads;
+                    s.DataFile.close();
+                    s.DataOpen = 0;
+                }));
+                rusage after{};
+                ::getrusage(RUSAGE_SELF, &after);
+                auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+                std::printf("%s %d: user %.3f s, system %.3f s, %zu converting thread(s)\n", label, run + 1,
+                            seconds(after.ru_utime) - seconds(before.ru_utime),
+                            seconds(after.ru_stime) - seconds(before.ru_stime), used);
+            }
+            return std::pair{best, used};
+        };
+        const double serialPassSeconds = timePass(1, "pass, one thread").first;
+        const auto serialOutputSize = static_cast<std::int64_t>(std::filesystem::file_size(output));
+        const auto [passSeconds, passThreads] = timePass(0, "pass");
         const long peakAfter = peakKibibytes();
         const auto outputSize = static_cast<std::int64_t>(std::filesystem::file_size(output));
         std::filesystem::remove(output);
@@ -230,9 +245,14 @@ int main(int argc, char** argv)
         const double megabytes = static_cast<double>(records * RecordLength) / 1e6;
         std::printf("file size       %lld bytes, %lld records\n", static_cast<long long>(records * RecordLength),
                     static_cast<long long>(records));
-        std::printf("data pass       %.3f s  (%.0f MB/s), output %lld bytes%s, %d screen refreshes\n", passSeconds,
-                    megabytes / passSeconds, static_cast<long long>(outputSize),
-                    outputSize == records * (RecordLength + 2) ? "" : "  (WRONG OUTPUT SIZE)", display.refreshes);
+        const bool rightSize =
+            outputSize == records * (RecordLength + 2) && serialOutputSize == records * (RecordLength + 2);
+        std::printf("data pass       %.3f s  (%.0f MB/s), output %lld bytes%s, %d screen refreshes in all runs\n",
+                    passSeconds, megabytes / passSeconds, static_cast<long long>(outputSize),
+                    rightSize ? "" : "  (WRONG OUTPUT SIZE)", display.refreshes);
+        std::printf("threads         %zu converting at once (%u processors); one thread %.3f s, %.2f times that\n",
+                    passThreads, std::thread::hardware_concurrency(), serialPassSeconds,
+                    serialPassSeconds / passSeconds);
         std::printf("dd              %.3f s  (%.0f MB/s)\n", ddSeconds, megabytes / ddSeconds);
         std::printf("iconv           %.3f s  (%.0f MB/s)\n", iconvSeconds, megabytes / iconvSeconds);
         std::printf("cat IN > OUT    %.3f s  (%.0f MB/s)\n", catSeconds, megabytes / catSeconds);
@@ -243,14 +263,15 @@ int main(int argc, char** argv)
         std::printf("zandor-convert  %.3f s  (%.0f MB/s), peak memory %ld KiB; dd / it %.2f, iconv / it %.2f\n",
                     processSeconds, megabytes / processSeconds, processPeak, ddSeconds / processSeconds,
                     iconvSeconds / processSeconds);
-        std::printf("-j 4            four quarters %.3f s one after the other, %.3f s at once: %.2f times faster\n",
+        std::printf("-j 4            four quarters in one process %.3f s one after the other (-j 1), %.3f s on four "
+                    "threads: %.2f times faster\n",
                     serialSeconds, jobsSeconds, serialSeconds / jobsSeconds);
 
         if (removeDir)
             std::filesystem::remove_all(dir);
         else
             std::filesystem::remove(input);
-        return outputSize == records * (RecordLength + 2) ? 0 : 1;
+        return rightSize ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_convert: %s\n", e.what());
         return 2;

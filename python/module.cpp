@@ -23,6 +23,7 @@
 
 #include "cli/cliargs.h"
 #include "cli/convertinput.h"
+#include "codetables/codetables.h"
 #include "cli/outputplan.h"
 #include "cli/terminal.h"
 #include "convert/recorddescriptor.h"
@@ -671,6 +672,7 @@ py::dict convert(const std::vector<std::string>& arguments, const std::string& p
             std::cerr << "`" << options.hexLog << "´: Datei existent! Nicht überschrieben (--force ersetzt sie).\n";
             status = 1;
         } else {
+            UseBuiltInCodePage(options.codePage);
             status = ConvertInput(options, options.inputs.front(), places, &hexLog, &figures);
             if (status == 0 && !hexLogPath.empty() && !hexLog.empty()) {
                 try {

@@ -28,7 +28,7 @@
 #include "convert/recorddescriptor.h"
 #include "convert/runstate.h"
 #include "convert/shaping.h"
-#include "dbase/dbasenames.h"
+#include "dbase/dbasefromstate.h"
 #include "dbase/dbasereader.h"
 #include "input/openfile.h"
 #include "input/scandatafile.h"
@@ -147,22 +147,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The code table fileName stands for: the built-in one of a host page, else
-// the file in dir (a short file filled as the character reader fills it).
-std::optional<CodeTable> codeTableIn(const std::string& dir, const std::string& fileName)
-{
-    if (auto builtIn = BuiltInCodeTable(fileName))
-        return builtIn;
-    const std::string path = dir + "/" + fileName;
-    if (!platform::fileExists(path))
-        return std::nullopt;
-    const std::string bytes = platform::readFile(path);
-    CodeTable table;
-    table.fill(0x1A);
-    std::copy_n(bytes.begin(), std::min(bytes.size(), table.size()), table.begin());
-    return table;
-}
-
 // The scan's questions answered from the options: the record length given,
 // the least one for variable records (the walk raises it) and for an empty
 // input, which has no records whatever their length.
@@ -216,12 +200,13 @@ CodeTable* stateTable(AppState& s, Translation name)
 class InputConversion {
 public:
     InputConversion(const CliOptions& options, const std::string& input, const CliPlaces& places,
-                    std::vector<std::string>* hexLogSection)
+                    std::vector<std::string>* hexLogSection, std::ostream& messages)
         : m_options(options), m_input(input), m_places(places), m_hexLogSection(hexLogSection),
-          m_screen(input, options.force),
+          m_screen(input, options.force, messages), m_screenHere(m_screen),
           m_display(input, showsProgress(options), {})
     {
         m_screen.beforeMessage = [this] { m_display.clearLine(); };
+        m_display.watchInput(&m_file);
     }
     int run();
     [[nodiscard]] const InputFigures& figures() const { return m_figures; }
@@ -267,6 +252,7 @@ private:
     const CliPlaces& m_places;
     std::vector<std::string>* m_hexLogSection;
     TerminalScreen m_screen;
+    ScreenOnThisThread m_screenHere;
     TerminalDisplay m_display;
     ScratchDir m_scratch;
     std::string m_inputPath;
@@ -484,7 +470,6 @@ bool InputConversion::openTable()
     if (!m_options.keep.empty())
         return refuse("--keep gilt nur für Datendateien.");
     // The table's pass still takes its table from the shared state.
-    UseScreenForPass(m_screen);
     s.StartDir = m_places.dataDir;
     s.WinDir = m_places.dataDir;
     s.InFileName = fs::path(m_inputPath).filename().string();
@@ -493,13 +478,10 @@ bool InputConversion::openTable()
     DeriveDbaseNames();
     if (!placeTableReport())
         return false;
-    DbaseOpenTable(s.DbfTable);
-    if (!s.DbfOk)
-        return refuse(dbase::ErrorText(s.DbfIoResult));
-    s.DbfOpen = 1;
-    s.DbfRecCount = s.DbfTable.RecordCount;
+    if (const int code = DbaseOpenFromState(); code != 0)
+        return refuse(dbase::ErrorText(code));
     m_figures.dbase = true;
-    m_figures.records = s.DbfRecCount;
+    m_figures.records = s.DbfTable->RecordCount;
     return true;
 }
 
@@ -520,12 +502,12 @@ bool InputConversion::placeTableReport()
 
 std::int32_t InputConversion::records() const
 {
-    return m_dbase ? appState().DbfRecCount : m_recordCount;
+    return m_dbase ? appState().DbfTable->RecordCount : m_recordCount;
 }
 
 bool InputConversion::loadTable(const std::string& fileName, CodeTable& table)
 {
-    const auto loaded = codeTableIn(m_places.dataDir, fileName);
+    const auto loaded = CodeTableIn(m_places.dataDir, fileName);
     if (!loaded)
         return refuse("Conversion_Table nicht gefunden! ");
     table = *loaded;
@@ -622,17 +604,13 @@ bool InputConversion::setInsertion()
         return refuse("Einfügetext zu lang! Satzlänge " + std::to_string(length) + " + Text " +
                       std::to_string(text.size()) + " + 3 > " + std::to_string(RecBufSize) + " Bytes.");
     text = text.substr(0, std::min(text.find('\0'), InsertedTextLimit));
-    auto* bytes = reinterpret_cast<unsigned char*>(text.data());
-    if (m_options.type == CharacterSet::Ascii)
-        platform::ansiToOem(bytes, text.size());
+    std::optional<CodeTable> ansiToEbcdic;
     if (m_options.type == CharacterSet::Ebcdic) {
-        const auto ansiToEbcdic = codeTableIn(m_places.dataDir, "anstoebc.con");
+        ansiToEbcdic = CodeTableIn(m_places.dataDir, "anstoebc.con");
         if (!ansiToEbcdic)
             return refuse("`anstoebc.con` nicht gefunden! ");
-        for (unsigned char& byte : std::span(bytes, text.size()))
-            byte = (*ansiToEbcdic)[byte];
     }
-    m_insertion.text = std::move(text);
+    m_insertion.text = InsertTextInFileSet(text, m_options.type, ansiToEbcdic ? &*ansiToEbcdic : nullptr);
     return true;
 }
 
@@ -657,7 +635,7 @@ bool InputConversion::scanFields()
     input.readTable = m_readTable;
     input.ebcdicToAnsi = m_ebcdicToAnsi;
     input.dataDir = m_places.dataDir;
-    const std::optional<FieldScan> scan = ScanFieldsThroughState(m_file, m_layout, input, m_screen);
+    const std::optional<FieldScan> scan = ScanFieldsOf(m_file, m_layout, input, m_screen);
     if (!scan || m_screen.failed())
         return false;
     m_layout.recLen = scan->recLen;
@@ -693,7 +671,7 @@ bool InputConversion::setOutput()
         // The pass compares its output with the table from the output's directory.
         const std::string table = shortestPath(m_inputPath, m_outputDir);
         if (table.size() <= NameCapacity)
-            s.DbfTable.Name = table;
+            s.DbfTable->Name = table;
     }
     // Measured where the output goes; a device or a pipe holds what it is given.
     const bool special = isSpecialFile(m_outName);
@@ -791,7 +769,6 @@ bool InputConversion::convert()
     std::optional<DescriptorRecords> records;
     if (m_descriptors)
         records.emplace(m_file, *m_descriptors, m_file.name(), descriptorWords());
-    UseScreenForPass(m_screen);
     const DataPassResult result = RunDataPass(settings, m_file, m_display, start, records ? &*records : nullptr);
     m_figures.controlBytes = result.run.ctrlCount;
     if (result.end == PassEnd::Stopped)
@@ -825,7 +802,7 @@ bool InputConversion::convertTable()
     s.DiskFree = m_diskFree;
     if (!ConversionMayStart())
         return false;
-    const PassEnd end = RunDbasePass(m_display, {m_options.number.value_or(1), outputForm()});
+    const PassEnd end = RunDbasePass(*appState().DbfTable, m_display, {m_options.number.value_or(1), outputForm()});
     m_figures.controlBytes = s.CtrlCount;
     if (end == PassEnd::Stopped)
         m_screen.say(UnfinishedRunText(m_display.written()));
@@ -835,13 +812,14 @@ bool InputConversion::convertTable()
 } // namespace
 
 int ConvertInput(const CliOptions& options, const std::string& input, const CliPlaces& places,
-                 std::vector<std::string>* hexLogSection, InputFigures* figures)
+                 std::vector<std::string>* hexLogSection, InputFigures* figures, std::ostream& messages)
 {
     if (!options.copybook.file.empty())
-        return ConvertWithLayout(options, input, places);
-    // The host page stands for its four tables in every table this input loads.
-    UseBuiltInCodePage(options.codePage);
-    InputConversion conversion(options, input, places, hexLogSection);
+        return ConvertWithLayout(options, input, places, messages);
+    std::optional<SharedStateTurn> turn;
+    if (UsesSharedState(options.fieldDelimiter.has_value(), input))
+        turn.emplace();
+    InputConversion conversion(options, input, places, hexLogSection, messages);
     int status = conversion.run();
     if (figures)
         *figures = conversion.figures();

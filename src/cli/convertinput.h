@@ -3,6 +3,8 @@
 // window's open and scan functions, the options set as the options dialog
 // sets them, and the same pass run.
 
+#include <cstdint>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,12 @@ struct InputFigures {
     std::int64_t splitCount = 0;    // records per split file; 0 without a split
 };
 
+// The host page (--codepage) is set once for every input: UseBuiltInCodePage.
 // The exit status for this input: 0 converted, 1 refused or failed, 128 and
 // the signal's number when a signal stopped it. The lines of its hex log
-// section go to hexLogSection when it converted.
+// section go to hexLogSection when it converted; its messages to messages.
+// Inputs may be converted on several threads at once, each thread with a
+// current directory of its own.
 [[nodiscard]] int ConvertInput(const CliOptions& options, const std::string& input, const CliPlaces& places,
-                               std::vector<std::string>* hexLogSection = nullptr, InputFigures* figures = nullptr);
+                               std::vector<std::string>* hexLogSection = nullptr, InputFigures* figures = nullptr,
+                               std::ostream& messages = std::cerr);

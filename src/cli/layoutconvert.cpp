@@ -105,12 +105,19 @@ struct Worker {
 };
 
 // How a block of input falls into records.
-enum class Cut { Fixed, Delimited, DescriptorWords };
+enum class Cut { Fixed, Delimited, DescriptorWords, BlockWords };
+
+// A descriptor word's length (big-endian, itself included).
+std::size_t wordAt(std::span<const unsigned char> bytes, std::size_t at)
+{
+    return static_cast<std::size_t>(bytes[at] << 8 | bytes[at + 1]);
+}
 
 class LayoutConversion {
 public:
-    LayoutConversion(const CliOptions& options, const std::string& input, const CliPlaces& places)
-        : m_options(options), m_choice(options.copybook), m_input(input), m_places(places)
+    LayoutConversion(const CliOptions& options, const std::string& input, const CliPlaces& places,
+                     std::ostream& messages)
+        : m_options(options), m_choice(options.copybook), m_input(input), m_places(places), m_messages(messages)
     {
     }
     int run();
@@ -119,16 +126,19 @@ private:
     void prepare();
     void openOutput();
     void convertBlocks();
-    void convertBlocked();
+    // Where the blocks of a blocked file end, from a walk over their block
+    // words; every word of the file checked first.
+    [[nodiscard]] std::vector<std::int64_t> blockEnds(platform::ByteFile& file) const;
     void records(Worker& worker, std::span<const unsigned char> bytes, BlockResult& result);
     void take(Worker& worker, std::span<const unsigned char> record, BlockResult& result);
     void finish();
-    void say(const std::string& text) const { std::cerr << m_input << ": " << text << '\n'; }
+    void say(const std::string& text) const { m_messages << m_input << ": " << text << '\n'; }
 
     const CliOptions& m_options;
     const LayoutChoice& m_choice;
     std::string m_input;
     const CliPlaces& m_places;
+    std::ostream& m_messages;
     std::optional<layout::FieldTable> m_table;
     layout::RecordOptions m_recordOptions;
     layout::WriterOptions m_writerOptions;
@@ -148,10 +158,7 @@ int LayoutConversion::run()
     try {
         prepare();
         openOutput();
-        if (m_options.layout == InputLayout::BlockWords)
-            convertBlocked();
-        else
-            convertBlocks();
+        convertBlocks();
         finish();
         return 0;
     } catch (const StrictStop& stop) {
@@ -197,6 +204,7 @@ void LayoutConversion::prepare()
     ::close(platform::openFileForReading(m_inputPath, info));
     m_cut = m_options.layout == InputLayout::Variable      ? Cut::Delimited
             : m_options.layout == InputLayout::RecordWords ? Cut::DescriptorWords
+            : m_options.layout == InputLayout::BlockWords  ? Cut::BlockWords
                                                            : Cut::Fixed;
     const std::int64_t length = m_options.fixedLength ? *m_options.fixedLength : m_table->length;
     if (m_cut == Cut::Fixed && length <= 0)
@@ -257,6 +265,12 @@ void LayoutConversion::records(Worker& worker, std::span<const unsigned char> by
             skip = end ? 1 : 0;
             if (m_options.crlfDelimiter && length > 0 && start[length - 1] == '\r')
                 --length, ++skip;
+        } else if (m_cut == Cut::BlockWords) {
+            // A whole block, its words checked before the run: the records after its word.
+            const std::size_t end = at + wordAt(bytes, at);
+            for (at += 4; at < end; at += wordAt(bytes, at))
+                take(worker, bytes.subspan(at + 4, wordAt(bytes, at) - 4), result);
+            continue;
         } else {
             if (bytes.size() - at < 4)
                 throw Refused{"Satzlängenwort bei Byte " + std::to_string(at) + " abgeschnitten"};
@@ -291,9 +305,10 @@ void LayoutConversion::convertBlocks()
     std::vector<std::unique_ptr<Worker>> workers;
     for (std::size_t i = 0; i < threads; ++i)
         workers.push_back(std::make_unique<Worker>(*m_table, m_recordOptions, m_writerOptions));
-    const platform::RecordCut cut = m_cut == Cut::Fixed       ? platform::fixedRecordCut(m_length)
-                                    : m_cut == Cut::Delimited ? platform::delimitedRecordCut(m_options.recordDelimiter, std::size_t{1} << 24)
-                                                              : platform::descriptorWordCut();
+    const platform::RecordCut cut = m_cut == Cut::Fixed        ? platform::fixedRecordCut(m_length)
+                                    : m_cut == Cut::Delimited  ? platform::delimitedRecordCut(m_options.recordDelimiter, std::size_t{1} << 24)
+                                    : m_cut == Cut::BlockWords ? platform::recordEndCut(blockEnds(file))
+                                                               : platform::descriptorWordCut();
     // Each block's result waits here for the writer, which takes blocks in order.
     std::mutex lock;
     std::map<std::int64_t, BlockResult> done;
@@ -330,32 +345,20 @@ void LayoutConversion::convertBlocks()
     platform::RunOrderedPipeline(source, 0, size, cut, transform, write, settings);
 }
 
-// Blocked records: the reader walks the block and record words, on one thread.
-void LayoutConversion::convertBlocked()
+std::vector<std::int64_t> LayoutConversion::blockEnds(platform::ByteFile& file) const
 {
-    platform::ByteFile file;
-    file.open(m_inputPath);
     FileDescriptorInput input(file);
     const DescriptorSurvey survey = SurveyDescriptors(input, DescriptorFormat::Blocks);
     if (survey.fault)
         throw Refused{survey.fault->text};
-    RecordDescriptorReader reader(input, DescriptorFormat::Blocks);
-    Worker worker(*m_table, m_recordOptions, m_writerOptions);
-    BlockResult result;
-    while (const auto record = reader.next()) {
-        if (Interrupted())
-            throw Refused{UnfinishedRunText({})};
-        take(worker, *record, result);
-        if (worker.text.size() >= (std::size_t{1} << 20)) {
-            m_output.write(worker.text.data(), worker.text.size());
-            worker.text.clear();
-        }
+    std::vector<std::int64_t> ends;
+    unsigned char word[4];
+    for (std::int64_t at = 0; at < file.size(); at = ends.back()) {
+        if (file.readAt(at, word, sizeof word) != sizeof word)
+            throw Refused{"BDW bei Byte " + std::to_string(at) + ": unvollständig am Dateiende!"};
+        ends.push_back(at + static_cast<std::int64_t>(wordAt(word, 0)));
     }
-    if (reader.fault())
-        throw Refused{reader.fault()->text};
-    m_output.write(worker.text.data(), worker.text.size());
-    m_invalid.merge(result.invalid, 0);
-    m_records = result.records;
+    return ends;
 }
 
 void LayoutConversion::finish()
@@ -363,7 +366,9 @@ void LayoutConversion::finish()
     m_output.commit();
     if (m_toStandardOutput) {
         std::ifstream output(m_outputPath, std::ios::binary);
-        std::cout << output.rdbuf();
+        // An empty stream buffer would set the fail bit: nothing to copy is no failure.
+        if (output.peek() != std::ifstream::traits_type::eof())
+            std::cout << output.rdbuf();
         std::cout.flush();
         if (!std::cout)
             throw Refused{"Schreiben auf die Standardausgabe gescheitert!"};
@@ -390,8 +395,9 @@ int ListLayout(const CliOptions& options, const CliPlaces& places)
     return 1;
 }
 
-int ConvertWithLayout(const CliOptions& options, const std::string& input, const CliPlaces& places)
+int ConvertWithLayout(const CliOptions& options, const std::string& input, const CliPlaces& places,
+                      std::ostream& messages)
 {
-    LayoutConversion conversion(options, input, places);
+    LayoutConversion conversion(options, input, places, messages);
     return conversion.run();
 }

@@ -2,6 +2,7 @@
 // zandor-convert --layout: records read through a COBOL copybook and written
 // as JSON lines, CSV or fixed text columns.
 
+#include <ostream>
 #include <string>
 
 #include "cli/cliargs.h"
@@ -16,4 +17,5 @@
 
 // One input decoded through the layout. The exit status: 0 written, 1
 // refused or failed (nothing written then).
-[[nodiscard]] int ConvertWithLayout(const CliOptions& options, const std::string& input, const CliPlaces& places);
+[[nodiscard]] int ConvertWithLayout(const CliOptions& options, const std::string& input, const CliPlaces& places,
+                                    std::ostream& messages);

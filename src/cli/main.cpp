@@ -1,14 +1,18 @@
 // zandor-convert: the conversion from a terminal and from scripts.
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sched.h>
 
-#include <csignal>
-#include <cstdio>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "cli/cliargs.h"
@@ -16,6 +20,7 @@
 #include "cli/layoutconvert.h"
 #include "cli/outputplan.h"
 #include "cli/terminal.h"
+#include "codetables/codetables.h"
 #include "platform/filesys.h"
 #include "platform/linewriter.h"
 
@@ -53,168 +58,97 @@ std::string dataDir()
     return ZANDOR_SOURCE_DATA_DIR;
 }
 
-// Ctrl-C and SIGTERM held back while a process is made, so that the new one
-// is forwarded every signal that comes after it exists.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
-        ::sigprocmask(SIG_BLOCK, &held, &m_previous);
-    }
-    ~SignalsHeld() { release(); }
-    // Signals come through again.
-    void release() { ::sigprocmask(SIG_SETMASK, &m_previous, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t m_previous;
+// What one input's conversion left: its status, its messages and its hex
+// log section, kept until the inputs before it have been said.
+struct JobOutcome {
+    int status = 0;
+    std::ostringstream messages;
+    std::vector<std::string> section;
+    bool started = false;
+    bool done = false;
 };
 
-// The hex log sections of conversions in processes of their own, one file
-// each, until they are joined in the order of the inputs.
-class SectionFiles {
-public:
-    explicit SectionFiles(bool wanted) : m_wanted(wanted)
-    {
-        if (!wanted)
-            return;
-        std::error_code error;
-        const fs::path scratch = fs::temp_directory_path(error);
-        std::string pattern = (scratch / "zandor-convert-XXXXXX").string();
-        if (!error && ::mkdtemp(pattern.data()))
-            m_dir = pattern;
-    }
-    ~SectionFiles()
-    {
-        std::error_code ignored;
-        if (!m_dir.empty())
-            fs::remove_all(m_dir, ignored);
-    }
-    SectionFiles(const SectionFiles&) = delete;
-    SectionFiles& operator=(const SectionFiles&) = delete;
-
-    // Wanted, and no place for them: the log would lose the sections.
-    [[nodiscard]] bool unavailable() const { return m_wanted && m_dir.empty(); }
-
-    // Each line after its length: a control byte in a line's context (an LF
-    // among them) comes back as it went.
-    void write(std::size_t index, const std::vector<std::string>& lines) const
-    {
-        if (m_dir.empty() || lines.empty())
-            return;
-        std::string bytes;
-        for (const std::string& line : lines)
-            bytes += std::to_string(line.size()) + ":" + line;
-        platform::LineWriter file;
-        file.open(name(index));
-        file.write(bytes);
-        file.close();
-    }
-    [[nodiscard]] std::vector<std::string> read(std::size_t index) const
-    {
-        if (m_dir.empty() || !platform::fileExists(name(index)))
-            return {};
-        const std::string bytes = platform::readFile(name(index));
-        std::vector<std::string> lines;
-        for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t colon = bytes.find(':', at);
-            if (colon == std::string::npos)
-                break;
-            const std::size_t length = std::stoul(bytes.substr(at, colon - at));
-            lines.push_back(bytes.substr(colon + 1, length));
-            at = colon + 1 + length;
-        }
-        return lines;
-    }
-
-private:
-    [[nodiscard]] std::string name(std::size_t index) const { return m_dir + "/" + std::to_string(index); }
-    bool m_wanted;
-    std::string m_dir;
-};
-
-int exitCode(int status)
+// A job thread's current directory is its own: a conversion enters the
+// directory of its input and of its output, and the others stay where they are.
+bool ownCurrentDirectory()
 {
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return ::unshare(CLONE_FS) == 0;
 }
 
-// Several inputs: each in a process of its own, since a conversion owns the
-// program's one state; at most jobs of them at a time. A signal goes on to
-// every one running, and no new one starts.
+void convertJob(const CliOptions& options, const CliPlaces& places, std::size_t index, JobOutcome& outcome)
+{
+    const std::string& input = options.inputs[index];
+    if (!ownCurrentDirectory()) {
+        outcome.messages << input << ": kein eigenes Arbeitsverzeichnis für die Konvertierung\n";
+        outcome.status = 1;
+        return;
+    }
+    try {
+        outcome.status = ConvertInput(options, input, places, &outcome.section, nullptr, outcome.messages);
+    } catch (const std::exception& error) {
+        outcome.messages << input << ": " << error.what() << '\n';
+        outcome.status = 1;
+    }
+}
+
+// Several inputs: at most jobs of them converted at a time, each on a thread
+// of its own in this process. Each input's messages are said together, in
+// the order of the inputs, as soon as the ones before it have been. After a
+// signal no new one starts, and every running one stops.
 int convertAll(const CliOptions& options, const CliPlaces& places, std::vector<std::string>& hexLog)
 {
-    const SectionFiles sections(!options.hexLog.empty());
-    if (sections.unavailable()) {
-        std::cerr << "zandor-convert: kein Verzeichnis für die Abschnitte von --hexlog (TMPDIR)\n";
-        return 1;
-    }
-    int worst = 0;
-    int running = 0;
-    const auto reap = [&] {
-        int status = 0;
-        const pid_t child = ::wait(&status);
-        if (child < 0)
-            return;
-        {
-            const SignalsHeld held;
-            StopForwardingTo(child);
-        }
-        --running;
-        worst = std::max(worst, exitCode(status));
+    const std::size_t count = options.inputs.size();
+    std::vector<JobOutcome> outcomes(count);
+    std::mutex lock;
+    std::condition_variable finished;
+    std::size_t next = 0;
+    // The next input nobody has taken, unless a signal came.
+    const auto take = [&]() -> std::optional<std::size_t> {
+        const std::lock_guard held(lock);
+        if (next == count || Interrupted())
+            return std::nullopt;
+        outcomes[next].started = true;
+        return next++;
     };
-    for (std::size_t index = 0; index < options.inputs.size() && !Interrupted(); ++index) {
-        while (running >= options.jobs && !Interrupted())
-            reap();
-        if (Interrupted())
+    const auto work = [&] {
+        while (const auto index = take()) {
+            convertJob(options, places, *index, outcomes[*index]);
+            const std::lock_guard held(lock);
+            outcomes[*index].done = true;
+            finished.notify_one();
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(options.jobs, 1)), count);
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 0; t < threads; ++t)
+        workers.emplace_back(work);
+    int worst = 0;
+    std::size_t said = 0;
+    for (; said < count; ++said) {
+        const std::size_t index = said;
+        std::unique_lock held(lock);
+        // A signal is noted by its handler, which wakes no one: looked at now and then.
+        while (!finished.wait_for(held, std::chrono::milliseconds(50), [&] {
+            return outcomes[index].done || (Interrupted() && !outcomes[index].started);
+        })) {
+        }
+        if (!outcomes[index].done)
             break;
-        std::cout.flush();
-        std::cerr.flush();
-        SignalsHeld held;
-        const pid_t child = ::fork();
-        if (child < 0) {
-            std::cerr << options.inputs[index] << ": kein Prozess für die Konvertierung\n";
-            worst = 1;
-            continue;
-        }
-        if (child == 0) {
-            ForgetForwarding();
-            held.release();
-            std::vector<std::string> section;
-            int status = ConvertInput(options, options.inputs[index], places, &section);
-            try {
-                sections.write(index, section);
-            } catch (const std::exception& error) {
-                std::cerr << options.hexLog << ": " << error.what() << '\n';
-                status = std::max(status, 1);
-            }
-            std::cout.flush();
-            std::cerr.flush();
-            ::_exit(status);
-        }
-        ForwardInterruptionsTo(child);
-        ++running;
+        held.unlock();
+        std::cerr << outcomes[index].messages.str() << std::flush;
+        worst = std::max(worst, outcomes[index].status);
     }
-    while (running > 0)
-        reap();
-    if (Interrupted())
+    workers.clear();
+    if (Interrupted()) {
+        // What the conversions stopped after a later one said, in their order.
+        for (; said < count; ++said)
+            if (outcomes[said].done)
+                std::cerr << outcomes[said].messages.str();
         return InterruptedStatus();
-    try {
-        for (std::size_t index = 0; index < options.inputs.size(); ++index)
-            for (std::string& line : sections.read(index))
-                hexLog.push_back(std::move(line));
-    } catch (const std::exception& error) {
-        // A log without a section of an input that converted is no log of the run.
-        std::cerr << "zandor-convert: " << error.what() << '\n';
-        hexLog.clear();
-        return 1;
     }
+    for (JobOutcome& outcome : outcomes)
+        for (std::string& line : outcome.section)
+            hexLog.push_back(std::move(line));
     return worst;
 }
 
@@ -243,6 +177,8 @@ int convert(const CliOptions& options, const CliPlaces& places)
 {
     if (const auto refused = refuseBeforeRunning(options, places.workingDir))
         return *refused;
+    // The host page stands for its four tables in every table an input loads.
+    UseBuiltInCodePage(options.codePage);
     std::vector<std::string> hexLog;
     const int status = options.inputs.size() == 1
                            ? ConvertInput(options, options.inputs.front(), places, &hexLog)

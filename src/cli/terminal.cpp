@@ -10,7 +10,6 @@
 
 #include "convert/passrules.h"
 #include "platform/stopping.h"
-#include "state/appstate.h"
 
 namespace {
 
@@ -21,28 +20,12 @@ void noteClosedPipe(int)
     pipeClosed = 1;
 }
 
-// As many as --jobs allows at once; 0 is a free place.
-std::array<volatile std::sig_atomic_t, 256> forwarded{};
-
 void noteInterruption(int signal)
 {
     const int savedErrno = errno;
     // The threads that wait in a write to a stalled reader get it too.
     platform::noteStop(signal);
-    for (const volatile std::sig_atomic_t& child : forwarded)
-        if (child > 0)
-            ::kill(child, signal);
     errno = savedErrno;
-}
-
-void setForwarded(int from, int to)
-{
-    for (volatile std::sig_atomic_t& child : forwarded) {
-        if (child == from) {
-            child = to;
-            return;
-        }
-    }
 }
 
 } // namespace
@@ -87,35 +70,17 @@ int InterruptedStatus()
     return 128 + platform::stopSignal();
 }
 
-void ForwardInterruptionsTo(int processId)
-{
-    setForwarded(0, processId);
-}
-
-void StopForwardingTo(int processId)
-{
-    setForwarded(processId, 0);
-}
-
-void ForgetForwarding()
-{
-    for (volatile std::sig_atomic_t& child : forwarded)
-        child = 0;
-}
-
 void TerminalScreen::say(const std::string& text) const
 {
     if (PipeClosed())
         return;
     if (beforeMessage)
         beforeMessage();
-    std::cerr << m_inputName << ": " << text << '\n';
+    *m_messages << m_inputName << ": " << text << '\n';
 }
 
 void TerminalScreen::messageBox(const std::string& text, const std::string&, platform::MsgIcon icon)
 {
-    if (std::find(m_expected.begin(), m_expected.end(), text) != m_expected.end())
-        return;
     // The program's stop boxes refuse or end what was asked; the others tell.
     if (icon == platform::MsgIcon::Stop)
         m_failed = true;
@@ -125,9 +90,6 @@ void TerminalScreen::messageBox(const std::string& text, const std::string&, pla
 platform::MsgResult TerminalScreen::messageDialog(const std::string& text, platform::MsgDlgType type,
                                                   platform::MsgButtons buttons)
 {
-    if (buttons == platform::MsgButtons::Ok &&
-        std::find(m_expected.begin(), m_expected.end(), text) != m_expected.end())
-        return platform::MsgResult::Ok;
     if (text.rfind(FinishedLine, 0) == 0) {
         m_finished = true;
         // What follows the end line (a short last record) is said.
@@ -163,9 +125,6 @@ platform::MsgResult TerminalScreen::messageDialog(const std::string& text, platf
 
 std::string TerminalScreen::inputBox(const std::string&, const std::string& prompt, const std::string& defaultValue)
 {
-    const auto found = m_answers.find(prompt);
-    if (found != m_answers.end())
-        return found->second;
     fail("Keine Angabe für \"" + prompt + "\" (siehe --help).");
     return defaultValue;
 }
@@ -209,21 +168,20 @@ void TerminalDisplay::refresh()
     if (m_lineShown && now - m_lastDraw < refreshInterval())
         return;
     m_lastDraw = now;
-    const AppState& s = appState();
     ProgressFigures figures;
     figures.records = m_records;
     const double seconds = std::chrono::duration<double>(now - m_start).count();
     std::int64_t done = 0;
     std::int64_t total = 0;
-    if (s.DataOpen == 1) {
-        done = s.DataFile.position();
-        total = s.FileSize;
+    if (m_input) {
+        done = m_input->position();
+        total = m_input->size();
     } else {
         done = (m_progressX - 5) / 2;
         total = 100;
     }
     figures.percent = total > 0 ? static_cast<int>(std::min<std::int64_t>(done * 100 / total, 100)) : 0;
-    if (s.DataOpen == 1 && seconds > 0)
+    if (m_input && seconds > 0)
         figures.megabytesPerSecond = static_cast<double>(done) / 1e6 / seconds;
     if (done > 0 && seconds > 0.5)
         figures.secondsLeft = static_cast<std::int64_t>(seconds * static_cast<double>(total - done) / static_cast<double>(done));

@@ -1,16 +1,17 @@
 #pragma once
 // The person at the terminal: messages go to standard error, each after the
-// input's name, questions get the answers the command line gave, and the run
+// input's name, no question of a run is answered but overwriting (--force), and the run
 // shows one progress line on standard error when that is a terminal.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "convert/rundisplay.h"
+#include "platform/bytefile.h"
 #include "platform/ui.h"
 #include "state/shell.h"
 
@@ -22,11 +23,6 @@ void WatchInterruptions();
 [[nodiscard]] int InterruptedStatus();
 // A process that runs many conversions (the Python module) starts each one unstopped.
 void ClearInterruption();
-// Conversions in processes of their own get every signal this process gets.
-void ForwardInterruptionsTo(int processId);
-void StopForwardingTo(int processId);
-// In a new process: the processes of its parent are not its own.
-void ForgetForwarding();
 
 // A reader of standard output that has gone (a closed pipe: `| head`) stops
 // the run as a signal does: its write fails with EPIPE instead of killing the
@@ -38,16 +34,12 @@ constexpr int ClosedPipeStatus = 128 + 13;
 
 class TerminalScreen : public platform::UserInterface, public MainShell {
 public:
-    explicit TerminalScreen(std::string inputName, bool overwrite)
-        : m_inputName(std::move(inputName)), m_overwrite(overwrite)
+    // messages: where the lines go (a job's own until its turn to be written).
+    TerminalScreen(std::string inputName, bool overwrite, std::ostream& messages = std::cerr)
+        : m_inputName(std::move(inputName)), m_overwrite(overwrite), m_messages(&messages)
     {
     }
 
-    // The answer to the input box with this prompt.
-    void answer(const std::string& prompt, const std::string& text) { m_answers[prompt] = text; }
-    // A message the command line has answered already (the length given for
-    // records without line end): shown in the window, here neither said nor a failure.
-    void expect(const std::string& text) { m_expected.push_back(text); }
     // A message of the converter's own, said as the window's are.
     void say(const std::string& text) const;
 
@@ -78,8 +70,7 @@ public:
 private:
     std::string m_inputName;
     bool m_overwrite = false;
-    std::map<std::string, std::string> m_answers;
-    std::vector<std::string> m_expected;
+    std::ostream* m_messages;
     bool m_failed = false;
     bool m_finished = false;
 };
@@ -120,12 +111,15 @@ public:
     void appendLogLine(const std::string& line) override { m_log.push_back(line); }
 
     [[nodiscard]] const std::vector<std::string>& logLines() const { return m_log; }
+    // The file being read, whose position the line shows (null: the progress bar's).
+    void watchInput(const platform::ByteFile* input) { m_input = input; }
     // Takes the progress line away, so that a message starts on a clean line.
     void clearLine();
 
 private:
     std::string m_inputName;
     std::string m_outputName;
+    const platform::ByteFile* m_input = nullptr;
     bool m_show = false;
     bool m_lineShown = false;
     std::int64_t m_records = 0;

@@ -4,6 +4,7 @@
 // shared state; a command-line front fills it itself. The pass reads nothing
 // else, so the same settings give the same output wherever they come from.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -78,6 +79,12 @@ struct ConversionSettings {
 
     // The overwrite question names its file in a second line.
     bool nameInQuestions = false;
+
+    // Threads that convert whole fixed records into their places in the
+    // output at once: 0 as many as pay for the file, 1 none besides the pass.
+    std::size_t placedThreads = 0;
+    // Input bytes each of them takes at a time; 0 for 1 MiB.
+    std::size_t placedBlockBytes = 0;
 
     [[nodiscard]] static CodeTable identityTable();
 };

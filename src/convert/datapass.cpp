@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "convert/bytetranslate.h"
 #include "convert/controlcodes.h"
@@ -11,6 +13,7 @@
 #include "convert/shaping.h"
 #include "options/optionrules.h"
 #include "platform/errors.h"
+#include "platform/placedwrite.h"
 #include "state/appstate.h"
 
 namespace {
@@ -161,6 +164,19 @@ private:
     // Plain records, up to limit, straight from the file's buffer into the
     // output's; how many, 0 when the next one takes the full way.
     std::int64_t plainRecords(std::int64_t limit);
+    // How many threads may write the whole records of this output file into
+    // their places in it at once; 1 when they go one after the other.
+    [[nodiscard]] std::size_t placedThreadsFor(std::int64_t count);
+    // The whole records of the loop, up to count, converted by threads that
+    // each write into the records' places; i is the next record to go on with.
+    LoopEnd placedRecords(std::int64_t count, std::size_t threads, std::int64_t& i);
+    // Record k of a block, as plainRecords or readFixed makes it (on any
+    // thread); whether its bytes may hold a control code.
+    bool placeRecord(unsigned char* out, const unsigned char* source, std::int64_t runNo) const;
+    // What record() does around each record of a converted block, in order:
+    // how many records it took, fewer when the run was stopped at the next.
+    std::size_t placedBlockTaken(const platform::PlacedBlock& block, std::span<const unsigned char> flags);
+    void placedRecordTaken(const platform::PlacedBlock& block, std::span<const unsigned char> flags, std::size_t k);
     // The file's bytes from position on, at least length of them where the
     // file has them.
     std::span<const unsigned char> windowAt(std::int64_t position, std::size_t length);
@@ -219,6 +235,7 @@ private:
     bool m_inputEnded = false;
     std::int64_t m_progressCountdown = 0;  // records until the next progress step
     std::string m_lastName;
+    std::size_t m_placedThreads = 1;
 };
 
 bool DataPass::recordsCanBeRead()
@@ -321,6 +338,7 @@ DataPassResult DataPass::run()
     result.run = m_run;
     result.lastName = m_lastName;
     result.shortRecord = m_shortRecord;
+    result.threads = m_placedThreads;
     return result;
 }
 
@@ -393,7 +411,9 @@ LoopEnd DataPass::recordLoop(std::int64_t count)
 {
     LoopEnd loop;
     std::int64_t i = 1;
-    while (i <= count) {
+    if (const std::size_t threads = placedThreadsFor(count); threads > 1)
+        loop = placedRecords(count, threads, i);
+    while (loop.end == FileEnd::LoopDone && i <= count) {
         // The counter shows the records done, however many went at once.
         m_run.recordNo = i - 1;
         if (m_rules.plain && m_timerStopped) {
@@ -565,6 +585,153 @@ std::int64_t DataPass::plainRecords(std::int64_t limit)
     m_pacer.passQuietly(static_cast<int>(count));
     m_progressCountdown -= static_cast<std::int64_t>(count);
     return static_cast<std::int64_t>(count);
+}
+
+// Each record's place in the output follows from its number alone where the
+// records are fixed, keep their length and are all written: several threads
+// then convert blocks of them and write each into its place. Below a few
+// blocks the threads would cost more than they save.
+std::size_t DataPass::placedThreadsFor(std::int64_t count)
+{
+    constexpr std::int64_t FewestBytes = std::int64_t{8} << 20;
+    constexpr std::size_t MostThreads = 4;
+    m_placedThreads = 1;
+    const bool placed = !m_rules.variable && !m_source && !m_input.isStream() && !m_settings.countedAsRead &&
+                        !m_rules.insertion.on() && m_rules.selectAll && m_rules.keep.empty() &&
+                        m_rules.outputForm.asWritten() && m_output.takesPlacedWrites();
+    if (!placed || m_settings.placedThreads == 1)
+        return 1;
+    if (m_settings.placedThreads > 1)
+        return m_settings.placedThreads;
+    const std::int64_t bytes = std::min(count * static_cast<std::int64_t>(m_rules.recLen), m_input.size() - m_input.position());
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (bytes < FewestBytes || cores < 3)
+        return 1;
+    return std::min<std::size_t>(MostThreads, cores - 1);
+}
+
+LoopEnd DataPass::placedRecords(std::int64_t count, std::size_t threads, std::int64_t& i)
+{
+    const std::size_t length = m_rules.recLen;
+    const std::size_t body = length - m_rules.lineEnd;
+    const platform::PlacedForm form{length, m_rules.runNumbers         ? body + RunNoLength + LineEndLength
+                                            : m_rules.lineEnd > 0 ? length
+                                                                  : length + LineEndLength};
+    const std::int64_t start = m_input.position();
+    // A last record the end of the file cuts short goes the serial way, as
+    // does the message about one that is missing.
+    const std::int64_t whole = std::min(count, (m_input.size() - start) / static_cast<std::int64_t>(length));
+    const std::int64_t firstRunNo = m_run.runNo;
+    platform::PipelineSettings settings;
+    settings.workers = threads;
+    if (m_settings.placedBlockBytes > 0)
+        settings.blockBytes = m_settings.placedBlockBytes;
+    m_lineEnd = m_rules.lineEnd;
+    bool anyTaken = false;
+    platform::PlacedEnd end;
+    try {
+        end = platform::RunPlacedRecords(
+            [this](std::int64_t offset, unsigned char* out, std::size_t n) { return m_input.readAt(offset, out, n); },
+            start, whole, form,
+            [&](const platform::PlacedBlock& block, unsigned char* out, unsigned char* flags, std::size_t) {
+                for (std::size_t k = 0; k < block.records(); ++k)
+                    flags[k] = placeRecord(out + k * form.outLength, block.input.data() + k * length,
+                                           firstRunNo + block.first + static_cast<std::int64_t>(k));
+            },
+            [this](std::span<const unsigned char> bytes, std::int64_t offset) {
+                m_output.writeAt(bytes.data(), bytes.size(), offset);
+            },
+            [&](const platform::PlacedBlock& block, std::span<const unsigned char> flags) {
+                anyTaken = true;
+                return placedBlockTaken(block, flags);
+            },
+            settings);
+    } catch (const std::system_error&) {
+        // The threads could not all be started: the records go one by one,
+        // from the first. What a thread wrote already is what the pass
+        // writes there again.
+        if (anyTaken)
+            throw;
+        return {};
+    }
+    m_placedThreads = threads;
+    i = 1 + end.records;
+    m_input.seek(start + end.records * static_cast<std::int64_t>(length));
+    m_output.continueAt(end.records * static_cast<std::int64_t>(form.outLength));
+    m_window = {};
+    if (end.stopped)
+        return {FileEnd::Stopped, i};
+    return {};
+}
+
+bool DataPass::placeRecord(unsigned char* out, const unsigned char* source, std::int64_t runNo) const
+{
+    const std::size_t ownEnd = m_rules.lineEnd;
+    const std::size_t body = m_rules.recLen - ownEnd;
+    const bool control = m_rules.translator.translate(out, source, body);
+    if (m_rules.runNumbers)
+        PutRunNoAndLineEnd(out + body, runNo, m_rules.ebcdicDigits);
+    else if (ownEnd > 0)
+        translateLineEnd(out + body, source + body, ownEnd, m_rules.cleanAndTranslate);
+    else
+        PutLineEnd(out + body);
+    return control;
+}
+
+// The steps of recordLoop() and record() without the reading and writing,
+// which the threads have done: the same looks at the clock and the Escape
+// key, the same progress steps and counters, the control codes in record order.
+std::size_t DataPass::placedBlockTaken(const platform::PlacedBlock& block, std::span<const unsigned char> flags)
+{
+    const std::size_t records = flags.size();
+    std::size_t k = 0;
+    while (k < records) {
+        const std::int64_t i = block.first + 1 + static_cast<std::int64_t>(k);
+        m_run.recordNo = i - 1;
+        const std::int64_t quiet =
+            m_timerStopped ? std::min({static_cast<std::int64_t>(records - k),
+                                       static_cast<std::int64_t>(m_pacer.quietRecords()), m_progressCountdown - 1})
+                           : 0;
+        if (quiet > 0) {
+            for (const std::size_t last = k + static_cast<std::size_t>(quiet); k < last; ++k)
+                placedRecordTaken(block, flags, k);
+            m_pacer.passQuietly(static_cast<int>(quiet));
+            m_progressCountdown -= quiet;
+            continue;
+        }
+        if (!m_timerStopped) {
+            m_display.stopTimer();
+            m_timerStopped = true;
+        }
+        if (m_pacer.recordTop())
+            return k;
+        if (--m_progressCountdown == 0) {
+            m_progressCountdown = m_run.progressStep;
+            ProgressAdvance(i, m_run, m_display);
+        }
+        m_run.recSelected = true;
+        placedRecordTaken(block, flags, k);
+        ++k;
+    }
+    return records;
+}
+
+void DataPass::placedRecordTaken(const platform::PlacedBlock& block, std::span<const unsigned char> flags,
+                                 std::size_t k)
+{
+    ++m_run.runNo;
+    if (flags[k] == 0)
+        return;
+    // The check sees the record as read, before a running number takes the
+    // place of its own line end.
+    const std::size_t length = m_rules.recLen;
+    const std::size_t body = length - m_rules.lineEnd;
+    const unsigned char* source = block.input.data() + k * length;
+    m_work.resize(length);
+    m_record = m_work.data();
+    m_mayHaveControl = m_rules.translator.translate(m_record, source, body);
+    translateLineEnd(m_record + body, source + body, m_rules.lineEnd, m_rules.cleanAndTranslate);
+    checkControlCodes(length);
 }
 
 // A fixed record is read, cleaned of zero bytes and translated in one go,

@@ -21,6 +21,9 @@ struct DataPassResult {
     // Bytes of the last record of a fixed file when the end of the file cut
     // it short (it is written short); 0 when every record was whole.
     std::size_t shortRecord = 0;
+    // The threads that converted records into their places in the output at
+    // once (the last output file's); 1 when the pass did it alone.
+    std::size_t threads = 1;
 };
 
 // The longest record a source gives: as long as a host writes records after

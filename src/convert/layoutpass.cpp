@@ -233,7 +233,7 @@ PassEnd LayoutPass::outputFile()
             m_output.create(name);
         m_result.pass.lastName = name;
         m_progress.fileName = name;
-        m_progress.ctrlLine = "0";
+        m_progress.ctrlLine.assign(1, '0');  // no control byte is looked for
         m_writer->header(m_text);
         const PassEnd end = recordLoop();
         if (end != PassEnd::Finished) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/filesys.h"
+#include "platform/placedwrite.h"
 #include "platform/stopping.h"
 
 namespace {
@@ -113,6 +114,7 @@ void OutputFile::startWriting(int fd, const std::string& written, bool direct)
 {
     m_direct = direct;
     m_tempName = written;
+    m_fd = fd;
     // The descriptor of mkostemp is written through: opening the file again
     // with truncation would make ext4 flush all of it to disk at close.
     m_writer.adopt(fd, m_tempName);
@@ -156,6 +158,28 @@ void OutputFile::flush(std::size_t next)
     m_used = 0;
 }
 
+bool OutputFile::takesPlacedWrites() const
+{
+    return isOpen() && !m_direct && m_used == 0 && !m_behind.running() && ::lseek(m_fd, 0, SEEK_CUR) == 0;
+}
+
+void OutputFile::writeAt(const void* bytes, std::size_t count, std::int64_t offset) const
+{
+    try {
+        platform::writeFullyAt(m_fd, bytes, count, offset, m_tempName);
+    } catch (const platform::IoError& error) {
+        if (error.errnoValue() != 0)
+            throw OutputError(m_name, error.errnoValue());
+        throw OutputError(m_name, error.cause());
+    }
+}
+
+void OutputFile::continueAt(std::int64_t end)
+{
+    if (::lseek(m_fd, static_cast<off_t>(end), SEEK_SET) < 0)
+        fail(platform::IoError(m_tempName, errno));
+}
+
 void OutputFile::commit()
 {
     if (!isOpen())
@@ -175,6 +199,7 @@ void OutputFile::commit()
         throw OutputError(m_name, error);
     }
     m_tempName.clear();
+    m_fd = -1;
 }
 
 void OutputFile::discard() noexcept
@@ -190,6 +215,7 @@ void OutputFile::discard() noexcept
     if (!m_tempName.empty() && !m_direct)
         ::unlink(m_tempName.c_str());
     m_tempName.clear();
+    m_fd = -1;
 }
 
 bool SameFile(const std::string& name, const std::string& other)

@@ -38,6 +38,15 @@ public:
     // append() then counts of it belongs to the file.
     [[nodiscard]] unsigned char* reserve(std::size_t count);
     void append(std::size_t count) { m_used += count; }
+    // Records with a known place can be written there by several threads at
+    // once, into a file of our own with nothing in it yet; a device, a pipe
+    // or standard output takes its bytes in order only.
+    [[nodiscard]] bool takesPlacedWrites() const;
+    // Writes count bytes at offset of the file, past the buffer; safe from
+    // several threads at once. Throws OutputError; the file stays to be discarded.
+    void writeAt(const void* bytes, std::size_t count, std::int64_t offset) const;
+    // After writes into places: the bytes written next follow end.
+    void continueAt(std::int64_t end);
     // Completes the file: it now has the name, replacing an older file.
     void commit();
     // Drops the unfinished file; the name keeps what it had.
@@ -62,6 +71,7 @@ private:
     std::string m_tempName;  // the file written: beside the target, or the device itself
     std::string m_target;    // what the finished file replaces
     bool m_direct = false;
+    int m_fd = -1;  // the descriptor written, for writes into places
 };
 
 // Whether name and the file named other are the same file, however spelled.

@@ -154,15 +154,15 @@ Decoded packed(const Item& item, std::span<const unsigned char> bytes, const Dec
     const Picture& pic = *item.picture;
     char text[64];
     const std::size_t last = bytes.size() - 1;
+    // Every byte's two digits by table; whether all were digits is looked at once, after them.
+    bool valid = true;
     for (std::size_t i = 0; i < last; ++i) {
         const PackedPair& pair = PackedPairs[bytes[i]];
-        if (!pair.valid)
-            return badPacked(bytes, BadDigit);
-        text[2 * i] = pair.digits[0];
-        text[2 * i + 1] = pair.digits[1];
+        valid &= pair.valid;
+        std::memcpy(text + 2 * i, pair.digits, 2);
     }
     const unsigned high = bytes[last] >> 4, nibble = bytes[last] & 0xF;
-    if (high > 9)
+    if (!valid || high > 9)
         return badPacked(bytes, BadDigit);
     const std::size_t n = 2 * last + 1;
     text[n - 1] = static_cast<char>('0' + high);
@@ -423,11 +423,28 @@ std::size_t FieldTextRoom(const Item& item, std::size_t bytes)
     return std::max(number, 4 * bytes);
 }
 
-void AppendDecimal(TextOut& out, bool negative, const char* digits, std::size_t count, int scale)
+namespace {
+
+// How many of the count digits lead with '0': eight at a time, then the rest.
+std::size_t leadingZeros(const char* digits, std::size_t count)
 {
+    constexpr std::uint64_t Zeros = 0x3030303030303030;
     std::size_t k = 0;
+    for (std::uint64_t word; k + 8 <= count; k += 8) {
+        std::memcpy(&word, digits + k, 8);
+        if (word != Zeros)
+            break;
+    }
     while (k < count && digits[k] == '0')
         ++k;
+    return k;
+}
+
+} // namespace
+
+void AppendDecimal(TextOut& out, bool negative, const char* digits, std::size_t count, int scale)
+{
+    const std::size_t k = leadingZeros(digits, count);
     const std::size_t significant = count - k;
     if (significant == 0) {
         out.put('0');

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -39,16 +40,14 @@ struct Decoded {
 };
 
 // Decoded text going into a buffer that has room for it (FieldTextRoom):
-// plain stores, since a field's text is a few bytes and a call per piece
-// would cost more than the decoding.
+// a piece goes in as a whole, not byte by byte.
 class TextOut {
 public:
     explicit TextOut(char* at) : m_at(at) {}
     void put(char c) { *m_at++ = c; }
     void put(const char* text, std::size_t count)
     {
-        for (std::size_t i = 0; i < count; ++i)
-            m_at[i] = text[i];
+        copy(m_at, text, count);
         m_at += count;
     }
     void fill(char c, std::size_t count)
@@ -60,6 +59,31 @@ public:
     [[nodiscard]] char* at() const { return m_at; }
 
 private:
+    // A field's text is a few bytes: two overlapping word moves of its size
+    // class copy it whole, without the library call a memcpy of unknown size is.
+    template <class Word>
+    static void copyWords(char* to, const char* from, std::size_t count)
+    {
+        Word head, tail;
+        std::memcpy(&head, from, sizeof(Word));
+        std::memcpy(&tail, from + count - sizeof(Word), sizeof(Word));
+        std::memcpy(to, &head, sizeof(Word));
+        std::memcpy(to + count - sizeof(Word), &tail, sizeof(Word));
+    }
+    static void copy(char* to, const char* from, std::size_t count)
+    {
+        if (count > 16)
+            std::memcpy(to, from, count);
+        else if (count >= 8)
+            copyWords<std::uint64_t>(to, from, count);
+        else if (count >= 4)
+            copyWords<std::uint32_t>(to, from, count);
+        else if (count >= 2)
+            copyWords<std::uint16_t>(to, from, count);
+        else if (count == 1)
+            *to = *from;
+    }
+
     char* m_at;
 };
 

@@ -8,14 +8,27 @@ AppState& appState()
     return state;
 }
 
+namespace {
+
+thread_local platform::UserInterface* threadScreen = nullptr;
+thread_local MainShell* threadShell = nullptr;
+
+} // namespace
+
 platform::UserInterface& ui()
 {
-    return *appState().UI;
+    return threadScreen ? *threadScreen : *appState().UI;
 }
 
 MainShell& shell()
 {
-    return *appState().Shell;
+    return threadShell ? *threadShell : *appState().Shell;
+}
+
+void UseScreenOnThisThread(platform::UserInterface* screen, MainShell* mainShell)
+{
+    threadScreen = screen;
+    threadShell = mainShell;
 }
 
 std::size_t bufferedRecordLength(const AppState& state)

@@ -134,16 +134,20 @@ TEST(CliHexLog, OneSectionPerInput)
     }
 }
 
-TEST(CliHexLog, NoPlaceForTheSectionsWritesNothing)
+// The sections of inputs converted at once are kept in memory: no $TMPDIR is needed for them.
+TEST(CliHexLog, SectionsNeedNoTemporaryDirectory)
 {
-    TempDir dir;
-    dir.write("a.txt", Records);
-    dir.write("b.txt", Records);
-    const Environment tmp("TMPDIR", dir.file("none"));
-    const CliResult result = RunCli(dir.path(), {"-q", "-j", "2", "--hexlog", "ALL.log", "a.txt", "b.txt"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "zandor-convert: kein Verzeichnis für die Abschnitte von --hexlog (TMPDIR)\n");
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
+    TempDir withTmp;
+    TempDir without;
+    for (const TempDir* dir : {&withTmp, &without}) {
+        dir->write("a.txt", Records);
+        dir->write("b.txt", Records);
+    }
+    ASSERT_EQ(RunCli(withTmp.path(), {"-q", "-j", "2", "--hexlog", "ALL.log", "a.txt", "b.txt"}).status, 0);
+    const Environment tmp("TMPDIR", without.file("none"));
+    const CliResult result = RunCli(without.path(), {"-q", "-j", "2", "--hexlog", "ALL.log", "a.txt", "b.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(without.read("ALL.log"), withTmp.read("ALL.log"));
 }
 
 struct CollisionCase {
