@@ -635,7 +635,7 @@ bool InputConversion::scanFields()
     input.readTable = m_readTable;
     input.ebcdicToAnsi = m_ebcdicToAnsi;
     input.dataDir = m_places.dataDir;
-    const std::optional<FieldScan> scan = ScanFieldsThroughState(m_file, m_layout, input, m_screen);
+    const std::optional<FieldScan> scan = ScanFieldsOf(m_file, m_layout, input, m_screen);
     if (!scan || m_screen.failed())
         return false;
     m_layout.recLen = scan->recLen;
