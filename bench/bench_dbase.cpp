@@ -139,17 +139,16 @@ void convert(const std::string& table, const std::string& output)
     platform::UserInterface* screen = s.UI;
     resetToStartValues(s);
     s.UI = screen;
-    s.DbfTable.Name = table;
-    s.StructFileName = table.substr(0, table.size() - 4) + ".stb";
-    DbaseOpenTable(s.DbfTable);
-    if (!s.DbfOk)
-        throw std::runtime_error("the table is refused: " + dbase::ErrorText(s.DbfIoResult));
+    dbase::Table opened;
+    try {
+        opened = dbase::OpenTable(table);
+    } catch (const dbase::TableError& error) {
+        throw std::runtime_error(std::string("the table is refused: ") + error.what());
+    }
     s.DbfOutFileName = output;
     s.KeepDeleted = 0;
     NoWindow display;
-    RunDbasePass(display);
-    DbaseCloseTable(s.DbfTable);
-    s.DbfOpen = 0;
+    RunDbasePass(opened, display);
 }
 
 bool sameFiles(const std::string& a, const std::string& b)

@@ -1,6 +1,7 @@
-// Fuzz target: the dBase reader over arbitrary bytes: open with its report,
-// every record read and split, the browser's steps, the info texts, and the
-// dBase conversion pass with arbitrary options.
+// Fuzz target: the dBase reader over arbitrary bytes, driving the table
+// handle directly: open, every record read and split, the browser's steps,
+// the info texts and the report, and the dBase conversion pass with arbitrary
+// options.
 //
 // The first bytes of an input are the settings, the rest is the table file:
 //   0  bits 0-1 character set, 2 run the conversion pass, 3 leave deleted
@@ -12,7 +13,10 @@
 //   4  bits 0-1 the older output: none, overwritten, kept (the question
 //      answered No), or none and a stop; bits 2-7 the Escape poll that stops
 //
-// Besides the sanitizers it stops on a broken rule: the table or the data
+// Besides the sanitizers it stops on a broken rule: a record read of another
+// length than the table's, a read that succeeds where the file holds no whole
+// record or fails where it does, a position outside the table, a second
+// handle on the same file that reads other bytes, the table or the data
 // file's lengths and buffers changed by anything done with the table, a
 // converted file other than the plain model of the pass gives, an older
 // output replaced by a run that did not come to its end, a run that says it
@@ -38,6 +42,7 @@
 #include "dbase/dbasebrowse.h"
 #include "dbase/dbaseinfo.h"
 #include "dbase/dbasereader.h"
+#include "dbase/dbasetable.h"
 #include "platform/errors.h"
 #include "state/appstate.h"
 
@@ -49,8 +54,6 @@ const char* const OlderOutput = "older output\r\n";
 enum class Older { None, Overwritten, Kept, NoneStopped };
 // Records read one by one beyond the ones the browser steps to.
 constexpr std::int32_t MaxRecordsRead = 300;
-
-struct ProgramEnded {};
 
 class FuzzScreen : public platform::UserInterface {
 public:
@@ -128,66 +131,81 @@ void check(bool condition)
         __builtin_trap();
 }
 
-void checkSplit()
+// Whether the file holds record n whole.
+bool holdsRecord(const dbase::Table& t, std::int32_t n, std::size_t fileSize)
 {
-    const AppState& s = appState();
-    check(s.DbfRowCount >= 0 && s.DbfRowCount <= DbfRowCapacity);
-    check(s.DbfRowCount <= s.DbfTable.FieldCount);
+    return std::int64_t{t.HeaderLength} + std::int64_t{n} * t.RecordLength <= static_cast<std::int64_t>(fileSize);
 }
 
-// A split that fails ends the program; here it ends the browsing.
-template <class Step>
-bool browse(Step step)
+// Every record up to 300, the last one and the one after it: a read succeeds
+// exactly where the file holds the record whole, gives the record length, and
+// a second handle on the same file reads the same bytes.
+void readEveryRecord(dbase::Table& t, std::size_t fileSize)
 {
-    try {
-        step();
-        checkSplit();
-        return true;
-    } catch (const ProgramEnded&) {
-        return false;
-    } catch (const platform::ConvertError&) {
-        return true;
-    }
-}
-
-void readEveryRecord()
-{
-    AppState& s = appState();
-    DbaseRecord record;
-    const std::int32_t last = std::min(s.DbfTable.RecordCount, MaxRecordsRead);
+    dbase::Table other = dbase::OpenTable(t.Name);
+    dbase::Record record;
+    dbase::Record again;
+    const std::int32_t last = std::min(t.RecordCount, MaxRecordsRead);
     for (std::int32_t n = 1; n <= last; ++n) {
-        const int code = DbaseReadRecord(s.DbfTable, n, record);
+        const int code = dbase::ReadRecord(t, n, record);
+        check((code == 0) == holdsRecord(t, n, fileSize));
         if (code != 0)
             break;
-        check(std::cmp_equal(record.Bytes.size(), s.DbfTable.RecordLength));
-        check(std::cmp_equal(record.Data().size(), s.DbfTable.DataLength()));
+        check(std::cmp_equal(record.Bytes.size(), t.RecordLength));
+        check(std::cmp_equal(record.Data().size(), t.DataLength()));
+        check(dbase::ReadRecord(other, n, again) == 0 && again.Bytes == record.Bytes);
     }
-    (void)DbaseReadRecord(s.DbfTable, s.DbfTable.RecordCount, record);
-    if (s.DbfTable.RecordCount < std::numeric_limits<std::int32_t>::max())
-        check(DbaseReadRecord(s.DbfTable, s.DbfTable.RecordCount + 1, record) == dbase::RecordBeyondCount);
+    if (t.RecordCount >= 1)
+        check((dbase::ReadRecord(t, t.RecordCount, record) == 0) == holdsRecord(t, t.RecordCount, fileSize));
+    if (t.RecordCount < std::numeric_limits<std::int32_t>::max())
+        check(dbase::ReadRecord(t, t.RecordCount + 1, record) == dbase::RecordBeyondCount);
+    check(dbase::ReadRecord(t, 0, record) == dbase::RecordBeyondCount);
 }
 
-void browseTable(std::int8_t goTo)
+void checkPosition(const dbase::Table& t)
 {
-    auto& screen = static_cast<FuzzScreen&>(*appState().UI);
-    screen.answer = std::to_string(std::int32_t{goTo} * 3);
-    if (!browse(BrowseOpen))
+    check(t.Position == 0 ? t.RecordCount < 1 : t.Position >= 1 && t.Position <= t.RecordCount);
+}
+
+// The browser's steps: the position stays within the table, and every split
+// gives at most 70 fields, as many as the table has, or none after a failed read.
+void browseTable(dbase::Table& t, std::int8_t goTo, bool fromDos)
+{
+    std::vector<dbase::ShownField> fields;
+    const auto split = [&] {
+        const int code = dbase::SplitRecord(t, t.Position, fromDos, fields);
+        const auto expected = static_cast<std::size_t>(std::min<int>(t.FieldCount, DbfRowCapacity));
+        check(code == 0 ? fields.size() == expected : fields.empty());
+        for (const dbase::ShownField& field : fields)
+            check(field.value.size() <= DbfTextCapacity && field.name.size() <= 11);
+    };
+    if (dbase::StepOpen(t) == dbase::Edge::Last) {
+        check(t.Position == 0 && !dbase::HasRecord(t));
         return;
-    for (auto step : {BrowseForward, BrowseForward, BrowseBack, BrowseGoTo, BrowseBack})
-        if (!browse(step))
-            return;
+    }
+    checkPosition(t);
+    split();
+    for (int step = 0; step < 5; ++step) {
+        const std::int32_t before = t.Position;
+        const dbase::Edge edge = step < 2   ? dbase::StepForward(t)
+                                 : step == 3 ? dbase::StepTo(t, std::int32_t{goTo} * 3)
+                                             : dbase::StepBack(t);
+        checkPosition(t);
+        check(edge != dbase::Edge::None || step == 3 || t.Position - before == (step < 2 ? 1 : -1));
+        split();
+    }
 }
 
-void infoTexts()
+void infoTexts(const dbase::Table& t)
 {
-    const AppState& s = appState();
-    for (const std::string& line : dbase::InfoLines(s.DbfTable, s.DbfFileSize))
+    const DbfTexts none{};
+    for (const std::string& line : dbase::InfoLines(t, t.FileSize))
         check(line.size() < 4096);
-    for (const std::string& line : dbase::ReportLines(s.DbfTable, s.DbfFileSize))
+    for (const std::string& line : dbase::ReportLines(t, t.FileSize))
         check(line.size() < 4096);
-    for (const std::string& line :
-         dbase::RecordPrintLines(s.DbfTable, s.DbfFileSize, s.DbfNames, s.DbfValues, s.DbfRowCount))
+    for (const std::string& line : dbase::RecordPrintLines(t, t.FileSize, none, none, 0))
         check(line.size() < 4096);
+    dbase::WriteReport(t, work().file("TABLE.stb"));
 }
 
 void setOptions(const std::uint8_t* settings)
@@ -235,9 +253,8 @@ const dbasemodel::ByteMap* mapFor(Translation t)
 }
 
 // The whole records the table file holds, as stored.
-std::vector<std::string> storedRecords(const std::string& table)
+std::vector<std::string> storedRecords(const dbase::Table& t, const std::string& table)
 {
-    const DbaseTable& t = appState().DbfTable;
     std::vector<std::string> records;
     const auto length = static_cast<std::size_t>(t.RecordLength);
     for (auto at = static_cast<std::size_t>(t.HeaderLength);
@@ -247,12 +264,12 @@ std::vector<std::string> storedRecords(const std::string& table)
 }
 
 // The run as the options set it, for the model.
-dbasemodel::Run modelRun(const std::string& table, Older older, int stopAtPoll)
+dbasemodel::Run modelRun(const dbase::Table& t, const std::string& table, Older older, int stopAtPoll)
 {
     const AppState& s = appState();
     dbasemodel::Run run;
-    run.records = storedRecords(table);
-    run.declared = s.DbfTable.RecordCount;
+    run.records = storedRecords(t, table);
+    run.declared = t.RecordCount;
     run.partOn = s.PartOn == 1;
     run.partStart = s.PartStart;
     run.partStop = s.PartStop;
@@ -270,7 +287,7 @@ dbasemodel::Run modelRun(const std::string& table, Older older, int stopAtPoll)
     return run;
 }
 
-void convertTable(const std::uint8_t* settings, const std::string& table)
+void convertTable(dbase::Table& t, const std::uint8_t* settings, const std::string& table)
 {
     AppState& s = appState();
     setOptions(settings);
@@ -280,7 +297,7 @@ void convertTable(const std::uint8_t* settings, const std::string& table)
     std::filesystem::remove(out);
     if (older == Older::Overwritten || older == Older::Kept)
         std::ofstream(out, std::ios::binary) << OlderOutput;
-    const dbasemodel::Result expected = dbasemodel::Expected(modelRun(table, older, stopAtPoll));
+    const dbasemodel::Result expected = dbasemodel::Expected(modelRun(t, table, older, stopAtPoll));
 
     auto& screen = static_cast<FuzzScreen&>(*s.UI);
     screen.declineOverwrite = older == Older::Kept;
@@ -289,7 +306,7 @@ void convertTable(const std::uint8_t* settings, const std::string& table)
     screen.finished = false;
     s.DbfOutFileName = out;
     FuzzDisplay display;
-    RunDbasePass(display);
+    RunDbasePass(t, display);
     check(s.RunNoStart == 1);
     check(screen.finished == expected.output.has_value());
     if (expected.output)
@@ -331,39 +348,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AppState& s = appState();
     s.UI = &screen;
     resetToStartValues(s);
-    s.DbfEndProgram = [](int) { throw ProgramEnded{}; };
 
     const std::string tableName = work().file("TABLE.DBF");
     const std::string table(reinterpret_cast<const char*>(data + SettingsSize), size - SettingsSize);
     std::ofstream(tableName, std::ios::binary | std::ios::trunc) << table;
     setDataFileSide();
-    static const CharacterSet characterSets[] = {
-        CharacterSet::Ansi, CharacterSet::Ascii, CharacterSet::Ebcdic,
-        CharacterSet::Ansi
-    };
-    s.RecType = characterSets[data[0] & 3];
-    s.DbfTable.Name = tableName;
-    s.StructFileName = work().file("TABLE.stb");
-
-    DbaseOpenTable(s.DbfTable);
-    checkDataFileSide();
-    if (!s.DbfOk) {
-        check(s.DbfIoResult != 0 && !s.DbfTable.IsOpen && s.DbfTable.Fields.empty() && s.DbfOpen == 0);
+    dbase::Table t;
+    try {
+        t = dbase::OpenTable(tableName);
+    } catch (const dbase::TableError& error) {
+        check(error.code() != 0 && std::string(error.what()) == dbase::ErrorText(error.code()));
         check(readFile(tableName) == table);
         return 0;
     }
-    check(s.DbfOpen == 1 && s.DbfRecCount == s.DbfTable.RecordCount);
-    check(s.DbfTable.RecordLength >= 1 && s.DbfTable.RecordLength <= RecBufSize);
-    check(s.DbfTable.FieldCount >= 0 && s.DbfTable.FieldCount <= dbase::MaxDescriptors);
-    check(s.DbfTable.Buffer.size() == static_cast<std::size_t>(s.DbfTable.RecordLength));
+    checkDataFileSide();
+    check(t.Name == tableName && t.FileSize == static_cast<std::int64_t>(table.size()));
+    check(t.RecordLength >= 1 && t.RecordLength <= RecBufSize);
+    check(t.FieldCount >= 0 && t.FieldCount <= dbase::MaxDescriptors && std::cmp_equal(t.FieldCount, t.Fields.size()));
+    check(t.Buffer.size() == static_cast<std::size_t>(t.RecordLength));
+    check(t.HeaderLength > 0 && std::cmp_less_equal(t.HeaderLength, dbase::MaxHeaderRead) && t.Position == 0);
 
-    readEveryRecord();
-    browseTable(static_cast<std::int8_t>(data[3]));
-    infoTexts();
+    readEveryRecord(t, table.size());
+    browseTable(t, static_cast<std::int8_t>(data[3]), (data[0] & 3) == 1);
+    infoTexts(t);
     if (data[0] & 4)
-        convertTable(data, table);
+        convertTable(t, data, table);
     checkDataFileSide();
     check(readFile(tableName) == table);
-    DbaseCloseTable(s.DbfTable);
     return 0;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "dbase/dbasereader.h"
+#include "dbase/dbasefromstate.h"
 #include "state/appstate.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
@@ -127,10 +127,7 @@ void ExitProgram(SettingsList& settings)
         s.DataOpen = 0;
         s.DataFile.close();
     }
-    if (s.DbfOpen == 1) {
-        s.DbfOpen = 0;
-        DbaseCloseTable(s.DbfTable);
-    }
+    DbaseCloseTable();
     settings.setValue(WorkDirMarker, s.WorkDir);
     settings.setValue(WinDirMarker, s.WinDir);
     settings.setValue(LastUseMarker, platform::shortDate());

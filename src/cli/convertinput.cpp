@@ -28,7 +28,7 @@
 #include "convert/recorddescriptor.h"
 #include "convert/runstate.h"
 #include "convert/shaping.h"
-#include "dbase/dbasenames.h"
+#include "dbase/dbasefromstate.h"
 #include "dbase/dbasereader.h"
 #include "input/openfile.h"
 #include "input/scandatafile.h"
@@ -478,13 +478,10 @@ bool InputConversion::openTable()
     DeriveDbaseNames();
     if (!placeTableReport())
         return false;
-    DbaseOpenTable(s.DbfTable);
-    if (!s.DbfOk)
-        return refuse(dbase::ErrorText(s.DbfIoResult));
-    s.DbfOpen = 1;
-    s.DbfRecCount = s.DbfTable.RecordCount;
+    if (const int code = DbaseOpenFromState(); code != 0)
+        return refuse(dbase::ErrorText(code));
     m_figures.dbase = true;
-    m_figures.records = s.DbfRecCount;
+    m_figures.records = s.DbfTable->RecordCount;
     return true;
 }
 
@@ -505,7 +502,7 @@ bool InputConversion::placeTableReport()
 
 std::int32_t InputConversion::records() const
 {
-    return m_dbase ? appState().DbfRecCount : m_recordCount;
+    return m_dbase ? appState().DbfTable->RecordCount : m_recordCount;
 }
 
 bool InputConversion::loadTable(const std::string& fileName, CodeTable& table)
@@ -638,7 +635,7 @@ bool InputConversion::scanFields()
     input.readTable = m_readTable;
     input.ebcdicToAnsi = m_ebcdicToAnsi;
     input.dataDir = m_places.dataDir;
-    const std::optional<FieldScan> scan = ScanFieldsThroughState(m_file, m_layout, input, m_screen);
+    const std::optional<FieldScan> scan = ScanFieldsOf(m_file, m_layout, input, m_screen);
     if (!scan || m_screen.failed())
         return false;
     m_layout.recLen = scan->recLen;
@@ -674,7 +671,7 @@ bool InputConversion::setOutput()
         // The pass compares its output with the table from the output's directory.
         const std::string table = shortestPath(m_inputPath, m_outputDir);
         if (table.size() <= NameCapacity)
-            s.DbfTable.Name = table;
+            s.DbfTable->Name = table;
     }
     // Measured where the output goes; a device or a pipe holds what it is given.
     const bool special = isSpecialFile(m_outName);
@@ -805,7 +802,7 @@ bool InputConversion::convertTable()
     s.DiskFree = m_diskFree;
     if (!ConversionMayStart())
         return false;
-    const PassEnd end = RunDbasePass(m_display, {m_options.number.value_or(1), outputForm()});
+    const PassEnd end = RunDbasePass(*appState().DbfTable, m_display, {m_options.number.value_or(1), outputForm()});
     m_figures.controlBytes = s.CtrlCount;
     if (end == PassEnd::Stopped)
         m_screen.say(UnfinishedRunText(m_display.written()));

@@ -5,7 +5,7 @@
 
 #include "cli/layoutconvert.h"
 #include "convert/convertrun.h"
-#include "dbase/dbasenames.h"
+#include "dbase/dbasefromstate.h"
 #include "input/openfile.h"
 #include "platform/filekind.h"
 #include "state/appstate.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dbase/dbasetable.h"
 #include "platform/charsets.h"
 
 #include "platform/text.h"
@@ -61,8 +62,8 @@ bool ConversionMayStart()
     }
     // A table is estimated from its own figures; RecCount and RecLen belong to
     // the last data file, which may be long gone or far larger.
-    s.OutSize = s.DbfOpen == 1 ? EstimateOutSize(s.DbfTable.RecordCount, s.DbfTable.RecordLength)
-                               : EstimateOutSize(s.RecCount, s.RecLen);
+    s.OutSize = s.DbfOpen == 1 && s.DbfTable ? EstimateOutSize(s.DbfTable->RecordCount, s.DbfTable->RecordLength)
+                                             : EstimateOutSize(s.RecCount, s.RecLen);
     if (s.OutSize > s.DiskFree) {
         stopBox("Nicht genügend Plattenplatz!!");
         return false;

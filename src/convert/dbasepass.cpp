@@ -67,8 +67,9 @@ void readFailed(std::int64_t i, int code)
 
 class DbasePass {
 public:
-    DbasePass(RunDisplay& display, const DbasePassExtras& extras)
-        : m_display(display),
+    DbasePass(dbase::Table& table, RunDisplay& display, const DbasePassExtras& extras)
+        : m_table(table),
+          m_display(display),
           m_extras(extras),
           m_run(RunStateFromState(appState())),
           m_pacer(display, m_run),
@@ -89,6 +90,7 @@ private:
     void reportDeleted() const;
     void endSteps(FileEnd end);
 
+    dbase::Table& m_table;
     RunDisplay& m_display;
     const DbasePassExtras& m_extras;
     RunState m_run;
@@ -96,7 +98,7 @@ private:
     RunPacer m_pacer;
     RecordRecoder m_recoder;
     OutputFile m_output;
-    DbaseRecord m_record;
+    dbase::Record m_record;
     std::vector<unsigned char> m_line;
     Insertion m_insertion;
     std::int64_t m_delKept = 0;
@@ -112,7 +114,7 @@ PassEnd DbasePass::run()
     m_run.runNo = m_extras.runNoStart;
     m_run.recordNo = 0;
     // The table's own count: whatever was opened beside it does not change it.
-    const std::int64_t count = s.DbfTable.RecordCount;
+    const std::int64_t count = m_table.RecordCount;
     StartProgress(count, m_run);
     ResetCodeCounts(m_run);
     m_selection = SelectionFromState(s);
@@ -150,7 +152,7 @@ PassEnd DbasePass::run()
 FileEnd DbasePass::startOutput(const std::string& name)
 {
     const AppState& s = appState();
-    if (RefuseSameFile(name, s.DbfTable.Name.str()))
+    if (RefuseSameFile(name, m_table.Name))
         return FileEnd::Refused;
     // After a data file's pass in the same Start the question needs the name.
     if (!MayOverwrite(name, s.DataOpen == 1))
@@ -161,7 +163,7 @@ FileEnd DbasePass::startOutput(const std::string& name)
         ReportOutputError(error);
         return FileEnd::Failed;
     }
-    if (!CheckBeforeLoop(s.DbfTable.RecordCount, m_selection, PassKind::Dbase, m_run, m_display))
+    if (!CheckBeforeLoop(m_table.RecordCount, m_selection, PassKind::Dbase, m_run, m_display))
         return FileEnd::Failed;
     return FileEnd::LoopDone;
 }
@@ -190,7 +192,7 @@ FileEnd DbasePass::record(std::int64_t i)
         return FileEnd::SectionDone;
     // The record would still hold the previous one: it is not written again
     // under this record's number.
-    if (const int code = DbaseReadRecord(s.DbfTable, static_cast<std::int32_t>(i), m_record); code != 0) {
+    if (const int code = dbase::ReadRecord(m_table, static_cast<std::int32_t>(i), m_record); code != 0) {
         readFailed(i, code);
         return FileEnd::Failed;
     }
@@ -268,8 +270,8 @@ void DbasePass::endSteps(FileEnd end)
 
 } // namespace
 
-PassEnd RunDbasePass(RunDisplay& display, const DbasePassExtras& extras)
+PassEnd RunDbasePass(dbase::Table& table, RunDisplay& display, const DbasePassExtras& extras)
 {
-    DbasePass pass(display, extras);
+    DbasePass pass(table, display, extras);
     return pass.run();
 }

@@ -1,118 +1,64 @@
 #include "dbase/dbasebrowse.h"
 
-#include "dbase/dbasereader.h"
 #include "platform/numbers.h"
-#include "state/appstate.h"
 
+namespace dbase {
 namespace {
 
 constexpr int RecordNumberWidth = 6;
 
-void sayLast()
-{
-    ui().beep(platform::beep::Default);
-    ui().messageBox("Letzter Satz!", "ERROR", platform::MsgIcon::Stop);
-}
-
-void sayFirst()
-{
-    ui().beep(platform::beep::Default1);
-    ui().messageBox("Erster Satz!", "ERROR", platform::MsgIcon::Stop);
-}
-
-// Every split refreshes the count the steps are bounded by.
-void showCurrent()
-{
-    AppState& s = appState();
-    s.DbfRecCount = s.DbfTable.RecordCount;
-    DbaseSplitRecord(s.DbfTable);
-}
-
-// A table without records has nothing to step to: the steps say so without
-// reading, since record 0 is no record.
-bool sayLastWhenEmpty()
-{
-    if (BrowseHasRecord())
-        return false;
-    sayLast();
-    return true;
-}
-
 } // namespace
 
-void BrowseOpen()
+Edge StepOpen(Table& table)
 {
-    AppState& s = appState();
-    s.DbfRecCount = s.DbfTable.RecordCount;
-    s.DbfRecNo = 1;
-    s.DbfRowCount = 0;
-    if (s.DbfRecNo > s.DbfRecCount) {
-        s.DbfRecNo = 0;
-        sayLast();
-        return;
+    table.Position = 1;
+    if (table.Position > table.RecordCount) {
+        table.Position = 0;
+        return Edge::Last;
     }
-    showCurrent();
+    return Edge::None;
 }
 
-void BrowseForward()
+Edge StepForward(Table& table)
 {
-    if (sayLastWhenEmpty())
-        return;
-    AppState& s = appState();
-    showCurrent();
-    s.DbfRecNo += 1;
-    if (s.DbfRecNo > s.DbfRecCount) {
-        s.DbfRecNo -= 1;
-        sayLast();
+    if (table.Position >= table.RecordCount)
+        return Edge::Last;
+    ++table.Position;
+    return Edge::None;
+}
+
+Edge StepBack(Table& table)
+{
+    if (table.Position <= 1) {
+        table.Position = 1;
+        return Edge::First;
     }
-    showCurrent();
+    --table.Position;
+    return Edge::None;
 }
 
-void BrowseBack()
+Edge StepTo(Table& table, std::int32_t n)
 {
-    if (sayLastWhenEmpty())
-        return;
-    AppState& s = appState();
-    s.DbfRecNo -= 1;
-    if (s.DbfRecNo < 1) {
-        s.DbfRecNo = 1;
-        sayFirst();
+    if (n > table.RecordCount) {
+        table.Position = table.RecordCount;
+        return Edge::Last;
     }
-    showCurrent();
-}
-
-void BrowseGoTo()
-{
-    if (sayLastWhenEmpty())
-        return;
-    AppState& s = appState();
-    s.DbfRecNo = platform::strToInt(ui().inputBox("DB-File", "Satz_Nummer:", ""));
-    if (s.DbfRecNo > s.DbfRecCount) {
-        s.DbfRecNo = s.DbfRecCount;
-        sayLast();
+    if (n < 1) {
+        table.Position = 1;
+        return Edge::First;
     }
-    if (s.DbfRecNo < 1) {
-        s.DbfRecNo = 1;
-        sayFirst();
-    }
-    showCurrent();
+    table.Position = n;
+    return Edge::None;
 }
 
-void BrowseClose()
+bool HasRecord(const Table& table)
 {
-    AppState& s = appState();
-    DbaseCloseTable(s.DbfTable);
-    s.DbfOpen = 0;
-    s.DbfRecNo = 0;
-    s.DbfRecCount = 0;
+    return table.Position >= 1;
 }
 
-bool BrowseHasRecord()
+std::string RecordNumberText(const Table& table)
 {
-    return appState().DbfRecNo >= 1;
+    return platform::rightAligned(table.Position, RecordNumberWidth);
 }
 
-std::string BrowseRecordNumberText()
-{
-    return platform::rightAligned(appState().DbfRecNo, RecordNumberWidth);
-}
+} // namespace dbase

@@ -1,24 +1,29 @@
 #pragma once
-// The dBase browser's steps through the open table: which record it shows
-// (DbfRecNo) and the messages at either end. Each step leaves the record to
-// show split into DbfNames and DbfValues; DbfRecNo 0 means no record is shown
-// (a table without records).
+// The dBase browser's steps through a table: the record it shows is the
+// table's Position (0: none, a table without records). Each step says which
+// end it met, for the browser's message there.
 
 #include <cstdint>
 #include <string>
 
-// The browser opens: record 1, or "Letzter Satz!" and no record when the
-// table has none.
-void BrowseOpen();
-void BrowseForward();
-void BrowseBack();
-// Asks for a record number ("DB-File", "Satz_Nummer:"); a text that is no
-// number ends the command by its ConvertError and the position stays.
-void BrowseGoTo();
-// Closes the table and clears DbfOpen, DbfRecNo and DbfRecCount.
-void BrowseClose();
+#include "dbase/dbasetable.h"
+
+namespace dbase {
+
+enum class Edge { None, First, Last };
+
+// The browser opens: record 1, or no record and Last when the table has none.
+[[nodiscard]] Edge StepOpen(Table& table);
+// From a shown record (HasRecord): one on, staying on the last.
+[[nodiscard]] Edge StepForward(Table& table);
+// From a shown record: one back, staying on the first.
+[[nodiscard]] Edge StepBack(Table& table);
+// From a shown record to record n, held to 1..RecordCount.
+[[nodiscard]] Edge StepTo(Table& table, std::int32_t n);
 
 // Whether a record is shown.
-[[nodiscard]] bool BrowseHasRecord();
-// DbfRecNo right-aligned in 6, as the grid's first row shows it.
-[[nodiscard]] std::string BrowseRecordNumberText();
+[[nodiscard]] bool HasRecord(const Table& table);
+// The position right-aligned in 6, as the grid's first row shows it.
+[[nodiscard]] std::string RecordNumberText(const Table& table);
+
+} // namespace dbase

@@ -30,14 +30,14 @@ std::string padded(std::string text, std::size_t width)
 
 } // namespace
 
-std::int64_t CurrentFileSize(const DbaseTable& table)
+std::int64_t CurrentFileSize(const Table& table)
 {
     std::error_code error;
-    const auto size = std::filesystem::file_size(table.Name.str(), error);
+    const auto size = std::filesystem::file_size(table.Name, error);
     return error ? table.File.size() : static_cast<std::int64_t>(size);
 }
 
-std::string InfoFieldLine(const DbaseField& field)
+std::string InfoFieldLine(const Field& field)
 {
     std::string line = padded(field.Name.str().substr(0, NameShown), NameColumns);
     line += ": ";
@@ -51,10 +51,10 @@ std::string InfoFieldLine(const DbaseField& field)
     return line;
 }
 
-std::vector<std::string> InfoLines(const DbaseTable& table, std::int64_t fileSize)
+std::vector<std::string> InfoLines(const Table& table, std::int64_t fileSize)
 {
     std::vector<std::string> lines = {
-        ansi("Datei_Name          : ") + table.Name.str(),
+        ansi("Datei_Name          : ") + table.Name,
         ansi("Datei_Größe in Bytes: ") + std::to_string(fileSize),
         ansi("Satz_Länge          : ") + std::to_string(table.RecordLength - 1),
         ansi("Satz_Zahl           : ") + std::to_string(table.RecordCount),
@@ -64,17 +64,17 @@ std::vector<std::string> InfoLines(const DbaseTable& table, std::int64_t fileSiz
         "Feld Name         Typ  Lth  Dezimal",
         std::string(20, ' '),
     };
-    for (const DbaseField& field : table.Fields)
+    for (const Field& field : table.Fields)
         lines.push_back(InfoFieldLine(field));
     return lines;
 }
 
-std::vector<std::string> RecordPrintLines(const DbaseTable& table, std::int64_t fileSize, const DbfTexts& names,
+std::vector<std::string> RecordPrintLines(const Table& table, std::int64_t fileSize, const DbfTexts& names,
                                           const DbfTexts& values, int rowCount)
 {
     std::vector<std::string> lines = {
         "",
-        ansi("Datei Name        : ") + table.Name.str(),
+        ansi("Datei Name        : ") + table.Name,
         ansi("Satz-Zahl         : ") + std::to_string(table.RecordCount),
         ansi("Dateigrösse       : ") + std::to_string(fileSize),
         ansi("Länge vom Header  : ") + std::to_string(table.HeaderLength),

@@ -1,11 +1,8 @@
 #include "dbase/dbasenames.h"
 
-#include <string>
-#include <string_view>
-
 #include "platform/charsets.h"
-#include "state/appstate.h"
 
+namespace dbase {
 namespace {
 
 constexpr std::size_t ExtensionCharacters = 4;
@@ -18,10 +15,14 @@ std::string withoutLast(std::string_view text, std::size_t count)
 
 } // namespace
 
-void DeriveDbaseNames()
+std::string OutputNameOf(std::string_view title)
 {
-    AppState& s = appState();
-    s.DbfTable.Name = s.InFileName.view();
-    s.DbfOutFileName = withoutLast(s.FileTitle.view(), ExtensionCharacters) + ".dat";
-    s.StructFileName = withoutLast(s.DbfTable.Name.view(), ExtensionCharacters) + ".stb";
+    return withoutLast(title, ExtensionCharacters) + ".dat";
 }
+
+std::string ReportNameOf(std::string_view tableName)
+{
+    return withoutLast(tableName, ExtensionCharacters) + ".stb";
+}
+
+} // namespace dbase

@@ -13,6 +13,7 @@
 #include "platform/linewriter.h"
 #include "platform/numbers.h"
 #include "state/appstate.h"
+#include "state/dbasetable.h"
 
 namespace dbase {
 namespace {
@@ -61,7 +62,7 @@ bool isKnownKind(char kind)
 
 // One descriptor; the running offset moves on by its width. Returns 0 or 129.
 int parseDescriptor(std::span<const unsigned char> src, const DescriptorLayout& layout,
-                    std::int32_t& runningOffset, DbaseField& field)
+                    std::int32_t& runningOffset, Field& field)
 {
     // A name without its zero byte ends with the name area.
     const auto nameArea = src.first(NameArea);
@@ -83,7 +84,7 @@ bool endsDescriptors(unsigned char byte)
 
 // The descriptors up to their end byte, within the bytes read and at most 128.
 int scanDescriptors(std::span<const unsigned char> bytes, const DescriptorLayout& layout,
-                    std::vector<DbaseField>& fields)
+                    std::vector<Field>& fields)
 {
     std::int32_t runningOffset = 1;
     std::size_t p = static_cast<std::size_t>(layout.start);
@@ -95,7 +96,7 @@ int scanDescriptors(std::span<const unsigned char> bytes, const DescriptorLayout
             return 0;
         if (fields.size() == MaxDescriptors || p + size > bytes.size())
             return NotDbase;
-        DbaseField field;
+        Field field;
         const int code = parseDescriptor(bytes.subspan(p, size), layout, runningOffset, field);
         fields.push_back(field);
         if (code != 0)
@@ -110,14 +111,14 @@ bool recordLengthFits(int recordLength)
     return recordLength >= 1 && recordLength <= RecBufSize;
 }
 
-int parseLayout(std::span<const unsigned char> bytes, DbaseTable& table, const DescriptorLayout& layout,
+int parseLayout(std::span<const unsigned char> bytes, Table& table, const DescriptorLayout& layout,
                 int recordLengthAt)
 {
     table.RecordLength = word(bytes, static_cast<std::size_t>(recordLengthAt));
     if (!recordLengthFits(table.RecordLength))
         return WrongRecordLength;
     std::copy_n(bytes.begin(), HeaderSize, table.Header.begin());
-    std::vector<DbaseField> fields;
+    std::vector<Field> fields;
     const int code = scanDescriptors(bytes, layout, fields);
     if (code != 0)
         return code;
@@ -127,7 +128,7 @@ int parseLayout(std::span<const unsigned char> bytes, DbaseTable& table, const D
     return 0;
 }
 
-int parseVersion3(std::span<const unsigned char> bytes, DbaseTable& table)
+int parseVersion3(std::span<const unsigned char> bytes, Table& table)
 {
     if (bytes.size() < HeaderSize)
         return NotDbase;
@@ -139,7 +140,7 @@ int parseVersion3(std::span<const unsigned char> bytes, DbaseTable& table)
     return parseLayout(bytes, table, Version3Layout, 10);
 }
 
-int parseVersion2(std::span<const unsigned char> bytes, DbaseTable& table)
+int parseVersion2(std::span<const unsigned char> bytes, Table& table)
 {
     table.HeaderLength = Version2HeaderLength;
     if (std::cmp_less(bytes.size(), Version2HeaderLength))
@@ -149,9 +150,8 @@ int parseVersion2(std::span<const unsigned char> bytes, DbaseTable& table)
     return parseLayout(bytes, table, Version2Layout, 6);
 }
 
-void releaseTable(DbaseTable& table)
+void releaseTable(Table& table)
 {
-    table.IsOpen = false;
     table.Fields.clear();
     table.Fields.shrink_to_fit();
     table.Buffer.clear();
@@ -179,33 +179,12 @@ int codeOf(const platform::IoError& error)
     }
 }
 
-void setResult(int code)
-{
-    AppState& s = appState();
-    s.DbfIoResult = static_cast<std::int16_t>(code);
-    s.DbfOk = code == 0;
-}
-
-void readHeader(DbaseTable& table)
+void readHeader(Table& table)
 {
     std::vector<unsigned char> bytes(MaxHeaderRead, 0);
     bytes.resize(table.File.read(bytes.data(), bytes.size()));
-    const int code = ParseHeader(bytes, table);
-    if (code != 0)
-        table.File.close();
-    table.IsOpen = code == 0;
-    setResult(code);
-}
-
-void writeReport(const DbaseTable& table)
-{
-    AppState& s = appState();
-    platform::LineWriter report;
-    report.open(s.StructFileName.str());
-    for (const std::string& line : ReportLines(table, s.DbfFileSize))
-        report.writeLine(line);
-    ui().beep(platform::beep::Exclamation);
-    report.close();
+    if (const int code = ParseHeader(bytes, table); code != 0)
+        throw TableError(code, ErrorText(code));
 }
 
 // Zero bytes are rare in tables; memchr finds them a vector at a time.
@@ -244,7 +223,7 @@ std::string ErrorText(int code)
     }
 }
 
-int ParseHeader(std::span<const unsigned char> bytes, DbaseTable& table)
+int ParseHeader(std::span<const unsigned char> bytes, Table& table)
 {
     releaseTable(table);
     if (bytes.empty())
@@ -261,18 +240,18 @@ int ParseHeader(std::span<const unsigned char> bytes, DbaseTable& table)
     return code;
 }
 
-std::vector<std::string> ReportLines(const DbaseTable& table, std::int64_t fileSize)
+std::vector<std::string> ReportLines(const Table& table, std::int64_t fileSize)
 {
     const std::string rule(RuleWidth, '-');
     std::vector<std::string> lines;
-    lines.push_back(ansi("   Datei Name    :  ") + table.Name.str());
+    lines.push_back(ansi("   Datei Name    :  ") + table.Name);
     lines.push_back(ansi("   Satzanzahl    :  ") + std::to_string(table.RecordCount));
     lines.push_back(ansi("   Dateigröße    :  ") + std::to_string(fileSize));
     lines.push_back(ansi("   Satzlänge     :  ") + std::to_string(table.RecordLength - 1));
     lines.push_back(ansi("   Headergröße   :  ") + std::to_string(table.HeaderLength));
     lines.push_back(rule);
     for (std::size_t i = 0; i < table.Fields.size(); ++i) {
-        const DbaseField& field = table.Fields[i];
+        const Field& field = table.Fields[i];
         lines.push_back(rightAligned(static_cast<std::int64_t>(i + 1), 2) + rightAligned(field.Name.view(), 15) +
                         ":  " + rightAligned(field.Width, 3));
     }
@@ -284,56 +263,33 @@ std::vector<std::string> ReportLines(const DbaseTable& table, std::int64_t fileS
     return lines;
 }
 
-} // namespace dbase
-
-namespace {
-
-// The table is closed again when its report cannot be written: a table is
-// open only with everything its opening promised.
-void writeReportOrClose(DbaseTable& table)
+Table OpenTable(const std::string& name)
 {
+    Table table;
+    table.Name = name;
     try {
-        dbase::writeReport(table);
-    } catch (const platform::IoError&) {
-        table.File.close();
-        dbase::releaseTable(table);
-        throw;
-    }
-}
-
-} // namespace
-
-void DbaseOpenTable(DbaseTable& table)
-{
-    using namespace dbase;
-    AppState& s = appState();
-    s.DbfRecCount = 0;
-    table.File.close();
-    releaseTable(table);
-    try {
-        table.File.open(table.Name.str());
+        table.File.open(name);
         readHeader(table);
     } catch (const platform::IoError& error) {
-        table.File.close();
-        releaseTable(table);
-        setResult(codeOf(error));
+        const int code = codeOf(error);
+        throw TableError(code, ErrorText(code));
     }
-    if (!s.DbfOk)
-        return;
-    s.DbfDataLen = static_cast<std::int16_t>(table.DataLength());
-    s.DbfFileSize = table.File.size();
-    writeReportOrClose(table);
-    s.DbfOpen = 1;
-    s.DbfRecCount = table.RecordCount;
-    // In 64 bits: a large table must not wrap into a negative estimate.
-    s.OutSize = std::llround(static_cast<double>(std::int64_t{table.RecordCount} * table.RecordLength) *
-                             SizeFactor);
+    table.FileSize = table.File.size();
+    return table;
 }
 
-int DbaseReadRecord(DbaseTable& table, std::int32_t n, DbaseRecord& record)
+void WriteReport(const Table& table, const std::string& reportName)
 {
-    using namespace dbase;
-    if (!table.IsOpen || table.Buffer.empty())
+    platform::LineWriter report;
+    report.open(reportName);
+    for (const std::string& line : ReportLines(table, table.FileSize))
+        report.writeLine(line);
+    report.close();
+}
+
+int ReadRecord(Table& table, std::int32_t n, Record& record)
+{
+    if (table.Buffer.empty())
         return FileNotOpen;
     // Record numbers below 1 are no records either; the position would lie
     // before the first record.
@@ -358,7 +314,7 @@ namespace {
 // The bytes of a field in the last record read, up to its first zero byte.
 // A field reaching past the record's end (widths that do not add up to the
 // record length) keeps only what lies inside the record.
-std::string fieldValue(const DbaseTable& table, const DbaseField& field)
+std::string fieldValue(const Table& table, const Field& field)
 {
     const std::size_t size = table.Buffer.size();
     const auto begin = std::min<std::size_t>(static_cast<std::size_t>(field.Offset), size);
@@ -370,44 +326,30 @@ std::string fieldValue(const DbaseTable& table, const DbaseField& field)
 
 } // namespace
 
-void DbaseSplitRecord(DbaseTable& table)
+int SplitRecord(Table& table, std::int32_t n, bool fromDos, std::vector<ShownField>& fields)
 {
-    AppState& s = appState();
-    const int rows = std::min<int>(table.FieldCount, DbfRowCapacity);
-    DbaseRecord record;
-    const int code = rows > 0 ? DbaseReadRecord(table, s.DbfRecNo, record) : 0;
-    for (int i = 1; i <= rows; ++i) {
-        const DbaseField& field = table.Fields[static_cast<std::size_t>(i - 1)];
+    fields.clear();
+    const auto rows = static_cast<std::size_t>(std::clamp<int>(table.FieldCount, 0, DbfRowCapacity));
+    if (rows == 0)
+        return 0;
+    Record record;
+    if (const int code = ReadRecord(table, n, record); code != 0)
+        return code;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const Field& field = table.Fields[i];
         std::string value = fieldValue(table, field);
-        if (s.RecType == CharacterSet::Ascii)
+        if (fromDos)
             platform::oemToAnsi(reinterpret_cast<unsigned char*>(value.data()), value.size());
-        if (s.RecType == CharacterSet::Ebcdic) {
-            ui().beep(platform::beep::Default1);
-            ui().messageBox("Kein DBF in EBCDIC möglich!", "ERROR", platform::MsgIcon::Stop);
-            s.RecType = CharacterSet::Original;
-        }
-        if (code != 0) {
-            DbaseReportError(code);
-            return;
-        }
-        s.DbfNames[static_cast<std::size_t>(i)] = field.Name.str();
-        s.DbfValues[static_cast<std::size_t>(i)] = value;
+        value.resize(std::min<std::size_t>(value.size(), DbfTextCapacity));
+        fields.push_back({field.Name.str(), std::move(value)});
     }
-    s.DbfRowCount = static_cast<std::int16_t>(rows);
+    return 0;
 }
 
-void DbaseCloseTable(DbaseTable& table)
+std::int64_t EstimatedOutSize(const Table& table)
 {
-    table.File.close();
-    dbase::releaseTable(table);
-    dbase::setResult(0);
+    // In 64 bits: a large table must not wrap into a negative estimate.
+    return std::llround(static_cast<double>(std::int64_t{table.RecordCount} * table.RecordLength) * SizeFactor);
 }
 
-void DbaseReportError(int code)
-{
-    if (code == 0)
-        return;
-    ui().beep(platform::beep::Default1);
-    ui().messageBox(dbase::ErrorText(code), "ERROR / NEUSTART!", platform::MsgIcon::Stop);
-    appState().DbfEndProgram(dbase::ErrorExitStatus);
-}
+} // namespace dbase

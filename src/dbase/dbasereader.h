@@ -1,20 +1,17 @@
 #pragma once
 // Reading dBase tables (version 2, version 3 with and without memo fields):
 // open and check the header and the field descriptors, read records by
-// number, split a record into names and values for the browser, close, and
-// report an error in the box that ends the program. A table is never written.
-//
-// Opening and closing leave their outcome in DbfIoResult (0 or a code below,
-// or a file system code) and DbfOk; a record read returns its code and
-// changes nothing but the table and the record it is given, so that a table
-// open beside a data file never touches the data file's lengths or buffers.
+// number, split a record into names and values for the browser. A table is
+// never written. Nothing here reaches the screen or ends the program: a
+// failure comes back as a code or a TableError (dbase/dbasetable.h).
 
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "state/dbasetable.h"
+#include "dbase/dbasetable.h"
+#include "state/tokens.h"
 
 namespace dbase {
 
@@ -49,40 +46,42 @@ constexpr char DeletedFlag = '*';
 // MaxHeaderRead of them) and fills the table's header fields, Fields and
 // Buffer. Returns 0 or the code that refuses the table; a refused table
 // keeps no fields and no buffer.
-[[nodiscard]] int ParseHeader(std::span<const unsigned char> bytes, DbaseTable& table);
+[[nodiscard]] int ParseHeader(std::span<const unsigned char> bytes, Table& table);
+
+// Opens the file name and checks it; the table holds its file size. Throws
+// TableError with the code that refuses it (the file is closed again).
+[[nodiscard]] Table OpenTable(const std::string& name);
 
 // The lines of the table report (*.stb), in the program's own character set.
-[[nodiscard]] std::vector<std::string> ReportLines(const DbaseTable& table, std::int64_t fileSize);
+[[nodiscard]] std::vector<std::string> ReportLines(const Table& table, std::int64_t fileSize);
 
-// The status the program ends with after a dBase error.
-constexpr int ErrorExitStatus = 1;
-
-} // namespace dbase
-
-// Opens the file named by table.Name, checks it, writes the report to
-// StructFileName and only then sets DbfOpen, DbfRecCount, OutSize and
-// DbfFileSize. Refused: the file is closed again and no report is written.
-// A report that cannot be written closes the table again (DbfOpen 0) and
-// ends the command by its IoError, which names the report.
-void DbaseOpenTable(DbaseTable& table);
+// Writes the report of the table to reportName; a failure throws its
+// platform::IoError, which names the report.
+void WriteReport(const Table& table, const std::string& reportName);
 
 // Reads record n (from 1) into the table's Buffer (raw) and into record (the
 // stored bytes with the deletion flag, zero bytes of the data as blanks),
 // and returns 0 or the code. A number outside 1..RecordCount gives 130 and
 // changes neither; a record cut short by the end of the file gives 131, the
 // record then holds what was read over the previous contents.
-[[nodiscard]] int DbaseReadRecord(DbaseTable& table, std::int32_t n, DbaseRecord& record);
+[[nodiscard]] int ReadRecord(Table& table, std::int32_t n, Record& record);
 
-// Reads record DbfRecNo and fills DbfNames, DbfValues and DbfRowCount with
-// the first 70 fields. Values are cut at their first zero byte and at 130
-// bytes; DOS code page text is shown in the program's character set. A failed
-// read ends the program through DbaseReportError.
-void DbaseSplitRecord(DbaseTable& table);
+// One field of a record as the browser shows it.
+struct ShownField {
+    std::string name;
+    std::string value;
+};
 
-// Closes the file and releases Fields and Buffer. DbfOpen, DbfRecNo and
-// DbfRecCount stay for the caller to clear.
-void DbaseCloseTable(DbaseTable& table);
+// Reads record n and gives the first 70 fields of it. Values are cut at their
+// first zero byte and at 130 bytes; with fromDos, DOS code page text is given
+// in the program's character set. Returns 0 or the code of a failed read,
+// which leaves fields empty. A table without fields reads nothing.
+[[nodiscard]] int SplitRecord(Table& table, std::int32_t n, bool fromDos, std::vector<ShownField>& fields);
 
-// Shows the message of code under "ERROR / NEUSTART!" and ends the program
-// with status 1 through appState().DbfEndProgram; code 0 does nothing.
-void DbaseReportError(int code);
+// The output estimate of a table's pass: its records' bytes and 15 percent.
+[[nodiscard]] std::int64_t EstimatedOutSize(const Table& table);
+
+// The status the program ends with after a dBase error.
+constexpr int ErrorExitStatus = 1;
+
+} // namespace dbase

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,17 +180,13 @@ struct AppState {
     std::int16_t RulerOffset = 0;
     std::array<char, 52> RulerWindow{};
 
-    // dBase files: the open table, the reader's results and the browser's record
-    DbaseTable DbfTable;
-    std::int16_t DbfIoResult = 0;
-    bool DbfOk = false;
-    std::int32_t DbfRecCount = 0;
-    std::int32_t DbfRecNo = 0;
+    // dBase files: the table the windows have open (none: null) and the
+    // browser's record. Shared only so that this layer can hold a type it
+    // cannot see; nothing but the windows' adapter keeps it.
+    std::shared_ptr<dbase::Table> DbfTable;
     DbfTexts DbfNames;
     DbfTexts DbfValues;
     std::int16_t DbfRowCount = 0;
-    std::int16_t DbfDataLen = 0;
-    std::int64_t DbfFileSize = 0;
     // How a dBase error ends the program; tests put a function here that
     // ends only the command under test.
     void (*DbfEndProgram)(int status) = [](int status) { std::exit(status); };

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,12 +13,12 @@
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "convert/dbasepass.h"
-#include "dbase/dbasenames.h"
-#include "dbase/dbasereader.h"
+#include "dbase/dbasefromstate.h"
 #include "input/scandatafile.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/fieldstructure.h"
+#include "structure/structurefromstate.h"
 
 namespace fs = std::filesystem;
 
@@ -43,6 +44,12 @@ public:
 
 } // namespace
 
+const char* ConvertProgram()
+{
+    const char* named = std::getenv("ZANDOR_CONVERT_UNDER_TEST");
+    return named && *named ? named : ZANDOR_CONVERT;
+}
+
 CliResult RunCli(const std::string& dir, const std::vector<std::string>& arguments, const std::string& input)
 {
     const std::string in = dir + "/.cli-in";
@@ -58,11 +65,11 @@ CliResult RunCli(const std::string& dir, const std::vector<std::string>& argumen
         ::dup2(::open(in.c_str(), O_RDONLY), 0);
         ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-        std::vector<char*> argv{const_cast<char*>(ZANDOR_CONVERT)};
+        std::vector<char*> argv{const_cast<char*>(ConvertProgram())};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        ::execv(ZANDOR_CONVERT, argv.data());
+        ::execv(ConvertProgram(), argv.data());
         ::_exit(127);
     }
     int status = 0;
@@ -99,8 +106,7 @@ std::vector<std::string> RunWindowPass(const std::string& dir, const std::string
         ~Restore()
         {
             s.DataFile.close();
-            if (s.DbfOpen == 1)
-                DbaseCloseTable(s.DbfTable);
+            DbaseCloseTable();
             resetToStartValues(s);
             s.UI = ui;
             s.Shell = shell;
@@ -122,9 +128,8 @@ std::vector<std::string> RunWindowPass(const std::string& dir, const std::string
     if (dbase) {
         s.WorkDir = dir;
         DeriveDbaseNames();
-        DbaseOpenTable(s.DbfTable);
-        s.DbfOpen = 1;
-        s.DbfRecCount = s.DbfTable.RecordCount;
+        if (const int code = DbaseOpenFromState(); code != 0)
+            throw std::runtime_error("the table is refused: " + std::to_string(code));
     } else {
         ScanDataFile();
     }
@@ -143,7 +148,7 @@ std::vector<std::string> RunWindowPass(const std::string& dir, const std::string
         display.log.insert(display.log.begin(), s.InFileName.str());
     }
     if (dbase) {
-        RunDbasePass(display);
+        RunDbasePass(*s.DbfTable, display);
     } else {
         PrepareDataRun();
         RunDataPass(display, fitted ? &widths : nullptr);

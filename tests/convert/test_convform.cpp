@@ -16,6 +16,7 @@
 #include "app/forms/tmainform.h"
 #include "codetables/forms/ttransbox.h"
 #include "convert/forms/tconvform.h"
+#include "dbase/dbasetable.h"
 #include "input/forms/tftbox.h"
 #include "platform/filesys.h"
 #include "presentation/forms/soundplayer.h"
@@ -123,8 +124,9 @@ TEST_F(ConvertCommandTest, ATableIsEstimatedFromItsOwnRecords)
 {
     AppState& s = appState();
     s.DbfOpen = 1;
-    s.DbfTable.RecordCount = 1000;
-    s.DbfTable.RecordLength = 101;
+    s.DbfTable = std::make_shared<dbase::Table>();
+    s.DbfTable->RecordCount = 1000;
+    s.DbfTable->RecordLength = 101;
     s.RecCount = 10'000'000;  // left from a large data file opened before
     s.RecLen = 100;
     s.DiskFree = 200000;

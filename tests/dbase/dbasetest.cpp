@@ -1,6 +1,6 @@
 #include "dbasetest.h"
 
-#include "dbase/dbasereader.h"
+#include "dbase/dbasefromstate.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 
@@ -14,7 +14,7 @@ void DbaseTest::SetUp()
 
 void DbaseTest::TearDown()
 {
-    DbaseCloseTable(appState().DbfTable);
+    DbaseCloseTable();
     platform::setCurrentDir(m_previousDir);
     resetToStartValues(appState());
 }
@@ -22,9 +22,9 @@ void DbaseTest::TearDown()
 void DbaseTest::openTable(const std::string& name, const std::string& bytes)
 {
     AppState& s = appState();
-    s.DbfTable.Name = dir.write(name, bytes);
+    s.InFileName = dir.write(name, bytes);
     s.StructFileName = dir.file(name.substr(0, name.size() - 4) + ".stb");
-    DbaseOpenTable(s.DbfTable);
+    openCode = DbaseOpenFromState();
 }
 
 std::vector<std::string> DbaseTest::reportLines() const

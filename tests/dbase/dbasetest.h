@@ -26,6 +26,8 @@ protected:
     // The report written by the last open, as lines.
     [[nodiscard]] std::vector<std::string> reportLines() const;
 
+    // What the last openTable returned: 0 or the code that refused the table.
+    int openCode = 0;
     TempDir dir;
     ScriptedDialogs dialogs;
 

@@ -57,7 +57,7 @@ protected:
     void open(const std::string& bytes)
     {
         openTable("TAB.DBF", bytes);
-        ASSERT_TRUE(appState().DbfOk);
+        ASSERT_EQ(openCode, 0);
         AppState& s = appState();
         s.DbfOutFileName = "TAB.dat";
         dialogs.beeps.clear();
@@ -67,7 +67,7 @@ protected:
     {
         if (finished)
             dialogs.expectMessageDialog(Finished, MsgDlgType::Information);
-        RunDbasePass(display);
+        RunDbasePass(*appState().DbfTable, display);
         dialogs.verify();
     }
     [[nodiscard]] Lines output() const { return crlfLines(dir.read("TAB.dat")); }
@@ -279,7 +279,7 @@ TEST_F(DbasePassTest, ProgressIsTheSameWithEbcdicDigits)
     s.TransName = Translation::AnsToEbc;
     dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
     dialogs.expectMessageDialog(Finished, MsgDlgType::Information);
-    RunDbasePass(ebcdic);
+    RunDbasePass(*appState().DbfTable, ebcdic);
     dialogs.verify();
     EXPECT_EQ(ebcdic.progress, plain);
 }

@@ -279,10 +279,7 @@ protected:
             platform::deleteFile(OutName);
         if (c.olderOutput)
             dir.write(OutName, OlderOutput);
-        s.DbfTable.Name = table;
-        s.StructFileName = dir.file("T.stb");
-        DbaseOpenTable(s.DbfTable);
-        ASSERT_TRUE(s.DbfOk);
+        dbase::Table opened = dbase::OpenTable(table);
         s.DbfOutFileName = OutName;
         s.RecForm = RecordForm::Fix;
         applyOptions(c.options);
@@ -291,7 +288,7 @@ protected:
 
         CaseScreen screen(c);
         RecordingDisplay display;
-        RunDbasePass(display);
+        RunDbasePass(opened, display);
 
         EXPECT_EQ(dir.read("T.DBF"), before) << "the table is never changed";
         EXPECT_EQ(display.stops, 1) << "the dialog is closed once";
@@ -312,8 +309,6 @@ protected:
         } else {
             EXPECT_FALSE(platform::fileExists(OutName)) << "no output from a run that did not end";
         }
-        DbaseCloseTable(s.DbfTable);
-        s.DbfOpen = 0;
     }
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dbase/dbasefromstate.h"
 #include "dbase/dbasereader.h"
 #include "dbasetest.h"
 #include "dbfbuilder.h"
@@ -43,20 +44,17 @@ protected:
     {
         openTable("BAD.DBF", bytes);
         const AppState& s = appState();
-        EXPECT_EQ(s.DbfIoResult, code);
-        EXPECT_FALSE(s.DbfOk);
+        EXPECT_EQ(openCode, code);
         EXPECT_EQ(s.DbfOpen, 0);
-        EXPECT_FALSE(s.DbfTable.IsOpen);
-        EXPECT_FALSE(s.DbfTable.File.isOpen());
-        EXPECT_TRUE(s.DbfTable.Fields.empty());
+        EXPECT_EQ(s.DbfTable, nullptr) << "a refused table is no table";
         EXPECT_FALSE(platform::fileExists(s.StructFileName.str())) << "no report for a refused table";
     }
     // The values of record n as the browser shows them.
     static Lines split(std::int32_t n)
     {
         AppState& s = appState();
-        s.DbfRecNo = n;
-        DbaseSplitRecord(s.DbfTable);
+        s.DbfTable->Position = n;
+        DbaseSplitRecord();
         Lines values;
         for (int i = 1; i <= s.DbfRowCount; ++i)
             values.push_back(s.DbfValues[static_cast<std::size_t>(i)].str());
@@ -68,11 +66,10 @@ TEST_F(DbaseReaderTest, OpensTableAndWritesItsReport)
 {
     openTable("ADRESSEN.DBF", sampleTable());
     const AppState& s = appState();
-    ASSERT_TRUE(s.DbfOk);
-    EXPECT_EQ(s.DbfIoResult, 0);
+    ASSERT_EQ(openCode, 0);
     EXPECT_EQ(s.DbfOpen, 1);
-    const DbaseTable& t = s.DbfTable;
-    EXPECT_TRUE(t.IsOpen);
+    const dbase::Table& t = *s.DbfTable;
+    EXPECT_TRUE(t.File.isOpen());
     EXPECT_FALSE(t.HasMemo);
     EXPECT_EQ(t.RecordCount, 3);
     EXPECT_EQ(t.HeaderLength, 32 + 3 * 32 + 1);
@@ -83,7 +80,7 @@ TEST_F(DbaseReaderTest, OpensTableAndWritesItsReport)
     EXPECT_EQ(t.Fields[1].Decimals, 2);
     EXPECT_EQ(t.Fields[1].Offset, 11);
     EXPECT_EQ(t.Fields[2].Offset, 19);
-    EXPECT_EQ(s.DbfFileSize, 129 + 3 * 20);
+    EXPECT_EQ(t.FileSize, 129 + 3 * 20);
     EXPECT_EQ(s.OutSize, 69);  // 3 x 20 x 1.15
     EXPECT_EQ(dialogs.beeps, std::vector<int>{platform::beep::Exclamation});
 
@@ -118,9 +115,9 @@ TEST_F(DbaseReaderTest, VersionBytes)
         spec.version = c.version;
         spec.fields = SampleFields();
         openTable("V.DBF", BuildDbf(spec));
-        EXPECT_EQ(appState().DbfIoResult, c.code);
-        EXPECT_EQ(appState().DbfTable.HasMemo && c.code == 0, c.memo);
-        DbaseCloseTable(appState().DbfTable);
+        EXPECT_EQ(openCode, c.code);
+        EXPECT_EQ(c.code == 0 && appState().DbfTable->HasMemo, c.memo);
+        DbaseCloseTable();
         appState().DbfOpen = 0;
     }
 }
@@ -132,12 +129,12 @@ TEST_F(DbaseReaderTest, OffsetsFollowWidthsAndRecordLengthComesFromTheHeader)
     spec.recordLength = 25;
     spec.records = {std::string(25, 'x')};
     openTable("W.DBF", BuildDbf(spec));
-    const DbaseTable& t = appState().DbfTable;
-    ASSERT_TRUE(appState().DbfOk);
+    ASSERT_EQ(openCode, 0);
+    const dbase::Table& t = *appState().DbfTable;
     EXPECT_EQ(t.Fields[0].Offset, 1);
     EXPECT_EQ(t.Fields[1].Offset, 11);
     EXPECT_EQ(t.RecordLength, 25);
-    EXPECT_EQ(appState().DbfDataLen, 24);
+    EXPECT_EQ(t.DataLength(), 24);
 }
 
 TEST_F(DbaseReaderTest, OutSizeEstimateIsComputedWithoutWrapping)
@@ -148,7 +145,7 @@ TEST_F(DbaseReaderTest, OutSizeEstimateIsComputedWithoutWrapping)
     openTable("E.DBF", BuildDbf(spec));
     EXPECT_EQ(appState().OutSize, 116150);  // 1000 x 101 x 1.15
 
-    DbaseCloseTable(appState().DbfTable);
+    DbaseCloseTable();
     spec.recordCount = 2000000000;
     openTable("F.DBF", BuildDbf(spec));
     EXPECT_EQ(appState().OutSize, 232300000000);
@@ -162,12 +159,12 @@ TEST_F(DbaseReaderTest, RecordReadFillsBothBuffersWithZeroBytesAsBlanks)
     spec.records = {DbfRecord(fields, {std::string("Me\0er", 5), "1", "T"}, '*')};
     openTable("N.DBF", BuildDbf(spec));
     AppState& s = appState();
-    DbaseRecord record;
-    ASSERT_EQ(DbaseReadRecord(s.DbfTable, 1, record), 0);
+    dbase::Record record;
+    ASSERT_EQ(dbase::ReadRecord(*s.DbfTable, 1, record), 0);
     EXPECT_EQ(text(record.Bytes), "*Me er     1       T");
     EXPECT_EQ(text(record.Data()), "Me er     1       T");
     EXPECT_TRUE(record.Deleted());
-    EXPECT_EQ(s.DbfTable.Buffer[3], 0) << "the raw record keeps its zero byte";
+    EXPECT_EQ(s.DbfTable->Buffer[3], 0) << "the raw record keeps its zero byte";
     EXPECT_EQ(split(1), (Lines{"Me", "1       ", "T"})) << "a value ends at its zero byte";
 }
 
@@ -175,11 +172,11 @@ TEST_F(DbaseReaderTest, RecordsOutsideTheCountAndBeyondTheFile)
 {
     openTable("A.DBF", sampleTable());
     AppState& s = appState();
-    DbaseRecord record;
-    ASSERT_EQ(DbaseReadRecord(s.DbfTable, 3, record), 0);
+    dbase::Record record;
+    ASSERT_EQ(dbase::ReadRecord(*s.DbfTable, 3, record), 0);
     const std::vector<unsigned char> before = record.Bytes;
     for (std::int32_t n : {4, 0, -5}) {
-        EXPECT_EQ(DbaseReadRecord(s.DbfTable, n, record), 130) << n;
+        EXPECT_EQ(dbase::ReadRecord(*s.DbfTable, n, record), 130) << n;
         EXPECT_EQ(record.Bytes, before);
     }
 
@@ -188,8 +185,8 @@ TEST_F(DbaseReaderTest, RecordsOutsideTheCountAndBeyondTheFile)
     spec.fields = SampleFields();
     spec.recordCount = 1;
     openTable("H.DBF", BuildDbf(spec));
-    ASSERT_TRUE(s.DbfOk);
-    EXPECT_EQ(DbaseReadRecord(s.DbfTable, 1, record), 131);
+    ASSERT_EQ(openCode, 0);
+    EXPECT_EQ(dbase::ReadRecord(*s.DbfTable, 1, record), 131);
 }
 
 TEST_F(DbaseReaderTest, SplitShowsDosTextInTheProgramsCharacterSet)
@@ -288,11 +285,18 @@ TEST_F(DbaseReaderTest, ErrorReportEndsTheProgramWithStatusOne)
 TEST_F(DbaseReaderTest, MissingFileGivesTheFileSystemCode)
 {
     AppState& s = appState();
-    s.DbfTable.Name = dir.file("FEHLT.DBF");
+    s.InFileName = dir.file("FEHLT.DBF");
     s.StructFileName = dir.file("FEHLT.stb");
-    DbaseOpenTable(s.DbfTable);
-    EXPECT_EQ(s.DbfIoResult, 1);
+    EXPECT_EQ(DbaseOpenFromState(), 1);
     EXPECT_EQ(s.DbfOpen, 0);
+    EXPECT_EQ(s.DbfTable, nullptr);
+    try {
+        (void)dbase::OpenTable(dir.file("FEHLT.DBF"));
+        ADD_FAILURE() << "a missing table opens";
+    } catch (const dbase::TableError& error) {
+        EXPECT_EQ(error.code(), 1);
+        EXPECT_STREQ(error.what(), "Nicht gefunden");
+    }
 }
 
 TEST_F(DbaseReaderTest, ReportWritesEveryDigitOfLongNumbers)
@@ -302,7 +306,7 @@ TEST_F(DbaseReaderTest, ReportWritesEveryDigitOfLongNumbers)
         spec.fields.push_back({"F" + std::to_string(i), 'C', 2});
     spec.fields.back() = {"LANGERNAME", 'C', 200};
     openTable("VIELE.DBF", BuildDbf(spec));
-    ASSERT_TRUE(appState().DbfOk);
+    ASSERT_EQ(openCode, 0);
     const Lines lines = reportLines();
     EXPECT_EQ(lines[6 + 8], " 9             F9:    2");
     EXPECT_EQ(lines[6 + 99], "100           F100:    2");
@@ -319,8 +323,8 @@ TEST_F(DbaseReaderTest, WideTablesShowTheirFirstSeventyFields)
     }
     spec.records = {DbfRecord(spec.fields, values)};
     openTable("BREIT.DBF", BuildDbf(spec));
-    ASSERT_TRUE(appState().DbfOk);
-    EXPECT_EQ(appState().DbfTable.FieldCount, 90);
+    ASSERT_EQ(openCode, 0);
+    EXPECT_EQ(appState().DbfTable->FieldCount, 90);
     const Lines shown = split(1);
     ASSERT_EQ(shown.size(), 70u);
     EXPECT_EQ(shown.back(), "70 ");
@@ -412,14 +416,14 @@ TEST_F(DbaseReaderTest, RandomBytesNeverOpenAsATableByAccident)
             bytes[0] = static_cast<char>("\x02\x03\x83"[round % 3]);
         openTable("R.DBF", bytes);
         AppState& s = appState();
-        if (s.DbfOk) {
-            DbaseRecord record;
-            for (std::int32_t n = 1; n <= std::min(s.DbfTable.RecordCount, 5); ++n)
-                if (DbaseReadRecord(s.DbfTable, n, record) != 0)
+        if (openCode == 0) {
+            dbase::Record record;
+            for (std::int32_t n = 1; n <= std::min(s.DbfTable->RecordCount, 5); ++n)
+                if (dbase::ReadRecord(*s.DbfTable, n, record) != 0)
                     break;
             EXPECT_LE(record.Bytes.size(), std::size_t{RecBufSize});
         }
-        DbaseCloseTable(s.DbfTable);
+        DbaseCloseTable();
         s.DbfOpen = 0;
     }
 }
@@ -437,34 +441,34 @@ TEST_F(DbaseReaderTest, ExporterShapesThatAreRead)
     lf.terminator = 0x0A;
     lf.records = {first};
     openTable("LF.DBF", BuildDbf(lf));
-    ASSERT_TRUE(s.DbfOk) << "descriptors ended by a line feed";
+    ASSERT_EQ(openCode, 0) << "descriptors ended by a line feed";
     EXPECT_EQ(split(1)[0], "Eins      ");
-    DbaseCloseTable(s.DbfTable);
+    DbaseCloseTable();
 
     DbfSpec tail;
     tail.fields = fields;
     tail.records = {first, second};
     tail.tail = "\x1A" + std::string(7, '?');
     openTable("TAIL.DBF", BuildDbf(tail));
-    ASSERT_TRUE(s.DbfOk) << "end marker and junk after the last record";
-    EXPECT_EQ(s.DbfTable.RecordCount, 2);
+    ASSERT_EQ(openCode, 0) << "end marker and junk after the last record";
+    EXPECT_EQ(s.DbfTable->RecordCount, 2);
     EXPECT_EQ(split(2), (Lines{"Zwei      ", "2       ", "F"}));
-    DbaseRecord record;
-    ASSERT_EQ(DbaseReadRecord(s.DbfTable, 2, record), 0);
+    dbase::Record record;
+    ASSERT_EQ(dbase::ReadRecord(*s.DbfTable, 2, record), 0);
     EXPECT_EQ(record.Bytes[0], 0) << "a deletion flag of 0x00 is kept as it is";
     EXPECT_FALSE(record.Deleted());
-    DbaseCloseTable(s.DbfTable);
+    DbaseCloseTable();
 
     DbfSpec empty;
     empty.recordLength = 1;
     empty.records = {"*", " "};
     openTable("LEER.DBF", BuildDbf(empty));
-    ASSERT_TRUE(s.DbfOk) << "a table with no fields";
-    EXPECT_EQ(s.DbfTable.FieldCount, 0);
+    ASSERT_EQ(openCode, 0) << "a table with no fields";
+    EXPECT_EQ(s.DbfTable->FieldCount, 0);
     EXPECT_TRUE(split(2).empty());
-    ASSERT_EQ(DbaseReadRecord(s.DbfTable, 2, record), 0);
+    ASSERT_EQ(dbase::ReadRecord(*s.DbfTable, 2, record), 0);
     EXPECT_TRUE(record.Data().empty());
-    DbaseCloseTable(s.DbfTable);
+    DbaseCloseTable();
 }
 
 TEST_F(DbaseReaderTest, FieldWidthsThatDoNotAddUpToTheRecordLength)
@@ -476,19 +480,19 @@ TEST_F(DbaseReaderTest, FieldWidthsThatDoNotAddUpToTheRecordLength)
     shorter.recordLength = 13;
     shorter.records = {" Kurzer Satz!", " Noch einer. "};
     openTable("KURZ.DBF", BuildDbf(shorter));
-    ASSERT_TRUE(s.DbfOk);
+    ASSERT_EQ(openCode, 0);
     EXPECT_EQ(split(2), (Lines{"Noch einer", ". ", ""})) << "fields stop at the record's end";
-    DbaseCloseTable(s.DbfTable);
+    DbaseCloseTable();
 
     DbfSpec longer;
     longer.fields = fields;
     longer.recordLength = 24;
     longer.records = {DbfRecord(fields, {"Lang", "5", "T"}) + "REST"};
     openTable("LANG.DBF", BuildDbf(longer));
-    ASSERT_TRUE(s.DbfOk);
+    ASSERT_EQ(openCode, 0);
     EXPECT_EQ(split(1), (Lines{"Lang      ", "5       ", "T"}));
-    DbaseRecord record;
-    ASSERT_EQ(DbaseReadRecord(s.DbfTable, 1, record), 0);
+    dbase::Record record;
+    ASSERT_EQ(dbase::ReadRecord(*s.DbfTable, 1, record), 0);
     EXPECT_EQ(text(record.Data()), "Lang      5       TREST");
 }
 
@@ -501,12 +505,12 @@ TEST_F(DbaseReaderTest, Version2TableTakesItsCountFromTheHeader)
     spec.records = {DbfRecord(fields, {"Alt", "1", "T"}), DbfRecord(fields, {"Uralt", "2", "F"})};
     openTable("DB2.DBF", BuildDbf(spec));
     const AppState& s = appState();
-    ASSERT_TRUE(s.DbfOk);
-    EXPECT_EQ(s.DbfTable.HeaderLength, 521);
-    EXPECT_EQ(s.DbfTable.RecordCount, 2);
-    EXPECT_EQ(s.DbfTable.Header[0], 2);
-    EXPECT_EQ(s.DbfTable.Fields[1].Width, 8);
-    EXPECT_EQ(s.DbfTable.Fields[1].Decimals, 2);
+    ASSERT_EQ(openCode, 0);
+    EXPECT_EQ(s.DbfTable->HeaderLength, 521);
+    EXPECT_EQ(s.DbfTable->RecordCount, 2);
+    EXPECT_EQ(s.DbfTable->Header[0], 2);
+    EXPECT_EQ(s.DbfTable->Fields[1].Width, 8);
+    EXPECT_EQ(s.DbfTable->Fields[1].Decimals, 2);
     EXPECT_EQ(split(2)[0], "Uralt     ");
 }
 
@@ -515,26 +519,22 @@ TEST_F(DbaseReaderTest, NameWithoutZeroByteEndsWithItsArea)
     DbfSpec spec;
     spec.fields = {{"ELFZEICHENX", 'C', 3}};
     openTable("NAME.DBF", BuildDbf(spec));
-    ASSERT_TRUE(appState().DbfOk);
-    EXPECT_EQ(appState().DbfTable.Fields[0].Name, "ELFZEICHENX");
-    EXPECT_EQ(appState().DbfTable.Fields[0].Kind, 'C');
+    ASSERT_EQ(openCode, 0);
+    EXPECT_EQ(appState().DbfTable->Fields[0].Name, "ELFZEICHENX");
+    EXPECT_EQ(appState().DbfTable->Fields[0].Kind, 'C');
 }
 
 TEST_F(DbaseReaderTest, CloseReleasesTheTable)
 {
     openTable("A.DBF", sampleTable());
     AppState& s = appState();
-    s.DbfRecNo = 2;
-    DbaseCloseTable(s.DbfTable);
-    EXPECT_TRUE(s.DbfOk);
-    EXPECT_FALSE(s.DbfTable.IsOpen);
-    EXPECT_FALSE(s.DbfTable.File.isOpen());
-    EXPECT_TRUE(s.DbfTable.Buffer.empty());
-    EXPECT_TRUE(s.DbfTable.Fields.empty());
-    EXPECT_EQ(s.DbfOpen, 1) << "the caller clears the flag";
-    EXPECT_EQ(s.DbfRecNo, 2);
-    DbaseRecord record;
-    EXPECT_EQ(DbaseReadRecord(s.DbfTable, 1, record), 4);
+    const std::weak_ptr<dbase::Table> table = s.DbfTable;
+    DbaseCloseTable();
+    EXPECT_TRUE(table.expired()) << "closing drops the handle and its file";
+    EXPECT_EQ(s.DbfOpen, 0);
+    dbase::Table none;
+    dbase::Record record;
+    EXPECT_EQ(dbase::ReadRecord(none, 1, record), 4) << "a table never opened reads nothing";
 }
 
 } // namespace

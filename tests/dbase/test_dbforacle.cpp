@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dbase/dbasefromstate.h"
 #include "dbase/dbasereader.h"
 #include "dbasetest.h"
 #include "dbfbuilder.h"
@@ -77,15 +78,15 @@ TEST_F(DbfOracleTest, FieldValuesAgreeWithDbfread)
 {
     openTable("MIX.DBF", BuildDbf(mixedTable(60)));
     AppState& s = appState();
-    ASSERT_TRUE(s.DbfOk);
+    ASSERT_EQ(openCode, 0);
 
     Lines live;
     Lines deleted;
-    for (std::int32_t n = 1; n <= s.DbfTable.RecordCount; ++n) {
-        s.DbfRecNo = n;
-        DbaseSplitRecord(s.DbfTable);
-        DbaseRecord record;
-        ASSERT_EQ(DbaseReadRecord(s.DbfTable, n, record), 0);
+    for (std::int32_t n = 1; n <= s.DbfTable->RecordCount; ++n) {
+        s.DbfTable->Position = n;
+        DbaseSplitRecord();
+        dbase::Record record;
+        ASSERT_EQ(dbase::ReadRecord(*s.DbfTable, n, record), 0);
         std::string line = record.Deleted() ? "D" : "L";
         for (int i = 1; i <= s.DbfRowCount; ++i)
             line += "|" + hex(s.DbfValues[static_cast<std::size_t>(i)].str());
@@ -94,7 +95,7 @@ TEST_F(DbfOracleTest, FieldValuesAgreeWithDbfread)
     Lines ours = live;
     ours.insert(ours.end(), deleted.begin(), deleted.end());
 
-    const Lines theirs = commandLines("/usr/bin/python3 " + Peer + " values " + s.DbfTable.Name.str());
+    const Lines theirs = commandLines("/usr/bin/python3 " + Peer + " values " + s.DbfTable->Name);
     ASSERT_EQ(theirs.size(), 60u) << "python3-dbfread must be installed";
     EXPECT_EQ(ours, theirs);
 }

@@ -21,6 +21,7 @@
 #include "app/settings.h"
 #include "convert/forms/tconvform.h"
 #include "dbase/dbaseinfo.h"
+#include "dbase/dbasetable.h"
 #include "dbase/forms/tdbform.h"
 #include "dbasetest.h"
 #include "dbfbuilder.h"
@@ -120,7 +121,7 @@ TEST_F(DbFormTest, OpenCommandNamesOpensAndShowsTheTable)
     EXPECT_EQ(browser->windowTitle(), "dBase-File");
     EXPECT_EQ(browsers(), 1);
     EXPECT_EQ(s.DbfOpen, 1);
-    EXPECT_EQ(s.DbfTable.Name, dir.file("ADRESSEN.DBF"));
+    EXPECT_EQ(s.DbfTable->Name, dir.file("ADRESSEN.DBF"));
     EXPECT_EQ(s.DbfOutFileName, "ADRESSEN.dat");
     EXPECT_EQ(s.StructFileName, dir.file("ADRESSEN.stb"));
     EXPECT_TRUE(platform::fileExists(dir.file("ADRESSEN.stb")));
@@ -146,11 +147,11 @@ TEST_F(DbFormTest, StepsStopAtEitherEnd)
     AppState& s = appState();
     click(browser, "FwdBt");
     click(browser, "FwdBt");
-    EXPECT_EQ(s.DbfRecNo, 3);
+    EXPECT_EQ(s.DbfTable->Position, 3);
     dialogs.expectMessageBox(LastRecord, "ERROR");
     click(browser, "FwdBt");
     dialogs.verify();
-    EXPECT_EQ(s.DbfRecNo, 3);
+    EXPECT_EQ(s.DbfTable->Position, 3);
     EXPECT_EQ(browser->Cell(1, 1), "Satz3     ");
     EXPECT_EQ(dialogs.beeps, std::vector<int>{platform::beep::Default});
 
@@ -160,7 +161,7 @@ TEST_F(DbFormTest, StepsStopAtEitherEnd)
     dialogs.expectMessageBox(FirstRecord, "ERROR");
     click(browser, "BkwBt");
     dialogs.verify();
-    EXPECT_EQ(s.DbfRecNo, 1);
+    EXPECT_EQ(s.DbfTable->Position, 1);
     EXPECT_EQ(browser->Cell(1, 1), "Satz1     ");
     EXPECT_EQ(dialogs.beeps, std::vector<int>{platform::beep::Default1});
 }
@@ -177,7 +178,7 @@ TEST_F(DbFormTest, GoToClampsToTheTable)
                           Case{"99", LastRecord, 10}}) {
         SCOPED_TRACE(c.answer);
         goTo(browser, c.answer, c.message);
-        EXPECT_EQ(appState().DbfRecNo, c.shown);
+        EXPECT_EQ(appState().DbfTable->Position, c.shown);
         EXPECT_EQ(browser->Cell(1, 1), QString("Satz%1").arg(c.shown).leftJustified(10));
     }
     goTo(browser, "7");
@@ -187,14 +188,14 @@ TEST_F(DbFormTest, GoToClampsToTheTable)
     dialogs.expectMessageDialog("'sieben' ist kein gültiger Integerwert", platform::MsgDlgType::Error);
     click(browser, "GtoBt");
     dialogs.verify();
-    EXPECT_EQ(appState().DbfRecNo, 7);
+    EXPECT_EQ(appState().DbfTable->Position, 7);
 }
 
 TEST_F(DbFormTest, TableWithoutRecordsShowsAnEmptyGrid)
 {
     TdbForm* browser = openThroughCommand("LEER.DBF", numberedTable(0), true);
     ASSERT_NE(browser, nullptr);
-    EXPECT_EQ(appState().DbfRecNo, 0);
+    EXPECT_EQ(appState().DbfTable->Position, 0);
     EXPECT_EQ(browser->Cell(0, 0), "SatzNummer:");
     EXPECT_EQ(browser->Cell(1, 0), "");
     EXPECT_EQ(browser->Cell(0, 1), "");
@@ -203,7 +204,7 @@ TEST_F(DbFormTest, TableWithoutRecordsShowsAnEmptyGrid)
         dialogs.expectMessageBox(LastRecord, "ERROR");
         click(browser, button);
         dialogs.verify();
-        EXPECT_EQ(appState().DbfRecNo, 0);
+        EXPECT_EQ(appState().DbfTable->Position, 0);
     }
 }
 
@@ -214,9 +215,9 @@ TEST_F(DbFormTest, SecondTableReplacesTheFirst)
     TdbForm* second = openThroughCommand("ZWEI.DBF", numberedTable(2));
     EXPECT_NE(second, nullptr);
     EXPECT_EQ(browsers(), 1);
-    EXPECT_EQ(appState().DbfTable.Name, dir.file("ZWEI.DBF"));
+    EXPECT_EQ(appState().DbfTable->Name, dir.file("ZWEI.DBF"));
     EXPECT_EQ(second->Cell(1, 0), "     1");
-    EXPECT_EQ(appState().DbfRecCount, 2);
+    EXPECT_EQ(appState().DbfTable->RecordCount, 2);
 }
 
 TEST_F(DbFormTest, CloseButtonClosesTheTableWithOneBeep)
@@ -226,9 +227,7 @@ TEST_F(DbFormTest, CloseButtonClosesTheTableWithOneBeep)
     const AppState& s = appState();
     EXPECT_EQ(dialogs.beeps, std::vector<int>{CriticalStop});
     EXPECT_EQ(s.DbfOpen, 0);
-    EXPECT_EQ(s.DbfRecNo, 0);
-    EXPECT_EQ(s.DbfRecCount, 0);
-    EXPECT_FALSE(s.DbfTable.File.isOpen());
+    EXPECT_EQ(s.DbfTable, nullptr) << "closing drops the table and its file";
     EXPECT_EQ(s.dbForm, nullptr);
     EXPECT_EQ(browsers(), 0);
 
@@ -236,7 +235,7 @@ TEST_F(DbFormTest, CloseButtonClosesTheTableWithOneBeep)
     m_main->Frame()->subWindowList().front()->close();  // the frame's close button
     EXPECT_EQ(dialogs.beeps, std::vector<int>{CriticalStop});
     EXPECT_EQ(s.DbfOpen, 0);
-    EXPECT_FALSE(s.DbfTable.File.isOpen());
+    EXPECT_EQ(s.DbfTable, nullptr);
     EXPECT_EQ(browsers(), 0);
 }
 
@@ -273,7 +272,7 @@ TEST_F(DbFormTest, PrintOfTheRecordLinesUpItsNames)
     TdbForm* browser = openThroughCommand("DRUCK.DBF", numberedTable(3));
     const AppState& s = appState();
     const std::vector<std::string> lines =
-        dbase::RecordPrintLines(s.DbfTable, s.DbfFileSize, s.DbfNames, s.DbfValues, s.DbfRowCount);
+        dbase::RecordPrintLines(*s.DbfTable, s.DbfTable->FileSize, s.DbfNames, s.DbfValues, s.DbfRowCount);
     EXPECT_EQ(lines, (std::vector<std::string>{"", "Datei Name        : " + dir.file("DRUCK.DBF"),
                                                "Satz-Zahl         : 3", "Dateigr\xF6sse       : 189",
                                                "L\xE4nge vom Header  : 129", "Satz-L\xE4nge        : 19", "", "",
@@ -338,8 +337,7 @@ TEST_F(DbFormTest, ExitClosesTheTable)
     SettingsList settings;
     ExitProgram(settings);
     EXPECT_EQ(s.DbfOpen, 0);
-    EXPECT_FALSE(s.DbfTable.File.isOpen());
-    EXPECT_TRUE(s.DbfTable.Fields.empty());
+    EXPECT_EQ(s.DbfTable, nullptr);
 }
 
 TEST_F(DbFormTest, ConvertCommandRunsTheDbasePass)
@@ -412,9 +410,7 @@ TEST_F(DbFormTest, TableWhoseReportCannotBeWrittenIsNotLeftOpen)
     EXPECT_NE(dialogs.lastText.find("ZEHN.stb"), std::string::npos) << dialogs.lastText;
     const AppState& s = appState();
     EXPECT_EQ(s.DbfOpen, 0);
-    EXPECT_EQ(s.DbfRecCount, 0);
-    EXPECT_FALSE(s.DbfTable.IsOpen);
-    EXPECT_FALSE(s.DbfTable.File.isOpen());
+    EXPECT_EQ(s.DbfTable, nullptr);
     EXPECT_EQ(s.dbForm, nullptr);
     EXPECT_EQ(browsers(), 0);
 
@@ -463,7 +459,7 @@ TEST_F(DbFormTest, TableBesideADataFileLeavesTheDataFileAlone)
     for (int n = 1; n <= 4; ++n)
         spec.records.push_back(DbfRecord(spec.fields, {"Tabelle" + std::to_string(n), "1.50"}));
     TdbForm* browser = openThroughCommand("TAB.DBF", BuildDbf(spec));
-    ASSERT_EQ(s.DbfTable.DataLength(), 17);
+    ASSERT_EQ(s.DbfTable->DataLength(), 17);
     click(browser, "FwdBt");
     click(browser, "FwdBt");
     EXPECT_EQ(s.RecLen, 10);

@@ -1,3 +1,4 @@
+#include <memory>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/forms/tmainform.h"
+#include "dbase/dbasetable.h"
 #include "delimiter/forms/tdeliform.h"
 #include "options/forms/toptionform.h"
 #include "options/inserttext.h"
@@ -404,7 +406,8 @@ TEST_F(OptionFormTest, CrossSectionAnswers)
     // A dBase table counts its own records.
     s.DataOpen = 0;
     s.DbfOpen = 1;
-    s.DbfRecCount = 2;
+    s.DbfTable = std::make_shared<dbase::Table>();
+    s.DbfTable->RecordCount = 2;
     willShow([](TOptionForm& f) { f.AvBox->click(); })
         .expectMessageDialog("Erzeuge Querschnitt der Datei?", MsgDlgType::Information, MsgResult::Yes)
         .expectInputBox("InputBox", "Wieviel Sätze? :", "3")
@@ -518,7 +521,8 @@ TEST_F(OptionFormTest, ARunningNumberStartThatCannotNumberEveryRecordIsRefused)
     // A dBase table is numbered from 1 whatever the start: its own count decides.
     s.DataOpen = 0;
     s.DbfOpen = 1;
-    s.DbfRecCount = 10'000'000;
+    s.DbfTable = std::make_shared<dbase::Table>();
+    s.DbfTable->RecordCount = 10'000'000;
     willShow([](TOptionForm& f) { f.RuNoBox->click(); })
         .expectMessageDialog("Start LaufNummer bei 1?", MsgDlgType::Information, MsgResult::Yes)
         .expectMessageBox("Startnummer zu groß!", "ERROR");

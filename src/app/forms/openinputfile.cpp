@@ -3,8 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "dbase/dbasenames.h"
-#include "dbase/dbasereader.h"
+#include "dbase/dbasefromstate.h"
 #include "dbase/forms/tdbform.h"
 #include "input/forms/tocform.h"
 #include "input/openfile.h"
@@ -23,15 +22,11 @@ void openDbaseTable()
 {
     AppState& s = appState();
     s.WorkDir = platform::currentDir();
-    if (s.DbfOpen == 1) {
-        DbaseCloseTable(s.DbfTable);
-        s.DbfOpen = 0;
-    }
+    DbaseCloseTable();
     CloseDbaseBrowser();
     DeriveDbaseNames();
-    DbaseOpenTable(s.DbfTable);
-    if (!s.DbfOk) {
-        DbaseReportError(s.DbfIoResult);  // ends the program
+    if (const int code = DbaseOpenFromState(); code != 0) {
+        DbaseReportError(code);  // ends the program
         return;
     }
     ui().beep(platform::beep::Default);

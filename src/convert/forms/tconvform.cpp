@@ -208,14 +208,14 @@ void TConvForm::CPlayBtnClick()
             widths = s.StrucSForm->WidthLines();
         end = RunDataPass(*this, s.StrucSForm ? &widths : nullptr);
     }
-    if (s.DbfOpen == 1)
-        end = Worse(end, RunDbasePass());
+    if (s.DbfOpen == 1 && s.DbfTable)
+        end = Worse(end, RunDbasePass(*s.DbfTable));
     m_finished = end == PassEnd::Finished;
 }
 
-PassEnd TConvForm::RunDbasePass()
+PassEnd TConvForm::RunDbasePass(dbase::Table& table)
 {
-    return ::RunDbasePass(*this);
+    return ::RunDbasePass(table, *this);
 }
 
 std::optional<std::string> TConvForm::UnfinishedText() const

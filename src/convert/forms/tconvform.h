@@ -13,6 +13,7 @@
 
 #include "convert/passrules.h"
 #include "convert/rundisplay.h"
+#include "dbase/dbasetable.h"
 #include "presentation/forms/soundplayer.h"
 #include "toolkit/form.h"
 
@@ -72,7 +73,7 @@ private:
     void CStopBtnClick();
     void Timer1Timer();
     // The dBase conversion pass runs here for an open dBase table.
-    PassEnd RunDbasePass();
+    PassEnd RunDbasePass(dbase::Table& table);
 
     QLabel* ConLabel1 = nullptr;
     QLineEdit* ConMemo2 = nullptr;

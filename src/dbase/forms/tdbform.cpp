@@ -9,8 +9,9 @@
 #include <QTableWidget>
 #include <string_view>
 
-#include "dbase/dbasebrowse.h"
+#include "dbase/dbasefromstate.h"
 #include "dbase/dbaseinfo.h"
+#include "dbase/dbasetable.h"
 #include "dbase/forms/tdbinfo.h"
 #include "state/appstate.h"
 #include "toolkit/childwindow.h"
@@ -133,10 +134,10 @@ void TdbForm::ShowRecord()
     }
     int next = rows;
     // The columns hold 70 fields; the rest are in the info window and the conversion.
-    if (shown && s.DbfTable.FieldCount > DbfRowCapacity) {
+    if (shown && s.DbfTable->FieldCount > DbfRowCapacity) {
         setCell(StringGrid1, 0, next, "...");
         setCell(StringGrid1, 1, next++,
-                QString::fromUtf8("%1 von %2 Feldern gezeigt").arg(DbfRowCapacity).arg(s.DbfTable.FieldCount));
+                QString::fromUtf8("%1 von %2 Feldern gezeigt").arg(DbfRowCapacity).arg(s.DbfTable->FieldCount));
     }
     for (int row = next; row < StringGrid1->rowCount(); ++row)
         for (int column = 0; column < 2; ++column)
@@ -170,11 +171,13 @@ void TdbForm::DBInfoBtClick()
 void TdbForm::PrintBtClick()
 {
     const AppState& s = appState();
+    if (!s.DbfTable)
+        return;
+    const dbase::Table& table = *s.DbfTable;
     QStringList lines;
     const int rows = BrowseHasRecord() ? s.DbfRowCount : 0;
-    for (const std::string& line :
-         dbase::RecordPrintLines(s.DbfTable, s.DbfFileSize, s.DbfNames, s.DbfValues, rows))
-        lines << DbaseLineText(line, s.DbfTable.Name.str());
+    for (const std::string& line : dbase::RecordPrintLines(table, table.FileSize, s.DbfNames, s.DbfValues, rows))
+        lines << DbaseLineText(line, table.Name);
     toolkit::PrintTextLines(StringGrid1->font(), lines);
 }
 

@@ -9,6 +9,7 @@
 #include <QStyle>
 
 #include "dbase/dbaseinfo.h"
+#include "dbase/dbasetable.h"
 #include "dbase/forms/tdbform.h"
 #include "state/appstate.h"
 #include "toolkit/childwindow.h"
@@ -80,12 +81,12 @@ TDBInfo::TDBInfo(QWidget* parent) : toolkit::ChildForm(parent)
     DBIPrint->setFont(toolkit::boldPixelFont("Arial", 12, QFont::SansSerif));
     DBIPrint->setGeometry(216, 300, 100, 30);
 
-    AppState& s = appState();
-    s.DbfDataLen = static_cast<std::int16_t>(s.DbfTable.RecordLength - 1);
-    s.DbfFileSize = dbase::CurrentFileSize(s.DbfTable);
     QStringList lines;
-    for (const std::string& line : dbase::InfoLines(s.DbfTable, s.DbfFileSize))
-        lines << DbaseLineText(line, s.DbfTable.Name.str());
+    if (const auto& table = appState().DbfTable) {
+        table->FileSize = dbase::CurrentFileSize(*table);
+        for (const std::string& line : dbase::InfoLines(*table, table->FileSize))
+            lines << DbaseLineText(line, table->Name);
+    }
     DBIMemo->setPlainText(lines.join('\n'));
 
     toolkit::onClick(OKButton, [this] { OKButtonClick(); });

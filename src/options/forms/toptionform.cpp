@@ -18,6 +18,7 @@
 #include "state/appstate.h"
 #include "codetables/codetables.h"
 #include "codetables/codetablesfromstate.h"
+#include "dbase/dbasetable.h"
 #include "delimiter/forms/tdeliform.h"
 #include "layout/forms/tlayoutform.h"
 #include "options/inserttext.h"
@@ -73,8 +74,8 @@ std::vector<std::int64_t> openRecordCounts()
     std::vector<std::int64_t> counts;
     if (s.DataOpen == 1)
         counts.push_back(s.RecCount);
-    if (s.DbfOpen == 1)
-        counts.push_back(s.DbfRecCount);
+    if (s.DbfOpen == 1 && s.DbfTable)
+        counts.push_back(s.DbfTable->RecordCount);
     if (counts.empty())
         counts.push_back(std::numeric_limits<std::int64_t>::max());
     return counts;
@@ -94,8 +95,8 @@ std::optional<std::string> runningNumberRefused(const AppState& s)
     if (s.DataOpen == 1)
         if (auto message = RunningNumberCheck(s.RunNoStart, s.RecCount))
             return message;
-    if (s.DbfOpen == 1)
-        if (auto message = RunningNumberCheck(1, s.DbfRecCount))
+    if (s.DbfOpen == 1 && s.DbfTable)
+        if (auto message = RunningNumberCheck(1, s.DbfTable->RecordCount))
             return message;
     return RunningNumberCheck(s.RunNoStart, 0);
 }
