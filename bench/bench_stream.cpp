@@ -59,11 +59,18 @@ int main(int argc, char** argv)
     const std::string program = std::string(ZANDOR_CONVERT) + " -q -T anstoasc ";
     const std::string byName = program + "--force -o " + (dir / "named.txt").string() + " " + big;
     const std::string streamed = "cat " + big + " | " + program + "- > " + (dir / "streamed.txt").string();
+    // Each run starts without an old output: the run by name keeps an old one
+    // until its new one is complete, where the shell's `>` empties it first, and
+    // the system's cost of new pages for a second GiB would be on one side only.
+    const auto fresh = [&](const std::string& command, const char* output) {
+        fs::remove(dir / output);
+        return seconds(command);
+    };
     double bestName = 1e9;
     double bestStream = 1e9;
     for (int round = 0; round < 3; ++round) {
-        bestName = std::min(bestName, seconds(byName));
-        bestStream = std::min(bestStream, seconds(streamed));
+        bestName = std::min(bestName, fresh(byName, "named.txt"));
+        bestStream = std::min(bestStream, fresh(streamed, "streamed.txt"));
     }
     const bool same = std::system(("cmp -s " + (dir / "named.txt").string() + " " + (dir / "streamed.txt").string())
                                       .c_str()) == 0;

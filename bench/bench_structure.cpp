@@ -27,6 +27,7 @@
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/fieldstructure.h"
+#include "structure/structurefromstate.h"
 
 namespace {
 

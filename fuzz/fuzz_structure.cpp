@@ -25,6 +25,7 @@
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/fieldstructure.h"
+#include "structure/structurefromstate.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 #pragma once
-// The two ways of the command line that still go through the shared state:
-// the structure scan, which reads its file and options there, and the
-// messages of the data pass, which go to the screen the state names. Kept
-// here, in one place, until both take values.
+// The command line's bridges to the window's plain code: the structure scan
+// over the command line's values, and the messages of the data pass, which
+// still go to the screen the shared state names.
 
 #include <cstdint>
 #include <mutex>
@@ -38,13 +37,14 @@ struct FieldScan {
     unsigned char textDelim = ' ';
 };
 
-// Scans file (moved into the state for the scan and back); nothing when the
-// scan refused, which screen has said.
-[[nodiscard]] std::optional<FieldScan> ScanFieldsThroughState(platform::ByteFile& file, const FileLayout& layout,
-                                                              const FieldScanInput& input, TerminalScreen& screen);
+// Scans file from its start; nothing when the scan refused, which screen has
+// said. The file is at its start again after.
+[[nodiscard]] std::optional<FieldScan> ScanFieldsOf(platform::ByteFile& file, const FileLayout& layout,
+                                                    const FieldScanInput& input, TerminalScreen& screen);
 
-// Inputs that go through the shared state (a dBase table, --fields) take
-// turns, each from the start values; every other input runs beside them.
+// Inputs that go through the shared state (a dBase table: its pass reads its
+// options there) take turns, each from the start values; every other input
+// runs beside them.
 class SharedStateTurn {
 public:
     SharedStateTurn();
@@ -56,8 +56,8 @@ private:
     std::unique_lock<std::mutex> m_turn;
 };
 
-// Whether the input of these options goes through the shared state.
-[[nodiscard]] bool UsesSharedState(bool fields, const std::string& input);
+// Whether the input goes through the shared state.
+[[nodiscard]] bool UsesSharedState(const std::string& input);
 
 // The passes' questions and messages on this thread go to screen while this lives.
 class ScreenOnThisThread {

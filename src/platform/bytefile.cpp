@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/filesys.h"
+#include "platform/readahead.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,25 +34,19 @@ void ByteFile::openStream(int fd, const std::string& name)
     m_buffer.resize(bufferCapacity);
     m_stream = true;
     widenPipe(own);
+    m_ahead = std::make_unique<ReadAhead>(own, name);
 }
 
 bool ByteFile::receive()
 {
-    for (;;) {
-        const ssize_t n = ::read(m_fd, m_buffer.data() + m_bufferLength, m_buffer.size() - m_bufferLength);
-        if (n > 0) {
-            m_bufferLength += static_cast<std::size_t>(n);
-            m_size += n;
-            return true;
-        }
-        if (n == 0) {
-            m_ended = true;
-            return false;
-        }
-        // An interruption with nothing read yet ends the read: the caller asks whether to stop.
-        if (errno != EINTR || m_bufferLength == 0)
-            throw IoError(m_name, errno);
+    const std::size_t n = m_ahead->take(m_buffer.data() + m_bufferLength, m_buffer.size() - m_bufferLength);
+    if (n == 0) {
+        m_ended = true;
+        return false;
     }
+    m_bufferLength += n;
+    m_size += static_cast<std::int64_t>(n);
+    return true;
 }
 
 void ByteFile::fillStream(std::int64_t position)
@@ -118,7 +113,8 @@ ByteFile::ByteFile(ByteFile&& other) noexcept
       m_bufferStart(std::exchange(other.m_bufferStart, 0)),
       m_bufferLength(std::exchange(other.m_bufferLength, 0)),
       m_stream(std::exchange(other.m_stream, false)),
-      m_ended(std::exchange(other.m_ended, false))
+      m_ended(std::exchange(other.m_ended, false)),
+      m_ahead(std::move(other.m_ahead))
 {
     other.m_name.clear();
     other.m_buffer.clear();
@@ -137,6 +133,7 @@ ByteFile& ByteFile::operator=(ByteFile&& other) noexcept
         m_bufferLength = std::exchange(other.m_bufferLength, 0);
         m_stream = std::exchange(other.m_stream, false);
         m_ended = std::exchange(other.m_ended, false);
+        m_ahead = std::move(other.m_ahead);
         other.m_name.clear();
         other.m_buffer.clear();
     }
@@ -160,6 +157,8 @@ void ByteFile::open(const std::string& path)
 
 void ByteFile::close()
 {
+    // The thread reading ahead ends before its descriptor goes.
+    m_ahead.reset();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;

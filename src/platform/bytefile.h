@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "platform/readahead.h"
 
 namespace platform {
 
@@ -73,6 +76,8 @@ private:
     std::size_t m_bufferLength = 0;
     bool m_stream = false;
     bool m_ended = false;  // the stream's end has been read
+    // A stream is read on a thread of its own while its bytes are worked on.
+    std::unique_ptr<ReadAhead> m_ahead;
 };
 
 } // namespace platform

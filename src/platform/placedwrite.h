@@ -1,8 +1,8 @@
 #pragma once
 // Fixed records whose output has a known place: record k of the input
 // becomes outLength bytes at k * outLength of the output, so that several
-// threads can each convert their blocks and write them there at once
-// (pwrite), with no writer waiting for the blocks before. What must happen in
+// threads can each convert their blocks and write them there (pwrite), with
+// no block waiting for the ones before it to be written. What must happen in
 // record order (counting, checks, the display) still happens in order, on
 // the calling thread, block by block, after the block is written.
 //
@@ -54,7 +54,8 @@ struct PlacedBlock {
 // has nothing to do with that record). On a worker thread.
 using PlacedTransform =
     std::function<void(const PlacedBlock& block, unsigned char* out, unsigned char* flags, std::size_t worker)>;
-// Writes bytes at offset of the output; on worker threads, several at once.
+// Writes bytes at offset of the output; on worker threads, one at a time,
+// in the order the blocks are done.
 using PlacedWrite = std::function<void(std::span<const unsigned char> bytes, std::int64_t offset)>;
 // Takes a written block after every block before it, on the calling thread.
 // Returns how many of its records it took: fewer than all stops the run.

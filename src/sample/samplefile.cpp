@@ -9,17 +9,10 @@
 #include <string>
 #include <system_error>
 
-#include "codetables/codetables.h"
-#include "codetables/codetablesfromstate.h"
-#include "platform/charsets.h"
 #include "platform/errors.h"
-#include "platform/filesys.h"
 #include "platform/linewriter.h"
 
 namespace {
-
-using platform::MsgIcon;
-namespace beep = platform::beep;
 
 constexpr double SpaceFactor = 1.15;  // the estimate's margin over the bytes written
 constexpr std::int32_t MarksPerRun = 100;
@@ -38,24 +31,6 @@ int hexValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-// The bytes of the record as the dialog shows it: up to its first zero byte.
-std::size_t shownLength(const RecordBuffer& record)
-{
-    const auto* zero = static_cast<const unsigned char*>(std::memchr(record.data(), 0, record.size()));
-    return zero ? static_cast<std::size_t>(zero - record.data()) : record.size();
-}
-
-// Whether the sample would replace the open input file (however its name is spelled).
-bool isTheInputFile(const std::string& sample)
-{
-    const AppState& s = appState();
-    std::error_code error;
-    for (const std::string& input : {s.DataFileName.str(), s.InFileName.str()})
-        if (!input.empty() && std::filesystem::equivalent(sample, input, error))
-            return true;
-    return false;
 }
 
 std::int64_t spaceNeeded(std::int32_t count, std::size_t bytesPerCopy)
@@ -145,60 +120,39 @@ std::int32_t SampleProgressStep(std::int32_t count)
     return step > 0 ? step : 1;
 }
 
-void RecordToEbcdic(unsigned char* record, std::size_t length)
+std::size_t SampleShownLength(const RecordBuffer& record)
 {
-    AppState& s = appState();
-    if (LoadCodeTable("anstoebc.con", s.AnsToEbcTable))
-        std::transform(record, record + length, record, [&s](unsigned char b) { return s.AnsToEbcTable[b]; });
-    else
-        ui().messageBox("`anstoebc.con` nicht gefunden! ", "ERROR", MsgIcon::Stop);
-    CloseTableFile();
-    platform::setCurrentDir(s.WorkDir);
+    const auto* zero = static_cast<const unsigned char*>(std::memchr(record.data(), 0, record.size()));
+    return zero ? static_cast<std::size_t>(zero - record.data()) : record.size();
 }
 
-void WriteSampleFile(SampleDisplay& display)
+bool IsSampleOfInput(const std::string& sample, const std::vector<std::string>& inputs)
 {
-    AppState& s = appState();
-    ui().beep(beep::CriticalStop);
+    std::error_code error;
+    for (const std::string& input : inputs)
+        if (!input.empty() && std::filesystem::equivalent(sample, input, error))
+            return true;
+    return false;
+}
 
-    // The copy written is put into the file's character set; RecBuf2 stays
-    // as shown, so that a second sample from the same record comes out alike.
-    const std::size_t length = shownLength(s.RecBuf2);
-    RecordBuffer record = s.RecBuf2;
-    if (s.RecType == CharacterSet::Ascii)
-        platform::ansiToOem(record.data(), length);
-    else if (s.RecType == CharacterSet::Ebcdic)
-        RecordToEbcdic(record.data(), length);
-    const bool lineEnd = s.RecEnd == RecordEnd::No;
+bool SampleFits(std::int32_t count, std::size_t bytesPerCopy, std::int64_t diskFree)
+{
+    return spaceNeeded(count, bytesPerCopy) <= diskFree;
+}
 
-    const std::string name = s.SampleFileName.str();
-    if (isTheInputFile(name)) {
-        ui().beep(beep::CriticalStop);
-        ui().messageBox("Musterdatei = Eingabedatei `" + name + "´! Nichts geschrieben.", "ERROR", MsgIcon::Stop);
-        return;
-    }
-
-    // Room for all the copies, checked before the old sample is touched.
-    const SampleCount count = ReadSampleCount(s.SampleCountText.view());
-    s.DiskFree = platform::diskFree();
-    if (spaceNeeded(count.value, length + (lineEnd ? 2 : 0)) > s.DiskFree) {
-        ui().beep(beep::CriticalStop);
-        ui().messageBox("Not enough Disc-Space!!", "ERROR", MsgIcon::Stop);
-        return;
-    }
-
+void WriteSampleCopies(const std::string& name, std::string_view record, std::int32_t count, bool lineEnd,
+                       SampleDisplay& display, const std::function<void()>& opened)
+{
     SampleWriter sample(name);
-    if (count.errorPosition != 0)
-        ui().messageDialog("Error on Position: " + std::to_string(count.errorPosition),
-                           platform::MsgDlgType::Warning, platform::MsgButtons::Ok);
-    const std::int32_t step = SampleProgressStep(count.value);
+    if (opened)
+        opened();
+    const std::int32_t step = SampleProgressStep(count);
     int x = FirstMarkX - 3;
-    const std::string_view bytes(reinterpret_cast<const char*>(record.data()), length);
-    for (std::int32_t i = 1; i <= count.value; ++i) {
+    for (std::int32_t i = 1; i <= count; ++i) {
         if (lineEnd)
-            sample.file().writeLine(bytes);
+            sample.file().writeLine(record);
         else
-            sample.file().write(bytes);
+            sample.file().write(record);
         if (i % step == 0) {
             x += 3;
             display.addMark(x);
@@ -207,6 +161,4 @@ void WriteSampleFile(SampleDisplay& display)
     }
     display.finish();
     sample.commit();
-    ui().beep(beep::Exclamation);
-    ui().messageBox("Sample_File Ready!", "Check", MsgIcon::Exclamation);
 }

@@ -1,9 +1,14 @@
 #pragma once
 // Sample files: the record the viewer shows, perhaps edited, written a chosen
-// number of times in the input file's own character set under SampleFileName.
+// number of times in the input file's own character set. samplefromstate.h
+// makes the sample of the program's state.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "state/appstate.h"
 
@@ -36,14 +41,19 @@ struct SampleCount {
 // The x of the first mark; each further mark is 3 pixels to the right.
 inline constexpr int FirstMarkX = 313;
 
-// Translates the first length bytes of record from ANSI to EBCDIC through
-// "anstoebc.con" from the start directory; a missing table is reported and
-// leaves the record as it is. Closes the table file; WorkDir is current after.
-void RecordToEbcdic(unsigned char* record, std::size_t length);
+// The bytes of the record as the dialog shows it: up to its first zero byte.
+[[nodiscard]] std::size_t SampleShownLength(const RecordBuffer& record);
 
-// The Start button's work: puts the record into the file's character set,
-// checks the room for all copies, writes SampleCountText copies of it into
-// SampleFileName and says "Sample_File Ready!". RecBuf2 keeps the record as
-// shown, with the edits. A write failure throws IoError; the sample file then
-// keeps what it held before.
-void WriteSampleFile(SampleDisplay& display);
+// Whether the sample name names one of the open input's names (however spelled).
+[[nodiscard]] bool IsSampleOfInput(const std::string& sample, const std::vector<std::string>& inputs);
+
+// Whether count copies of bytesPerCopy bytes fit diskFree bytes, with the
+// estimate's margin.
+[[nodiscard]] bool SampleFits(std::int32_t count, std::size_t bytesPerCopy, std::int64_t diskFree);
+
+// Writes count copies of record into name, each followed by CR LF when
+// lineEnd, into a new file that takes the old one's place at the end, so a
+// failed write (IoError) leaves the old sample as it was. opened runs once the
+// new file is open, before the first copy. display shows the progress.
+void WriteSampleCopies(const std::string& name, std::string_view record, std::int32_t count, bool lineEnd,
+                       SampleDisplay& display, const std::function<void()>& opened);

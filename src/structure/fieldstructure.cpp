@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "state/appstate.h"
 #include "codetables/codetables.h"
-#include "codetables/codetablesfromstate.h"
 #include "platform/bytesearch.h"
 #include "platform/charsets.h"
 #include "platform/filesys.h"
@@ -27,7 +25,6 @@
 namespace {
 
 constexpr const char* ErrorLogName = "Error.log";
-constexpr const char* WrittenLine = "Struktur (*.std) geschrieben!";
 constexpr std::size_t BannerWidth = 66;
 constexpr unsigned char LineFeed = 0x0A;
 constexpr unsigned char CarriageReturn = 0x0D;
@@ -92,8 +89,10 @@ struct Record {
 
 class FieldScan {
 public:
-    FieldScan(AppState& s, StructureScanDisplay& display, const StructureScanWay& way)
-        : m_s(s), m_display(display), m_way(way), m_findAll(platform::findAllFor(way.level))
+    FieldScan(const StructureScanSettings& settings, platform::ByteFile& data, StructureScanDisplay& display,
+              const StructureScanWay& way, FieldStructure& found)
+        : m_set(settings), m_data(data), m_out(found), m_display(display), m_way(way),
+          m_findAll(platform::findAllFor(way.level))
     {
     }
 
@@ -119,7 +118,9 @@ private:
     void writeStructureFile();
     void translateDelimiters();
 
-    AppState& m_s;
+    const StructureScanSettings& m_set;
+    platform::ByteFile& m_data;
+    FieldStructure& m_out;
     StructureScanDisplay& m_display;
     StructureScanWay m_way;
     ScanRun m_run;
@@ -144,34 +145,31 @@ private:
 
 void FieldScan::run()
 {
-    m_s.FieldWidths.fill(0);
-    m_s.FilePos = 0;
-    m_s.DataFile.seek(0);
+    m_out.widths.fill(0);
+    m_data.seek(0);
     m_run = ScanRun{};
     // A file without records has no fields, not one empty field.
-    m_s.MaxFieldCount = 0;
-    m_recDelim = m_s.RecDelim.firstByte();
-    m_fieldDelim = isNoDelimiter(m_s.FieldDelim) ? -1 : m_s.FieldDelim.firstByte();
-    if (m_s.ErrLogOn == 1)
+    m_out.maxFieldCount = 0;
+    m_recDelim = m_set.recDelim;
+    m_fieldDelim = isNoDelimiter(m_set.fieldDelim) ? -1 : m_set.fieldDelim.firstByte();
+    if (m_set.errorLog)
         openErrorLog();
 
     scanRecords();
 
     sumRecordLength();
-    if (m_s.ErrLogOn == 1)
+    if (m_set.errorLog)
         finishErrorLog();
     writeStructureFile();
-    m_s.FilePos = 0;
-    m_s.DataFile.seek(0);
+    m_data.seek(0);
     translateDelimiters();
-    m_s.RecNo = 1;
-    m_s.ScanDone = 1;
+    m_out.written = true;
 }
 
 void FieldScan::openErrorLog()
 {
     m_errorLog.open(ErrorLogName);
-    m_errorLog.writeLine("Datei Name        :  " + m_s.DataFileName.str());
+    m_errorLog.writeLine("Datei Name        :  " + m_set.dataFileName);
 }
 
 void FieldScan::scanRecords()
@@ -182,15 +180,15 @@ void FieldScan::scanRecords()
     settings.level = m_way.level;
     settings.buffer = m_way.buffer;
     // Records end where the translated bytes hold the record delimiter.
-    if (m_s.TransRead == 1)
-        settings.readAs = &m_s.TranReadTable;
-    const bool byBlocks = m_way.wordAtATime && m_s.TransRead != 1 && m_fieldDelim >= 0;
+    if (m_set.transRead)
+        settings.readAs = &m_set.tranRead;
+    const bool byBlocks = m_way.wordAtATime && !m_set.transRead && m_fieldDelim >= 0;
     if (byBlocks)
         settings.alsoMasked = m_fieldDelim;
     // A record delimiter as the very first byte of the file belongs to record 1.
     unsigned char first = 0;
-    m_firstSkipped = m_s.FileSize > 0 && m_s.DataFile.readAt(0, &first, 1) == 1 && first == m_recDelim;
-    platform::RecordWalker walker(platform::fileSource(m_s.DataFile), m_firstSkipped ? 1 : 0, m_s.FileSize,
+    m_firstSkipped = m_set.fileSize > 0 && m_data.readAt(0, &first, 1) == 1 && first == m_recDelim;
+    platform::RecordWalker walker(platform::fileSource(m_data), m_firstSkipped ? 1 : 0, m_set.fileSize,
                                   settings);
     m_lastCount = 0;
     m_blockWidths.fill(0);
@@ -199,7 +197,7 @@ void FieldScan::scanRecords()
     else
         walker.forEach([this](const platform::WalkedRecord& walked) { return takeRecord(walked); });
     takeWidths();
-    if (m_firstSkipped && m_run.r == 1 && m_run.r <= m_s.RecCount)
+    if (m_firstSkipped && m_run.r == 1 && m_run.r <= m_set.recCount)
         scanRecord(Record{});  // the file is the one delimiter: record 1 is empty
     keepLastRecord(m_lastOffset, m_lastCount);
 }
@@ -212,7 +210,7 @@ void FieldScan::walkRecords(platform::RecordWalker& walker)
         if (blocksAllowed() && walker.block(block))
             scanBlock(walker, block);
         platform::WalkedRecord walked;
-        if (m_run.r > m_s.RecCount || !walker.next(walked) || !takeRecord(walked))
+        if (m_run.r > m_set.recCount || !walker.next(walked) || !takeRecord(walked))
             return;
     }
 }
@@ -222,13 +220,13 @@ void FieldScan::walkRecords(platform::RecordWalker& walker)
 // widths, as long as their field count stays within the largest one.
 bool FieldScan::blocksAllowed() const
 {
-    return m_run.r > 2 && m_run.L == 1 && m_run.r <= m_s.RecCount;
+    return m_run.r > 2 && m_run.L == 1 && m_run.r <= m_set.recCount;
 }
 
 void FieldScan::takeWidths()
 {
     for (std::size_t n = 1; n < m_blockWidths.size(); ++n)
-        m_s.FieldWidths[n] = std::max(m_s.FieldWidths[n], m_blockWidths[n]);
+        m_out.widths[n] = std::max(m_out.widths[n], m_blockWidths[n]);
 }
 
 // Words of one turn of the block walk: their ends fit RecBufSize positions.
@@ -478,9 +476,9 @@ void FieldScan::scanBlock(platform::RecordWalker& walker, const platform::Walked
     walk.block = block;
     walk.largest = m_run.M;
     walk.measured = std::min(m_run.M, MaxFields);
-    walk.countsChecked = m_s.ErrLogOn == 1;
+    walk.countsChecked = m_set.errorLog;
     walk.firstCount = m_run.F1;
-    walk.allowed = std::int64_t{m_s.RecCount} - m_run.r + 1;
+    walk.allowed = std::int64_t{m_set.recCount} - m_run.r + 1;
     walk.widths = m_blockWidths.data();
     walk.positions = m_blockEnds.data() + 1;
     walk.recordEnds = m_blockEnds.data() + 1 + RecBufSize;
@@ -501,7 +499,6 @@ void FieldScan::scanBlock(platform::RecordWalker& walker, const platform::Walked
     m_display.ShowRecordNo(m_run.r - 1);
     m_lastOffset = block.offset + std::int64_t{walk.lastStart};
     m_lastCount = walk.lastEnd + 1 - walk.lastStart;
-    m_s.FilePos = m_lastOffset + static_cast<std::int64_t>(m_lastCount);
 }
 
 // One record of the walk; false once RecCount records are scanned. With
@@ -509,7 +506,7 @@ void FieldScan::scanBlock(platform::RecordWalker& walker, const platform::Walked
 // whole.
 bool FieldScan::takeRecord(const platform::WalkedRecord& walked)
 {
-    if (m_run.r > m_s.RecCount)
+    if (m_run.r > m_set.recCount)
         return false;
     Record record;
     record.offset = walked.offset;
@@ -518,17 +515,16 @@ bool FieldScan::takeRecord(const platform::WalkedRecord& walked)
     record.delimited = walked.delimited;
     record.count = record.end + (walked.delimited ? 1 : 0);
     record.readable = walked.bytes.size() + platform::MaskWordSize;
-    if (m_s.TransRead == 1) {
-        std::transform(record.bytes, record.bytes + record.count, m_s.RecBuf.begin(),
-                       [&](unsigned char b) { return m_s.TranReadTable[b]; });
-        record.bytes = m_s.RecBuf.data();
+    if (m_set.transRead) {
+        std::transform(record.bytes, record.bytes + record.count, m_out.recBuf.begin(),
+                       [&](unsigned char b) { return m_set.tranRead[b]; });
+        record.bytes = m_out.recBuf.data();
         record.readable = record.count;
     }
     scanRecord(record);
-    m_s.FilePos = record.offset + static_cast<std::int64_t>(record.count);
     m_lastOffset = record.offset;
     m_lastCount = record.count;
-    return m_run.r <= m_s.RecCount;
+    return m_run.r <= m_set.recCount;
 }
 
 void FieldScan::scanRecord(const Record& record)
@@ -537,9 +533,9 @@ void FieldScan::scanRecord(const Record& record)
         m_display.ShowMaxFieldCount(rightAligned(m_numberText, m_run.M, 8));
     m_display.ShowRecordNo(m_run.r);
     measure(record);
-    m_s.MaxFieldCount = static_cast<std::int16_t>(std::min(m_run.M, MaxFields));
+    m_out.maxFieldCount = static_cast<std::int16_t>(std::min(m_run.M, MaxFields));
     m_run.f = 1;
-    if (m_s.ErrLogOn == 1 && m_run.r > 1 && m_run.c != m_run.F1)
+    if (m_set.errorLog && m_run.r > 1 && m_run.c != m_run.F1)
         logWrongRecord(record);
     ++m_run.r;
 }
@@ -548,10 +544,10 @@ void FieldScan::scanRecord(const Record& record)
 // read translation it is there already.
 void FieldScan::keepLastRecord(std::int64_t offset, std::size_t count)
 {
-    if (m_s.TransRead == 1 || count == 0)
+    if (m_set.transRead || count == 0)
         return;
-    const std::size_t got = m_s.DataFile.readAt(offset, m_s.RecBuf.data(), std::min<std::size_t>(count, RecBufSize));
-    std::fill(m_s.RecBuf.begin() + static_cast<std::ptrdiff_t>(got), m_s.RecBuf.end(), 0);
+    const std::size_t got = m_data.readAt(offset, m_out.recBuf.data(), std::min<std::size_t>(count, RecBufSize));
+    std::fill(m_out.recBuf.begin() + static_cast<std::ptrdiff_t>(got), m_out.recBuf.end(), 0);
 }
 
 // The byte loop: a field ends at a field delimiter (which is counted in the
@@ -574,7 +570,7 @@ void FieldScan::measure(const Record& record)
     m_positions[count + 1] = static_cast<std::uint32_t>(last);
     const std::int32_t lastField = m_run.f + static_cast<std::int32_t>(count);
     if (lastField <= std::min(m_run.M, MaxFields))
-        platform::widenToGaps(m_positions.data(), count + 1, m_s.FieldWidths.data() + m_run.f);
+        platform::widenToGaps(m_positions.data(), count + 1, m_out.widths.data() + m_run.f);
     else
         measureOneByOne(count);
     m_run.f = lastField;
@@ -592,7 +588,7 @@ void FieldScan::measureOneByOne(std::size_t count)
     for (std::size_t i = 1; i <= count + 1; ++i) {
         const auto width = static_cast<std::int16_t>(m_positions[i] - m_positions[i - 1]);
         if (f <= MaxFields) {
-            std::int16_t& kept = m_s.FieldWidths[static_cast<std::size_t>(f)];
+            std::int16_t& kept = m_out.widths[static_cast<std::size_t>(f)];
             kept = std::max(kept, width);
         } else {
             tooManyFields(f);
@@ -610,14 +606,13 @@ void FieldScan::tooManyFields(std::int32_t field)
     if (m_run.tooManyFieldsReported || field <= MaxFields)
         return;
     m_run.tooManyFieldsReported = true;
-    ui().messageBox("Satz " + number(m_run.r) + " hat mehr als 128 Felder! Gemessen werden nur die ersten 128.",
-                    "ERROR", platform::MsgIcon::Exclamation);
+    m_display.Tell({StructureScanEvent::TooManyFields, m_run.r, {}});
 }
 
 void FieldScan::newMaximum()
 {
     if (m_run.r > 1) {
-        ui().beep(platform::beep::CriticalStop);
+        m_display.Tell({StructureScanEvent::NewMaximum, m_run.c, {}});
         m_display.ShowMaxFieldCount(rightAligned(m_numberText, m_run.c, 8));
     }
     m_run.M = m_run.c;
@@ -643,13 +638,13 @@ void FieldScan::logWrongRecord(const Record& record)
 void FieldScan::finishErrorLog()
 {
     m_errorLog.writeLine(std::string(40, '-'));
-    m_errorLog.writeLine("Satzanzahl       :  " + number(m_s.RecCount));
-    m_errorLog.writeLine(ansi("Dateigröße       :  ") + number(m_s.FileSize));
-    m_errorLog.writeLine(ansi("Satzlänge        :  ") + number(m_s.RecLen));
-    m_errorLog.writeLine("max. Feldanzahl  :  " + number(m_s.MaxFieldCount));
+    m_errorLog.writeLine("Satzanzahl       :  " + number(m_set.recCount));
+    m_errorLog.writeLine(ansi("Dateigröße       :  ") + number(m_set.fileSize));
+    m_errorLog.writeLine(ansi("Satzlänge        :  ") + number(m_out.recLen));
+    m_errorLog.writeLine("max. Feldanzahl  :  " + number(m_out.maxFieldCount));
     m_errorLog.writeLine(ansi("falsche Sätze    :  ") + number(m_run.W));
     m_errorLog.close();
-    m_s.ErrLogOn = 0;
+    m_out.errorLogWritten = true;
 }
 
 // RecLen becomes the length of the fixed-width record; it must still fit the
@@ -657,15 +652,13 @@ void FieldScan::finishErrorLog()
 void FieldScan::sumRecordLength()
 {
     std::int64_t sum = 0;
-    for (int n = 1; n <= m_s.MaxFieldCount; ++n)
-        sum += m_s.FieldWidths[static_cast<std::size_t>(n)];
+    for (int n = 1; n <= m_out.maxFieldCount; ++n)
+        sum += m_out.widths[static_cast<std::size_t>(n)];
     if (sum > RecBufSize) {
-        ui().beep(platform::beep::CriticalStop);
-        ui().messageBox("Die Felder sind zusammen " + number(sum) + " Bytes breit, mehr als 2010! Satzlänge ist 2010.",
-                        "ERROR", platform::MsgIcon::Stop);
+        m_display.Tell({StructureScanEvent::TooWide, sum, {}});
         sum = RecBufSize;
     }
-    m_s.RecLen = static_cast<std::int32_t>(sum);
+    m_out.recLen = static_cast<std::int32_t>(sum);
 }
 
 // The file is written whole beside the old one and then takes its place, so a
@@ -675,16 +668,16 @@ void FieldScan::writeStructureFile()
 {
     const std::string lineOf63 = "   " + std::string(63, '+');
     std::vector<std::string> lines{
-        "   Dateiname        :  " + m_s.DataFileName.str(),
-        "   Satzanzahl       :  " + number(m_s.RecCount),
-        ansi("   Dateigröße       :  ") + number(m_s.FileSize),
-        ansi("   Satzlänge        :  ") + number(m_s.RecLen),
+        "   Dateiname        :  " + m_set.dataFileName,
+        "   Satzanzahl       :  " + number(m_set.recCount),
+        ansi("   Dateigröße       :  ") + number(m_set.fileSize),
+        ansi("   Satzlänge        :  ") + number(m_out.recLen),
         "   " + std::string(64, '+'),
     };
     std::vector<std::string> widths;
     std::int64_t end = 0;
-    for (int n = 1; n <= m_s.MaxFieldCount; ++n) {
-        const std::int16_t width = m_s.FieldWidths[static_cast<std::size_t>(n)];
+    for (int n = 1; n <= m_out.maxFieldCount; ++n) {
+        const std::int16_t width = m_out.widths[static_cast<std::size_t>(n)];
         const std::int64_t start = end + 1;
         end += width;
         lines.push_back("   Feld  #" + platform::rightAligned(n, 3) + "  :  " + platform::rightAligned(start, 4) +
@@ -692,7 +685,7 @@ void FieldScan::writeStructureFile()
         widths.push_back(number(width));
     }
     lines.push_back(lineOf63);
-    if (!m_s.TextDelim.empty()) {
+    if (!m_set.textDelim.empty()) {
         lines.push_back(ansi("   wenn Text_Begr. existieren startet jedes Feld mit FILLER Länge=1!"));
         lines.push_back(lineOf63);
     }
@@ -702,30 +695,29 @@ void FieldScan::writeStructureFile()
     lines.push_back(banner("Felder, Positionen und Breiten in Bytes"));
     lines.push_back(std::string(BannerWidth, '-'));
 
-    platform::replaceFileWithLines(m_s.StructFileName.str(), lines);
+    platform::replaceFileWithLines(m_set.structFileName, lines);
     for (const std::string& width : widths)
         m_display.AddWidthLine(width);
-    ui().beep(platform::beep::Exclamation);
+    m_display.Tell({StructureScanEvent::Written, m_out.maxFieldCount, m_set.structFileName});
 }
 
 // The delimiters are put into the character set the conversion pass
 // translates the data to; a blank or an empty delimiter (none) stays as it is.
 void FieldScan::translateDelimiters()
 {
-    m_s.FieldDelimCh = m_s.FieldDelim.firstByte();
-    m_s.TextDelimCh = m_s.TextDelim.firstByte();
-    if (m_s.RecType == CharacterSet::Ebcdic) {
-        TranslateDelimiters();
-    } else if (m_s.RecType == CharacterSet::Ascii) {
-        if (!isNoDelimiter(m_s.FieldDelim))
-            platform::oemToAnsi(&m_s.FieldDelimCh, 1);
-        if (!isNoDelimiter(m_s.TextDelim))
-            platform::oemToAnsi(&m_s.TextDelimCh, 1);
+    DelimiterBytes bytes{m_set.fieldDelim.firstByte(), m_set.textDelim.firstByte()};
+    if (m_set.recType == CharacterSet::Ebcdic) {
+        bytes = TranslatedDelimiters(m_set.fieldDelim, m_set.textDelim, bytes, true, m_set.ebcdicToAnsi);
+    } else if (m_set.recType == CharacterSet::Ascii) {
+        if (!isNoDelimiter(m_set.fieldDelim))
+            platform::oemToAnsi(&bytes.field, 1);
+        if (!isNoDelimiter(m_set.textDelim))
+            platform::oemToAnsi(&bytes.text, 1);
     }
-    if (!m_s.FieldDelim.empty())
-        m_s.FieldDelim = std::string(1, static_cast<char>(m_s.FieldDelimCh));
-    if (!m_s.TextDelim.empty())
-        m_s.TextDelim = std::string(1, static_cast<char>(m_s.TextDelimCh));
+    m_out.fieldDelimCh = bytes.field;
+    m_out.textDelimCh = bytes.text;
+    m_out.fieldDelim = m_set.fieldDelim.empty() ? std::string() : std::string(1, static_cast<char>(bytes.field));
+    m_out.textDelim = m_set.textDelim.empty() ? std::string() : std::string(1, static_cast<char>(bytes.text));
 }
 
 } // namespace
@@ -735,33 +727,58 @@ std::string RecordNoText(std::int32_t recordNo)
     return platform::rightAligned(recordNo, 7);
 }
 
-bool ScanFieldStructure(StructureScanDisplay& display)
+FieldStructure ScanFieldStructure(const StructureScanSettings& settings, platform::ByteFile& data,
+                                  StructureScanDisplay& display, const StructureScanWay& way)
 {
-    return ScanFieldStructure(display, StructureScanWay{});
+    FieldStructure found;
+    found.recBuf = settings.recBuf;
+    found.fieldDelim = settings.fieldDelim;
+    found.textDelim = settings.textDelim;
+    if (!settings.dataOpen || !data.isOpen()) {
+        display.StopTimer();
+        display.Tell({StructureScanEvent::NoDataFile, 0, {}});
+        return found;
+    }
+    // The report would replace the file it describes (an input named *.std).
+    if (data.isSameFileAs(settings.structFileName)) {
+        display.StopTimer();
+        display.Tell({StructureScanEvent::SameAsInput, 0, settings.structFileName});
+        return found;
+    }
+    FieldScan(settings, data, display, way, found).run();
+    return found;
 }
 
-bool ScanFieldStructure(StructureScanDisplay& display, const StructureScanWay& way)
+std::vector<std::int16_t> FieldStructure::Widths() const
 {
-    AppState& s = appState();
-    if (s.ScanDone == 0) {
-        if (s.DataOpen != 1 || !s.DataFile.isOpen()) {
-            display.StopTimer();
-            ui().beep(platform::beep::CriticalStop);
-            ui().messageBox("Keine Datendatei geöffnet! Die Feldstruktur kann nicht gesucht werden.", "ERROR",
-                            platform::MsgIcon::Stop);
-            return false;
-        }
-        // The report would replace the file it describes (an input named *.std).
-        if (s.DataFile.isSameFileAs(s.StructFileName.str())) {
-            display.StopTimer();
-            ui().beep(platform::beep::CriticalStop);
-            ui().messageBox("Strukturdatei = Eingabedatei `" + s.StructFileName.str() + "´! Nichts geschrieben.",
-                            "ERROR", platform::MsgIcon::Stop);
-            return false;
-        }
-        FieldScan(s, display, way).run();
+    const auto count = static_cast<std::size_t>(std::clamp<std::int16_t>(maxFieldCount, 0, MaxFields));
+    return {widths.begin() + 1, widths.begin() + 1 + static_cast<std::ptrdiff_t>(count)};
+}
+
+void TellStructureScanEvent(platform::UserInterface& screen, const StructureScanEvent& event)
+{
+    switch (event.kind) {
+    case StructureScanEvent::NoDataFile:
+        screen.beep(platform::beep::CriticalStop);
+        screen.messageBox("Keine Datendatei geöffnet! Die Feldstruktur kann nicht gesucht werden.", "ERROR",
+                          platform::MsgIcon::Stop);
+        break;
+    case StructureScanEvent::SameAsInput:
+        screen.beep(platform::beep::CriticalStop);
+        screen.messageBox("Strukturdatei = Eingabedatei `" + event.name + "´! Nichts geschrieben.", "ERROR",
+                          platform::MsgIcon::Stop);
+        break;
+    case StructureScanEvent::NewMaximum: screen.beep(platform::beep::CriticalStop); break;
+    case StructureScanEvent::TooManyFields:
+        screen.messageBox("Satz " + number(event.figure) + " hat mehr als 128 Felder! Gemessen werden nur die ersten 128.",
+                          "ERROR", platform::MsgIcon::Exclamation);
+        break;
+    case StructureScanEvent::TooWide:
+        screen.beep(platform::beep::CriticalStop);
+        screen.messageBox("Die Felder sind zusammen " + number(event.figure) +
+                              " Bytes breit, mehr als 2010! Satzlänge ist 2010.",
+                          "ERROR", platform::MsgIcon::Stop);
+        break;
+    case StructureScanEvent::Written: screen.beep(platform::beep::Exclamation); break;
     }
-    display.AddStatusLine(WrittenLine);
-    display.StopTimer();
-    return true;
 }

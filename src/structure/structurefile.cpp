@@ -2,7 +2,6 @@
 
 #include "platform/filekind.h"
 #include "platform/filesys.h"
-#include "state/appstate.h"
 
 std::string StructureBackupName(const std::string& fileName)
 {
@@ -12,28 +11,24 @@ std::string StructureBackupName(const std::string& fileName)
     return (hasExtension ? fileName.substr(0, dot) : fileName) + ".SBA";
 }
 
-std::vector<std::string> ReadStructureFile()
+bool IsStructureFileName(const std::string& fileName)
 {
-    return platform::readLines(appState().InFileName.str());
+    const std::string kind = platform::KindOf(fileName);
+    return kind == "STB" || kind == "STD";
 }
 
-void WriteStructureBackup(const std::vector<std::string>& lines)
+std::vector<std::string> ReadStructureFile(const std::string& fileName)
+{
+    return platform::readLines(fileName);
+}
+
+void WriteStructureBackup(const std::string& fileName, const std::vector<std::string>& lines)
 {
     // Written beside the old copy and renamed over it: an older backup is replaced whole.
-    platform::replaceFileWithLines(StructureBackupName(appState().InFileName.str()), lines);
+    platform::replaceFileWithLines(StructureBackupName(fileName), lines);
 }
 
-bool SaveStructureFile(const std::vector<std::string>& lines)
+void SaveStructureFile(const std::string& fileName, const std::vector<std::string>& lines)
 {
-    AppState& s = appState();
-    const std::string kind = platform::KindOf(s.InFileName.view());
-    if (kind != "STB" && kind != "STD") {
-        ui().beep(platform::beep::Exclamation);
-        ui().messageBox("File doesn\xC2\xB4t match with structure! Can\xC2\xB4t save!", "Error", platform::MsgIcon::Stop);
-        return false;
-    }
-    s.StructFileName = s.InFileName;
-    platform::replaceFileWithLines(s.StructFileName.str(), lines);
-    ui().beep(platform::beep::Default);
-    return true;
+    platform::replaceFileWithLines(fileName, lines);
 }

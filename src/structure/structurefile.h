@@ -9,14 +9,14 @@
 // "." after the last "/") replaced by ".SBA", or ".SBA" added when it has none.
 [[nodiscard]] std::string StructureBackupName(const std::string& fileName);
 
-// Reads the structure file InFileName as lines and leaves a copy of them under
-// the backup name, replacing an older one. Throws platform::IoError when the
-// file cannot be read; a backup that cannot be written throws from
-// WriteStructureBackup, which the caller runs separately.
-[[nodiscard]] std::vector<std::string> ReadStructureFile();
-void WriteStructureBackup(const std::vector<std::string>& lines);
+// Whether fileName names a structure file (*.std, *.stb), which may be saved back.
+[[nodiscard]] bool IsStructureFileName(const std::string& fileName);
 
-// Saves lines back as InFileName when that still names a structure file
-// (*.std, *.stb): it becomes StructFileName. When another kind of file was
-// opened since, the save is refused with a message and false is returned.
-bool SaveStructureFile(const std::vector<std::string>& lines);
+// Reads the structure file fileName as lines. Throws platform::IoError when
+// it cannot be read.
+[[nodiscard]] std::vector<std::string> ReadStructureFile(const std::string& fileName);
+// Leaves a copy of lines under the backup name of fileName, replacing an
+// older one whole.
+void WriteStructureBackup(const std::string& fileName, const std::vector<std::string>& lines);
+// Writes lines as fileName, replacing it whole.
+void SaveStructureFile(const std::string& fileName, const std::vector<std::string>& lines);

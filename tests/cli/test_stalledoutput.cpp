@@ -31,7 +31,7 @@ const std::string Records(24'000'000, 'a');
 
 // The command with standard output on out, standard error into errors.
 pid_t startCli(const std::string& dir, const std::vector<std::string>& arguments, int out, int errors,
-               const rlimit* stack = nullptr)
+               const rlimit* stack = nullptr, int in = -1)
 {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -40,7 +40,7 @@ pid_t startCli(const std::string& dir, const std::vector<std::string>& arguments
             ::_exit(127);
         if (stack && ::setrlimit(RLIMIT_STACK, stack) != 0)
             ::_exit(126);
-        ::dup2(::open("/dev/null", O_RDONLY), 0);
+        ::dup2(in >= 0 ? in : ::open("/dev/null", O_RDONLY), 0);
         ::dup2(out, 1);
         ::dup2(errors, 2);
         std::vector<char*> argv{const_cast<char*>(ZANDOR_CONVERT)};
@@ -183,6 +183,33 @@ TEST(CliStalledReader, ASignalEndsTheRunAndNothingIsSaidFinished)
             EXPECT_TRUE(isFifo(dir.file(fifo))) << c.what << ": " << fifo;
         EXPECT_EQ(unfinishedIn(dir.path()), std::vector<std::string>{}) << c.what;
     }
+}
+
+// Standard input from a writer that sent a few bytes and then nothing more.
+TEST(CliStalledWriter, ASignalEndsTheWaitForInput)
+{
+    TempDir dir;
+    dir.write("OUT.txt", "old");
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const Descriptor in(ends[0]);
+    const Descriptor writer(ends[1]);
+    ASSERT_EQ(::write(writer.get(), "abcdefgh\r\n", 10), 10);
+    const Descriptor errors(::open(dir.file(".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    const Descriptor out(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    const pid_t command = startCli(dir.path(), {"-q", "-T", "anstoasc", "--force", "-o", "OUT.txt", "-"}, out.get(),
+                                   errors.get(), nullptr, in.get());
+    // The bytes taken show the command reading, its signal handlers in place.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (bytesWaiting(in.get()) > 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(bytesWaiting(in.get()), 0u) << "the conversion never read";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(command, SIGTERM);
+    EXPECT_EQ(statusWithin(command, std::chrono::seconds(10)), 143);
+    EXPECT_EQ(dir.read(".err").find("FERTIG"), std::string::npos) << dir.read(".err");
+    EXPECT_EQ(dir.read("OUT.txt"), "old");
+    EXPECT_EQ(unfinishedIn(dir.path()), std::vector<std::string>{});
 }
 
 // A stack limit larger than the address space leaves no room for a thread's

@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/filesys.h"
 #include "sample/samplefile.h"
+#include "sample/samplefromstate.h"
 #include "state/appstate.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"

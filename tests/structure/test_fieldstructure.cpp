@@ -20,6 +20,7 @@
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/fieldstructure.h"
+#include "structure/structurefromstate.h"
 #include "support/datafiletest.h"
 #include "support/tokens.h"
 

@@ -20,6 +20,7 @@
 #include "state/appstate.h"
 #include "structure/forms/tstrform.h"
 #include "structure/structurefile.h"
+#include "structure/structurefromstate.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "toolkit/dispatch.h"

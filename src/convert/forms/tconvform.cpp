@@ -13,7 +13,7 @@
 
 #include "convert/convertrun.h"
 #include "convert/forms/rundialogobserver.h"
-#include "convert/layoutpass.h"
+#include "convert/forms/layoutpasswindow.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/forms/tstrucsform.h"

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/numbers.h"
+#include "sample/samplefromstate.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/recordtext.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "state/appstate.h"
-#include "structure/structurefile.h"
+#include "structure/structurefromstate.h"
 #include "toolkit/childwindow.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"

@@ -1,4 +1,5 @@
 #include "structure/forms/tstrucsform.h"
+#include "structure/structurefromstate.h"
 
 #include <QFrame>
 #include <QGroupBox>
