@@ -265,6 +265,8 @@ private:
     bool m_toStandardOutput = false;
     bool m_streamed = false;  // standard input read as it comes
     bool m_dbase = false;
+    // The table of a dBase input, the run's own: the window's open table is another.
+    std::optional<dbase::Table> m_dbaseTable;
     std::optional<DescriptorFormat> m_descriptors;
 
     // The input and what opening it found.
@@ -469,7 +471,6 @@ bool InputConversion::openTable()
         return refuse("Split für nur für DATDateien!");
     if (!m_options.keep.empty())
         return refuse("--keep gilt nur für Datendateien.");
-    // The table's pass still takes its table from the shared state.
     s.StartDir = m_places.dataDir;
     s.WinDir = m_places.dataDir;
     s.InFileName = fs::path(m_inputPath).filename().string();
@@ -478,10 +479,15 @@ bool InputConversion::openTable()
     DeriveDbaseNames();
     if (!placeTableReport())
         return false;
-    if (const int code = DbaseOpenFromState(); code != 0)
-        return refuse(dbase::ErrorText(code));
+    try {
+        m_dbaseTable = dbase::OpenTable(s.InFileName.str());
+    } catch (const dbase::TableError& error) {
+        return refuse(error.what());
+    }
+    // A table is converted only with its report written; a failure names the report.
+    dbase::WriteReport(*m_dbaseTable, s.StructFileName.str());
     m_figures.dbase = true;
-    m_figures.records = s.DbfTable->RecordCount;
+    m_figures.records = m_dbaseTable->RecordCount;
     return true;
 }
 
@@ -502,7 +508,7 @@ bool InputConversion::placeTableReport()
 
 std::int32_t InputConversion::records() const
 {
-    return m_dbase ? appState().DbfTable->RecordCount : m_recordCount;
+    return m_dbase ? m_dbaseTable->RecordCount : m_recordCount;
 }
 
 bool InputConversion::loadTable(const std::string& fileName, CodeTable& table)
@@ -671,7 +677,7 @@ bool InputConversion::setOutput()
         // The pass compares its output with the table from the output's directory.
         const std::string table = shortestPath(m_inputPath, m_outputDir);
         if (table.size() <= NameCapacity)
-            s.DbfTable->Name = table;
+            m_dbaseTable->Name = table;
     }
     // Measured where the output goes; a device or a pipe holds what it is given.
     const bool special = isSpecialFile(m_outName);
@@ -800,9 +806,10 @@ bool InputConversion::convertTable()
         s.InsPos = static_cast<std::int16_t>(m_insertion.text.size());
     }
     s.DiskFree = m_diskFree;
-    if (!ConversionMayStart())
-        return false;
-    const PassEnd end = RunDbasePass(*appState().DbfTable, m_display, {m_options.number.value_or(1), outputForm()});
+    // The window's check of the estimate, from the run's own table.
+    if (EstimateOutSize(m_dbaseTable->RecordCount, m_dbaseTable->RecordLength) > m_diskFree)
+        return refuse("Nicht genügend Plattenplatz!!");
+    const PassEnd end = RunDbasePass(*m_dbaseTable, m_display, {m_options.number.value_or(1), outputForm()});
     m_figures.controlBytes = s.CtrlCount;
     if (end == PassEnd::Stopped)
         m_screen.say(UnfinishedRunText(m_display.written()));
