@@ -78,9 +78,9 @@ SharedStateTurn::~SharedStateTurn()
     resetToStartValues(appState());
 }
 
-bool UsesSharedState(bool fields, const std::string& input)
+bool UsesSharedState(const std::string& input)
 {
-    return fields || (input != "-" && platform::KindOf(platform::fileNamePart(input)) == "DBF");
+    return input != "-" && platform::KindOf(platform::fileNamePart(input)) == "DBF";
 }
 
 ScreenOnThisThread::ScreenOnThisThread(TerminalScreen& screen)
