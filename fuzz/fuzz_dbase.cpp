@@ -4,9 +4,9 @@
 // options.
 //
 // The first bytes of an input are the settings, the rest is the table file:
-//   0  bits 0-1 character set, 2 run the conversion pass, 3 leave deleted
-//      records out, 4 insert a text, 5 as prefix (else suffix), 6 running
-//      numbers, 7 part of the table
+//   0  bits 0-1 the split's text (1: from the DOS code page), 2 run the
+//      conversion pass, 3 leave deleted records out, 4 insert a text, 5 as
+//      prefix (else suffix), 6 running numbers, 7 part of the table
 //   1  bits 0-2 translation, 3 cross-section, 4-7 cross-section count
 //   2  part start (low four bits) and stop (high four bits)
 //   3  record number typed for go to (signed)

@@ -733,6 +733,9 @@ ConversionSettings InputConversion::settings() const
     c.outFileName = m_outName;
     if (m_toStandardOutput)
         c.outputDescriptor = STDOUT_FILENO;
+    // Inputs converted at once share the processors already: each keeps to its own thread.
+    if (m_options.jobs > 1 && m_options.inputs.size() > 1)
+        c.placedThreads = 1;
     if (m_streamed) {
         c.countedAsRead = true;
         c.recCount = std::numeric_limits<std::int64_t>::max() / 2;
