@@ -225,6 +225,7 @@ private:
     bool mayStart();
     bool convert();
     bool convertTable();
+    void sayIfStopped(PassEnd end);
     bool openFile();
     bool openStream();
     [[nodiscard]] std::int32_t records() const;
@@ -301,6 +302,14 @@ int InputConversion::run()
         if (m_hexLogSection && !m_options.hexLog.empty())
             *m_hexLogSection = m_display.logLines();
         return 0;
+    } catch (const platform::IoError& error) {
+        // Standard input's read that the stop cut short ends the input as a stop.
+        if (Interrupted() && error.errnoValue() == EINTR) {
+            m_screen.fail(UnfinishedRunText({}));
+            return 1;
+        }
+        m_screen.fail(error.what());
+        return 1;
     } catch (const std::exception& error) {
         // An input/output error or a number that is not one ends the input, as it ends the window's command.
         m_screen.fail(error.what());
@@ -775,8 +784,7 @@ bool InputConversion::convert()
     const PassResult result = RunDataPass(withStart, source, target, m_display);
     m_display.clearLine();
     m_figures.controlBytes = result.run.ctrlCount;
-    if (result.end == PassEnd::Stopped)
-        m_screen.say(UnfinishedRunText(m_display.written()));
+    sayIfStopped(result.end);
     return result.end == PassEnd::Finished;
 }
 
@@ -809,9 +817,15 @@ bool InputConversion::convertTable()
     const PassResult result = RunDbasePassFromState(*m_dbaseTable, m_display, {m_options.number.value_or(1), outputForm()});
     m_display.clearLine();
     m_figures.controlBytes = s.CtrlCount;
-    if (result.end == PassEnd::Stopped)
-        m_screen.say(UnfinishedRunText(m_display.written()));
+    sayIfStopped(result.end);
     return result.end == PassEnd::Finished;
+}
+
+// A stop that ended a read or a write makes the pass fail rather than stop: said alike.
+void InputConversion::sayIfStopped(PassEnd end)
+{
+    if (end == PassEnd::Stopped || (end != PassEnd::Finished && Interrupted()))
+        m_screen.say(UnfinishedRunText(m_display.written()));
 }
 
 } // namespace

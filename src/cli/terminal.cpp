@@ -182,6 +182,12 @@ void TerminalObserver::report(const Event& event)
     default:
         break;
     }
+    // A read or write that the stop cut short is no failure of the file: the
+    // run is said as stopped when the pass has ended.
+    if (Interrupted() && (event.kind == EventKind::ReadFailed || event.kind == EventKind::WriteFailed)) {
+        m_screen.fail();
+        return;
+    }
     const auto message = MessageOf(event);
     if (!message)
         return;

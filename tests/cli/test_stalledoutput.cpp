@@ -174,6 +174,9 @@ TEST(CliStalledReader, ASignalEndsTheRunAndNothingIsSaidFinished)
         EXPECT_EQ(statusWithin(command, std::chrono::seconds(10)), c.status) << c.what;
         const std::string said = dir.read(".err");
         EXPECT_EQ(said.find("FERTIG"), std::string::npos) << c.what << ": " << said;
+        // A write the stop cut short is said as a stop, not as a failure of the output.
+        EXPECT_NE(said.find("Konvertierung abgebrochen! Nichts geschrieben."), std::string::npos) << c.what << ": " << said;
+        EXPECT_EQ(said.find("gescheitert"), std::string::npos) << c.what << ": " << said;
         for (const std::string& input : c.inputs)
             EXPECT_EQ(dir.read(input), Records) << c.what;
         if (c.fifos.empty()) {
@@ -207,7 +210,7 @@ TEST(CliStalledWriter, ASignalEndsTheWaitForInput)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::kill(command, SIGTERM);
     EXPECT_EQ(statusWithin(command, std::chrono::seconds(10)), 143);
-    EXPECT_EQ(dir.read(".err").find("FERTIG"), std::string::npos) << dir.read(".err");
+    EXPECT_EQ(dir.read(".err"), "-: Konvertierung abgebrochen! Nichts geschrieben.\n");
     EXPECT_EQ(dir.read("OUT.txt"), "old");
     EXPECT_EQ(unfinishedIn(dir.path()), std::vector<std::string>{});
 }

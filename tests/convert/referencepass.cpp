@@ -112,6 +112,14 @@ struct Model {
         return r;
     }
 
+    // A delimiter is chosen as a character: a record's byte is compared in the
+    // code set the delimiters were given in.
+    unsigned char delimiterByte(const std::string& data, std::size_t p) const
+    {
+        const unsigned char byte = byteAt(data, p);
+        return c.delimitersTranslated ? c.delimiterSet[byte] : byte;
+    }
+
     // Fields fitted to their widths: each takes its width's columns, its
     // delimiter removed; a later field holds at most its width less one.
     void fit(Record& r, std::string data, const std::string& raw)
@@ -123,9 +131,9 @@ struct Model {
         std::size_t field = 1;
         std::size_t length = 0;
         for (std::size_t p = 0; p < data.size(); ++p) {
-            if (c.textDelim && byteAt(data, p) == *c.textDelim)
+            if (c.textDelim && delimiterByte(data, p) == *c.textDelim)
                 data[p] = blank;
-            if (byteAt(data, p) == *c.fieldDelim && field <= widths.size()) {
+            if (delimiterByte(data, p) == *c.fieldDelim && field <= widths.size()) {
                 const std::int64_t w = widths[field - 1];
                 if (w < static_cast<std::int64_t>(length + (field > 1 ? 1 : 0))) {
                     r.longField = static_cast<int>(field);
