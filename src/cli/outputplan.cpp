@@ -30,7 +30,7 @@ struct Names {
 // The names the open command gives, for a title of this kind.
 Names windowNames(const std::string& title, const CliOptions& options)
 {
-    if (platform::KindOf(title) == "DBF") {
+    if (platform::FileKindOf(title) == platform::FileKind::DBase) {
         AppState& s = appState();
         s.InFileName = title;
         s.FileTitle = title;

@@ -80,7 +80,7 @@ SharedStateTurn::~SharedStateTurn()
 
 bool UsesSharedState(bool fields, const std::string& input)
 {
-    return fields || (input != "-" && platform::KindOf(platform::fileNamePart(input)) == "DBF");
+    return fields || (input != "-" && platform::FileKindOf(platform::fileNamePart(input)) == platform::FileKind::DBase);
 }
 
 ScreenOnThisThread::ScreenOnThisThread(TerminalScreen& screen)

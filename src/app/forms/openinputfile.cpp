@@ -8,6 +8,7 @@
 #include "input/forms/tocform.h"
 #include "input/openfile.h"
 #include "input/scandatafile.h"
+#include "platform/filekind.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/forms/tstrform.h"
@@ -67,20 +68,20 @@ void openDataFile()
 
 void OpenInputFile()
 {
-    const std::optional<std::string> kind =
+    const std::optional<std::string> kindText =
         TakeChosenFile(toolkit::dialogs().openFileDialog(OpenTitle, OpenFilter, ""));
-    if (!kind)
+    if (!kindText)
         return;
+    const platform::FileKind kind = platform::FileKindFromText(*kindText);
     // The log window follows the chosen file only while that is a log file;
     // shown later for a hex log it must not read a data file.
-    if (*kind != "LOG")
+    if (kind != platform::FileKind::Log)
         appState().LogOpen = 0;
-    if (*kind == "DBF")
-        openDbaseTable();
-    else if (*kind == "LOG")
-        showLogFile();
-    else if (*kind == "STB" || *kind == "STD")
-        OpenStructureFileWindow();
-    else
-        openDataFile();
+    switch (kind) {
+    case platform::FileKind::DBase: openDbaseTable(); break;
+    case platform::FileKind::Log: showLogFile(); break;
+    case platform::FileKind::Structure:
+    case platform::FileKind::StructureReport: OpenStructureFileWindow(); break;
+    case platform::FileKind::Data: openDataFile(); break;
+    }
 }
