@@ -12,6 +12,7 @@
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/forms/tstrform.h"
+#include "toolkit/windows.h"
 #include "toolkit/dialogservice.h"
 #include "toolkit/mdiframe.h"
 #include "viewers/forms/teditform.h"
@@ -33,16 +34,15 @@ void openDbaseTable()
     ui().beep(platform::beep::Default);
     auto browser = std::make_unique<TdbForm>();
     toolkit::mainFrame()->addChild(browser.get());
-    s.dbForm = browser.release();
+    toolkit::windows().dbForm = browser.release();
 }
 
 void showLogFile()
 {
-    AppState& s = appState();
     // The log window is created at start; should it be missing, it is made now.
-    if (!s.LogForm)
-        s.LogForm = new TLogForm(toolkit::mainFrame()->window());
-    s.LogForm->ShowLogFile();
+    if (!toolkit::windows().LogForm)
+        toolkit::windows().LogForm = new TLogForm(toolkit::mainFrame()->window());
+    toolkit::windows().LogForm->ShowLogFile();
 }
 
 void openDataFile()
@@ -59,9 +59,9 @@ void openDataFile()
     // Made before the frame takes it, so a file error on the first page leaves no window.
     auto viewer = std::make_unique<TEditForm>();
     toolkit::mainFrame()->addChild(viewer.get());
-    s.EditForm = viewer.release();
+    toolkit::windows().EditForm = viewer.release();
     if (s.RecForm == RecordForm::Variable)
-        s.OCForm = new TOCForm(toolkit::mainFrame()->window());  // shows itself
+        toolkit::windows().OCForm = new TOCForm(toolkit::mainFrame()->window());  // shows itself
 }
 
 } // namespace
