@@ -112,8 +112,9 @@ std::pair<double, long> timeConverterProcess(const std::string& input, const std
     return {seconds, peak};
 }
 
-// Four files of a quarter of the size: zandor-convert -j 4 on all of them
-// against four runs one after the other.
+// Four files of a quarter of the size: zandor-convert -j 4 on all of them,
+// four threads of one process, against -j 1, the same process converting
+// them one after the other.
 std::pair<double, double> timeConverterJobs(const std::filesystem::path& dir, std::int64_t size, int runs)
 {
     std::vector<std::string> inputs;
@@ -134,11 +135,10 @@ std::pair<double, double> timeConverterJobs(const std::filesystem::path& dir, st
         runs,
         [&] {
             removeOutputs();
-            for (const std::string& input : inputs) {
-                std::vector<std::string> args = options;
-                args.push_back(input);
-                runProgram(args);
-            }
+            std::vector<std::string> args = options;
+            args.insert(args.end(), {"-j", "1"});
+            args.insert(args.end(), inputs.begin(), inputs.end());
+            runProgram(args);
         },
         [&] {
             removeOutputs();
@@ -263,7 +263,8 @@ int main(int argc, char** argv)
         std::printf("zandor-convert  %.3f s  (%.0f MB/s), peak memory %ld KiB; dd / it %.2f, iconv / it %.2f\n",
                     processSeconds, megabytes / processSeconds, processPeak, ddSeconds / processSeconds,
                     iconvSeconds / processSeconds);
-        std::printf("-j 4            four quarters %.3f s one after the other, %.3f s at once: %.2f times faster\n",
+        std::printf("-j 4            four quarters in one process %.3f s one after the other (-j 1), %.3f s on four "
+                    "threads: %.2f times faster\n",
                     serialSeconds, jobsSeconds, serialSeconds / jobsSeconds);
 
         if (removeDir)

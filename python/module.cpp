@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -218,6 +219,37 @@ void decodeRange(const Reading& r, std::span<const unsigned char> bytes, bool en
     });
 }
 
+// Fixed records of the full length, their columns decoded in groups on a few
+// threads: each thread writes only its own columns.
+void decodeFixedRecords(layout::ColumnDecoder& decoder, std::span<const unsigned char> records, std::size_t length,
+                        std::size_t most)
+{
+    const std::size_t slots = decoder.columns().size();
+    const std::size_t many = 1 << 14;  // records for which a thread pays off
+    const std::size_t threads = records.size() / length < many ? 1
+                                : std::min<std::size_t>({most, slots, std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<std::exception_ptr> failures(threads);
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t t = 1; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                try {
+                    decoder.decodeSlots(records, length, t * slots / threads, (t + 1) * slots / threads);
+                } catch (...) {
+                    failures[t] = std::current_exception();
+                }
+            });
+        try {
+            decoder.decodeSlots(records, length, 0, slots / threads);
+        } catch (...) {
+            failures[0] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
 // --- record values ---------------------------------------------------------
 
 using layout::Cell;
@@ -413,7 +445,9 @@ public:
 
     // The columns of the records in the range, decoded without the GIL;
     // under --strict through the record decoder, which names the first invalid field.
-    py::list columns(const std::string& path, std::int64_t offset, std::int64_t length, bool decimalsAsFloat) const
+    // threads: at most that many decode the columns of fixed records at once.
+    py::list columns(const std::string& path, std::int64_t offset, std::int64_t length, bool decimalsAsFloat,
+                     std::size_t threads) const
     {
         std::vector<layout::Column> columns;
         {
@@ -423,6 +457,12 @@ public:
             const std::size_t piece = r.cut == Cut::Fixed && !strict ? std::max<std::size_t>(1, (4 << 20) / r.length) * r.length : 0;
             layout::ColumnDecoder decoder(r.table, r.records, expectedRecords(path, offset, length));
             readPieces(path, offset, length, piece, [&](std::span<const unsigned char> bytes, bool endsFile) {
+                const bool fixed = r.cut == Cut::Fixed && decoder.fixedPlaces() &&
+                                   static_cast<std::int64_t>(r.length) >= r.table.length;
+                const std::size_t whole = fixed && !strict ? bytes.size() / r.length * r.length : 0;
+                if (whole > 0)
+                    decodeFixedRecords(decoder, bytes.first(whole), r.length, std::max<std::size_t>(threads, 1));
+                bytes = bytes.subspan(whole);  // a short last record, or records of any form
                 if (strict)
                     decodeRange(r, bytes, endsFile, [&](const layout::RecordDecoder& d) { decoder.add(d); });
                 else

@@ -28,3 +28,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 cmake --build "$top/build-asan" -j"$jobs"
 (cd "$top/build-asan" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+
+# -j converts the inputs on threads of one process: the executable built with
+# the thread sanitizer runs the tests of -j and of signals, and any report
+# (its own exit status, its lines on standard error) fails them.
+cmake -S "$top" -B "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread"
+cmake --build "$top/build-tsan" -j"$jobs" --target zandor-convert
+(cd "$top/build" && ZANDOR_CONVERT_UNDER_TEST="$top/build-tsan/src/cli/zandor-convert" \
+  TSAN_OPTIONS="halt_on_error=1:exitcode=66" ./tests/test_cli --gtest_filter='CliJobs.*:CliSignals.*')

@@ -105,3 +105,23 @@ def test_read_pandas_holds_what_read_records_gives(tmp_path, record_format):
                 if str(column.dtype) == "Int64":
                     assert column.isna().any()
         assert data.read_bytes() == before
+
+
+def test_many_records_read_at_once_equal_small_ranges_read_one_after_another(tmp_path):
+    # Enough records for the columns to be decoded on several threads.
+    rng = random.Random(5)
+    copybook = tmp_path / "R.cpy"
+    copybook.write_text("       01  R.\n" + "".join(f"           03  F{i} {p}.\n" for i, p in enumerate(
+        ["PIC X(3)", "PIC S9(5) COMP-3", "PIC S9(4)", "PIC S9(7)V99 COMP-3", "PIC 9(4) COMP", "PIC X(2)"])))
+    length = zandor.layout_list(copybook).attrs["Satzlänge"]
+    data = tmp_path / "many.bin"
+    data.write_bytes(some_bytes(rng, length * 70000 + 5))
+    whole = zandor.read_pandas(data, copybook)
+    step = 5000 * length
+    parts = [zandor.read_pandas(data, copybook, offset=at, length=step) for at in range(0, data.stat().st_size, step)]
+    pandas.testing.assert_frame_equal(whole, pandas.concat(parts, ignore_index=True), check_dtype=False)
+    pandas.testing.assert_frame_equal(whole, zandor.read_pandas(data, copybook, threads=1))
+    assert len(whole) == 70001
+    for wrong in (0, -2, "4", 1.5, True):
+        with pytest.raises(zandor.Error):
+            zandor.read_pandas(data, copybook, threads=wrong)

@@ -55,7 +55,7 @@ def test_blocksize_as_text_and_globs(tmp_path):
 @pytest.fixture(scope="module")
 def client():
     distributed = pytest.importorskip("distributed")
-    with distributed.LocalCluster(n_workers=2, processes=True, threads_per_worker=1, host="127.0.0.1",
+    with distributed.LocalCluster(n_workers=4, processes=True, threads_per_worker=1, host="127.0.0.1",
                                   dashboard_address=None) as cluster, distributed.Client(cluster) as client:
         yield client
 
@@ -73,6 +73,23 @@ def test_cluster_reads_partitions_and_survives_a_killed_worker(tmp_path, client)
     victim = next(iter(client.run(os.getpid).values()))
     os.kill(victim, signal.SIGKILL)
     pandas.testing.assert_frame_equal(future.result(timeout=60).reset_index(drop=True), whole)
+
+
+def test_cluster_joins_the_partitions_to_the_whole_file_on_random_block_sizes(tmp_path, client):
+    rng = random.Random(17)
+    for round, record_format in enumerate(["fixed", "rdw", "bdw", "lines"] * 2):
+        count = rng.choice([0, 1, rng.randrange(2, 3000)])
+        data, copybook = sample(record_format, count, 100 + round, tmp_path)
+        if record_format == "fixed" and count and rng.randrange(2):
+            data.write_bytes(data.read_bytes()[:-rng.randrange(1, 26)])  # a short last record
+        whole = zandor.read_pandas(data, copybook, record_format=record_format)
+        blocksize = rng.randrange(1, max(2, data.stat().st_size // 3))
+        frame = zandor.dask.read_records(str(data), copybook, record_format=record_format, blocksize=blocksize)
+        pandas.testing.assert_frame_equal(frame.compute().reset_index(drop=True), whole, check_dtype=False)
+        if data.stat().st_size > 3 * blocksize + 40:
+            assert frame.npartitions > 1
+    # Every worker listens on the loopback address alone.
+    assert all(address.startswith("tcp://127.0.0.1:") for address in client.scheduler_info()["workers"])
 
 
 def test_cluster_converts_one_task_per_file(tmp_path, client, zandor_convert):

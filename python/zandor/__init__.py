@@ -76,7 +76,7 @@ def read_records(path, layout, codepage="cp273", record_format="fixed", **option
 
 
 def read_pandas(path, layout, codepage="cp273", record_format="fixed", decimals="float",
-                offset=0, length=None, **options):
+                offset=0, length=None, threads=4, **options):
     """The records as a pandas.DataFrame, one row per record, the columns
     named as the CSV header names them, built in C++ with the GIL released.
 
@@ -86,14 +86,18 @@ def read_pandas(path, layout, codepage="cp273", record_format="fixed", decimals=
     NaN for an invalid field; decimals="decimal" gives exact decimal.Decimal
     objects (None when invalid) instead.  Floating point is float64; text is
     str, None when missing.  offset and length read a byte range that starts
-    at a record (a block for "bdw") and ends at one.
+    at a record (a block for "bdw") and ends at one.  threads: at most that
+    many threads decode the columns of fixed records at once (zandor.dask
+    takes one per task, its workers being the parallel ones).
     """
     import pandas
+    if not isinstance(threads, int) or isinstance(threads, bool) or threads < 1:
+        raise Error(f"threads {threads!r}: erwartet eine ganze Zahl ab 1")
     if decimals not in ("decimal", "float"):
         raise Error(f"decimals {decimals!r}: erwartet float oder decimal")
     reader = _reader(path, layout, codepage, record_format, options)
     columns = reader.columns(os.fspath(path), int(offset), -1 if length is None else int(length),
-                             decimals == "float")
+                             decimals == "float", threads)
     frame = pandas.DataFrame(dict(enumerate(columns)), columns=range(len(columns)), copy=False)
     frame.columns = reader.names()
     return frame

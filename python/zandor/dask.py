@@ -40,8 +40,9 @@ def _files(paths):
 
 def _read_part(part, layout, codepage, record_format, decimals, options):
     path, offset, length = part
+    # One thread per task: the workers are what runs in parallel.
     return zandor.read_pandas(path, layout, codepage, record_format, decimals=decimals,
-                              offset=offset, length=length, **options)
+                              offset=offset, length=length, threads=1, **options)
 
 
 def read_records(paths, layout, codepage="cp273", record_format="fixed", blocksize="64MiB",

@@ -23,6 +23,7 @@
 #include "codetables/codetables.h"
 #include "platform/filesys.h"
 #include "platform/linewriter.h"
+#include "platform/stopping.h"
 
 namespace fs = std::filesystem;
 
@@ -131,6 +132,10 @@ int convertAll(const CliOptions& options, const CliPlaces& places, std::vector<s
         while (!finished.wait_for(held, std::chrono::milliseconds(50), [&] {
             return outcomes[index].done || (Interrupted() && !outcomes[index].started);
         })) {
+            // A job that was about to begin a write to a stalled reader when
+            // the signal came is in it by now: it is told again.
+            if (Interrupted())
+                platform::wakeWaitingCalls();
         }
         if (!outcomes[index].done)
             break;

@@ -1,8 +1,10 @@
 #include "layout/columndecode.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace layout {
 
@@ -51,6 +53,14 @@ inline std::int64_t signedValue(std::uint64_t magnitude, bool negative)
     return negative ? static_cast<std::int64_t>(~magnitude + 1) : static_cast<std::int64_t>(magnitude);
 }
 
+// A byte of two packed digits as their value, 0xFF when a nibble is no digit.
+constexpr std::array<std::uint8_t, 256> PackedPairs = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        table[b] = (b >> 4) <= 9 && (b & 0xF) <= 9 ? static_cast<std::uint8_t>((b >> 4) * 10 + (b & 0xF)) : 0xFF;
+    return table;
+}();
+
 std::optional<std::int64_t> packedValue(const Item& item, std::span<const unsigned char> bytes, bool strictSign)
 {
     const std::size_t last = bytes.size() - 1;
@@ -58,12 +68,14 @@ std::optional<std::int64_t> packedValue(const Item& item, std::span<const unsign
     if (pad > 1 || (pad == 1 && (bytes[0] >> 4) != 0))
         return std::nullopt;
     std::uint64_t value = 0;
+    unsigned bad = 0;
     for (std::size_t i = 0; i < last; ++i) {
-        const unsigned high = bytes[i] >> 4, low = bytes[i] & 0xF;
-        if (high > 9 || low > 9)
-            return std::nullopt;
-        value = value * 100 + high * 10 + low;
+        const unsigned pair = PackedPairs[bytes[i]];
+        bad |= pair;
+        value = value * 100 + pair;
     }
+    if (bad & 0x80)
+        return std::nullopt;
     const unsigned high = bytes[last] >> 4;
     bool negative = false;
     if (high > 9 || !plainSign(bytes[last] & 0xF, item.picture->hasSign, strictSign, negative))
@@ -257,11 +269,65 @@ bool ColumnDecoder::decode(std::span<const unsigned char> record, bool variable)
         return true;
     }
     for (std::size_t slot = 0; slot < m_places.size(); ++slot)
-        decodeSlot(slot, record.subspan(m_places[slot].offset, m_places[slot].size), m_places[slot].form);
+        decodeSlot(slot, record.subspan(m_places[slot].offset, m_places[slot].size), m_places[slot].form, m_scratch.data());
     return true;
 }
 
-void ColumnDecoder::decodeSlot(std::size_t slot, std::span<const unsigned char> bytes, std::uint8_t form)
+void ColumnDecoder::decodeSlots(std::span<const unsigned char> records, std::size_t length, std::size_t first,
+                                std::size_t end)
+{
+    if (!m_fixed)
+        throw std::logic_error("decodeSlots: the fields do not lie at fixed places");
+    std::string scratch(m_scratch.size(), '\0');  // this thread's own
+    const std::size_t count = records.size() / length;
+    for (std::size_t slot = first; slot < end; ++slot) {
+        const Place place = m_places[slot];
+        const auto field = [&](std::size_t r) { return records.subspan(r * length + place.offset, place.size); };
+        if (place.form == static_cast<std::uint8_t>(Direct::None)) {
+            for (std::size_t r = 0; r < count; ++r)
+                decodeSlot(slot, field(r), place.form, scratch.data());
+            continue;
+        }
+        // One column at a time, its values written in place: the loop the
+        // compiler sees is the number form's alone.
+        Column& c = m_columns[slot];
+        const Item& item = m_table.fields[static_cast<std::size_t>(m_table.slotField[slot])].item;
+        const DecodeOptions& options = m_fields.options();
+        const std::size_t row = c.values.size();
+        c.values.resize(row + count);
+        c.cells.resize(row + count, Cell::Value);
+        const auto fill = [&](auto read) {
+            for (std::size_t r = 0; r < count; ++r) {
+                const auto bytes = field(r);
+                if (const std::optional<std::int64_t> value = read(bytes)) {
+                    c.values[row + r] = *value;
+                    continue;
+                }
+                TextOut out(scratch.data());
+                const Decoded decoded = m_fields.decode(item, bytes, out);
+                setNumber(c, row + r, decoded.state, std::string_view(scratch.data(), static_cast<std::size_t>(out.at() - scratch.data())));
+            }
+        };
+        switch (static_cast<Direct>(place.form)) {
+        case Direct::Packed:
+            fill([&](std::span<const unsigned char> b) { return packedValue(item, b, options.strictSign); });
+            break;
+        case Direct::ZonedHost:
+            fill([&](std::span<const unsigned char> b) { return zonedHostValue(item, b, options.strictSign); });
+            break;
+        case Direct::ZonedPc:
+            fill([&](std::span<const unsigned char> b) { return zonedPcValue(b); });
+            break;
+        case Direct::Binary:
+            fill([&](std::span<const unsigned char> b) { return binaryValue(item, b, options.strictBinary); });
+            break;
+        case Direct::None:
+            break;
+        }
+    }
+}
+
+void ColumnDecoder::decodeSlot(std::size_t slot, std::span<const unsigned char> bytes, std::uint8_t form, char* scratch)
 {
     Column& c = m_columns[slot];
     const Item& item = m_table.fields[static_cast<std::size_t>(m_table.slotField[slot])].item;
@@ -290,9 +356,9 @@ void ColumnDecoder::decodeSlot(std::size_t slot, std::span<const unsigned char> 
             return;
         }
     }
-    TextOut out(m_scratch.data());
+    TextOut out(scratch);
     const Decoded decoded = m_fields.decode(item, bytes, out);
-    addText(c, decoded.state, std::string_view(m_scratch.data(), static_cast<std::size_t>(out.at() - m_scratch.data())));
+    addText(c, decoded.state, std::string_view(scratch, static_cast<std::size_t>(out.at() - scratch)));
 }
 
 void ColumnDecoder::add(const RecordDecoder& decoded)
@@ -322,18 +388,28 @@ void ColumnDecoder::addText(Column& c, FieldState state, std::string_view text)
         break;
     }
     case ColumnKind::Integer:
-    case ColumnKind::Decimal: {
-        const auto value = present && state == FieldState::Number ? parseScaled(text, c.scale) : std::nullopt;
-        if (present && !value)
-            cell = state == FieldState::Number ? Cell::NumberText : Cell::Text;
-        c.values.push_back(value.value_or(0));
-        break;
-    }
+    case ColumnKind::Decimal:
+        c.values.push_back(0);
+        c.cells.push_back(Cell::Null);
+        setNumber(c, c.cells.size() - 1, state, text);
+        return;
     }
     if (cell == Cell::NumberText || cell == Cell::Text)
         c.kept.push_back({c.cells.size(), std::string(text)});
     c.nulls += cell == Cell::Null ? 1 : 0;
     c.cells.push_back(cell);
+}
+
+void ColumnDecoder::setNumber(Column& c, std::size_t row, FieldState state, std::string_view text)
+{
+    const bool present = state == FieldState::Number || state == FieldState::Text;
+    const auto value = state == FieldState::Number ? parseScaled(text, c.scale) : std::nullopt;
+    const Cell cell = value ? Cell::Value : !present ? Cell::Null : state == FieldState::Number ? Cell::NumberText : Cell::Text;
+    c.values[row] = value.value_or(0);
+    c.cells[row] = cell;
+    if (cell == Cell::NumberText || cell == Cell::Text)
+        c.kept.push_back({row, std::string(text)});
+    c.nulls += cell == Cell::Null ? 1 : 0;
 }
 
 } // namespace layout

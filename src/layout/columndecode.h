@@ -65,6 +65,14 @@ public:
     // Adds the record a record decoder has just decoded.
     void add(const RecordDecoder& decoded);
 
+    // Whether decodeSlots serves: the fields lie at fixed places and no rule chooses records.
+    [[nodiscard]] bool fixedPlaces() const { return m_fixed; }
+    // Adds records of length bytes each (at least the layout's length), one
+    // after another, to the columns first to end only. Disjoint slot ranges
+    // of the same records may be decoded on several threads at once: each
+    // column is written by one of them alone. Needs fixedPlaces().
+    void decodeSlots(std::span<const unsigned char> records, std::size_t length, std::size_t first, std::size_t end);
+
     [[nodiscard]] const std::vector<Column>& columns() const { return m_columns; }
     [[nodiscard]] std::vector<Column> take() { return std::move(m_columns); }
 
@@ -75,8 +83,10 @@ private:
         std::uint8_t form;  // how the value is read straight from the bytes, if it can be
     };
     void plan(int field, std::int64_t start, int slot);
-    void decodeSlot(std::size_t slot, std::span<const unsigned char> bytes, std::uint8_t form);
+    void decodeSlot(std::size_t slot, std::span<const unsigned char> bytes, std::uint8_t form, char* scratch);
     void addText(Column& c, FieldState state, std::string_view text);
+    // The value of an Integer or Decimal column's row, which exists already.
+    void setNumber(Column& c, std::size_t row, FieldState state, std::string_view text);
 
     const FieldTable& m_table;
     RecordDecoder m_decoder;
@@ -84,7 +94,7 @@ private:
     std::vector<Column> m_columns;
     std::vector<Place> m_places;  // per slot, when the fields lie at fixed places
     bool m_fixed = false;
-    std::string m_scratch;
+    std::string m_scratch;  // room for any field's text
 };
 
 } // namespace layout

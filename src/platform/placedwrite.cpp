@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/errors.h"
+#include "platform/stopping.h"
 
 namespace platform {
 
@@ -16,7 +17,8 @@ void writeFullyAt(int fd, const void* bytes, std::size_t count, std::int64_t off
     while (count > 0) {
         const ssize_t n = ::pwrite(fd, data, count, static_cast<off_t>(offset));
         if (n < 0) {
-            if (errno == EINTR)
+            // Only a stop ends a write the signal interrupted.
+            if (errno == EINTR && !stopRequested())
                 continue;
             throw IoError(name, errno);
         }

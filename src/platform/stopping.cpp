@@ -24,8 +24,11 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 void noteStop(int signal) noexcept
 {
-    stop.store(signal);
-    wakeWaitingCalls();
+    // Passed on by the first only: the threads it reaches run this handler
+    // too, and would pass it back and forth. Those that wait for a writer
+    // pass it on again themselves.
+    if (stop.exchange(signal) == 0)
+        wakeWaitingCalls();
 }
 
 int stopSignal() noexcept

@@ -8,8 +8,9 @@
 
 namespace platform {
 
-// Notes the stop and passes its signal on to every thread in a waiting call.
-// Safe in a signal handler; only the handler of that signal calls it.
+// Notes the stop and, the first time, passes its signal on to every thread
+// in a waiting call. Safe in a signal handler; only the handler of that
+// signal calls it.
 void noteStop(int signal) noexcept;
 // The signal of the stop, 0 when none was asked for.
 [[nodiscard]] int stopSignal() noexcept;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,6 +44,12 @@ public:
 
 } // namespace
 
+const char* ConvertProgram()
+{
+    const char* named = std::getenv("ZANDOR_CONVERT_UNDER_TEST");
+    return named && *named ? named : ZANDOR_CONVERT;
+}
+
 CliResult RunCli(const std::string& dir, const std::vector<std::string>& arguments, const std::string& input)
 {
     const std::string in = dir + "/.cli-in";
@@ -58,11 +65,11 @@ CliResult RunCli(const std::string& dir, const std::vector<std::string>& argumen
         ::dup2(::open(in.c_str(), O_RDONLY), 0);
         ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-        std::vector<char*> argv{const_cast<char*>(ZANDOR_CONVERT)};
+        std::vector<char*> argv{const_cast<char*>(ConvertProgram())};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        ::execv(ZANDOR_CONVERT, argv.data());
+        ::execv(ConvertProgram(), argv.data());
         ::_exit(127);
     }
     int status = 0;

@@ -16,6 +16,10 @@ struct CliResult {
     std::string err;
 };
 
+// The executable under test: ZANDOR_CONVERT_UNDER_TEST when set (the same
+// program built with a sanitizer), else the one built beside the tests.
+[[nodiscard]] const char* ConvertProgram();
+
 // Runs the executable in dir with the arguments and the bytes on standard input.
 [[nodiscard]] CliResult RunCli(const std::string& dir, const std::vector<std::string>& arguments,
                                const std::string& input = {});

@@ -36,11 +36,11 @@ pid_t startCli(const std::string& dir, const std::vector<std::string>& arguments
         ::dup2(::open("/dev/null", O_RDONLY), 0);
         ::dup2(::open("/dev/null", O_WRONLY), 1);
         ::dup2(errorOut >= 0 ? errorOut : ::open("/dev/null", O_WRONLY), 2);
-        std::vector<char*> argv{const_cast<char*>(ZANDOR_CONVERT)};
+        std::vector<char*> argv{const_cast<char*>(ConvertProgram())};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        ::execv(ZANDOR_CONVERT, argv.data());
+        ::execv(ConvertProgram(), argv.data());
         ::_exit(127);
     }
     return child;

@@ -80,11 +80,20 @@ protected:
         s.CopybookOutput = output;
     }
     // Konvert and Start; what the run says comes from the caller's expectations.
-    void convertAndStart(const std::string& outputShown, const std::function<void()>& expectAfter)
+    // After Start, the counter says counted and the bar has a step per record.
+    void convertAndStart(const std::string& outputShown, const std::function<void()>& expectAfter,
+                         const char* counted = nullptr)
     {
-        dialogs.expectModal("ConvForm", [outputShown](QDialog& run) {
-            EXPECT_EQ(run.findChild<QLineEdit*>("ConMemo2")->text().toStdString(), outputShown);
-            run.findChild<QPushButton*>("CPlayBtn")->click();
+        dialogs.expectModal("ConvForm", [outputShown, counted](QDialog& dialog) {
+            EXPECT_EQ(dialog.findChild<QLineEdit*>("ConMemo2")->text().toStdString(), outputShown);
+            dialog.findChild<QPushButton*>("CPlayBtn")->click();
+            if (!counted)
+                return;
+            auto& run = static_cast<TConvForm&>(dialog);
+            EXPECT_EQ(run.CounterText(), counted);
+            for (const int x : {7, 9, 11})
+                EXPECT_EQ(run.Surface().pixelColor(x, 140), QColor(Qt::blue)) << x;
+            EXPECT_EQ(run.Surface().pixelColor(17, 140), QColor(Qt::transparent));
         });
         expectAfter();
         form.findChild<QPushButton*>("ConvertBtn")->click();
@@ -125,7 +134,7 @@ TEST_F(LayoutRunTest, ARunWritesTheRecordsDecodedInTheChosenForm)
         convertAndStart(c.file, [this] {
             dialogs.expectMessageDialog("DATDATEI FERTIG!\n" + InvalidSaid + "Leerzeichen in gepacktem Feld",
                                         MsgDlgType::Information);
-        });
+        }, "      3");
         EXPECT_EQ(work.read(c.file), c.bytes);
         EXPECT_FALSE(platform::fileExists(work.path() + "/SALESc.dat"));
         EXPECT_EQ(appState().DataOpen, 0);

@@ -148,6 +148,48 @@ TEST(ColumnDecoder, HoldsWhatTheRecordDecoderGivesForRandomLayoutsAndBytes)
     }
 }
 
+// Full-length records one after another, their slots decoded in groups (as
+// threads do it), give the columns record by record decoding gives.
+TEST(ColumnDecoder, SlotGroupsGiveWhatRecordsGive)
+{
+    std::mt19937 rng(31);
+    for (int round = 0; round < 800; ++round) {
+        const std::string copybook = someCopybook(rng);
+        const FieldTable table = layouttest::Table(copybook);
+        RecordOptions options;
+        options.decode.codePage = rng() % 2 != 0 ? &layouttest::Ebcdic037() : &layouttest::Ascii();
+        options.decode.strictSign = rng() % 2 != 0;
+        options.decode.strictBinary = rng() % 2 != 0;
+        const std::size_t length = static_cast<std::size_t>(table.length) + rng() % 3;
+        std::vector<unsigned char> records(length * (rng() % 20));
+        for (unsigned char& b : records)
+            b = someByte(rng);
+        ColumnDecoder byRecord(table, options), bySlots(table, options);
+        ASSERT_TRUE(bySlots.fixedPlaces());
+        for (std::size_t at = 0; at < records.size(); at += length)
+            byRecord.decode(std::span(records).subspan(at, length), false);
+        // In two runs, as pieces of a file come, and the slots in random groups.
+        const std::size_t half = records.size() / length / 2 * length;
+        for (const auto piece : {std::span(records).first(half), std::span(records).subspan(half)}) {
+            std::size_t slot = 0;
+            while (slot < static_cast<std::size_t>(table.slots)) {
+                const std::size_t end = std::min<std::size_t>(table.slots, slot + 1 + rng() % 3);
+                bySlots.decodeSlots(piece, length, slot, end);
+                slot = end;
+            }
+        }
+        for (int slot = 0; slot < table.slots; ++slot) {
+            const Column& a = byRecord.columns()[static_cast<std::size_t>(slot)];
+            const Column& b = bySlots.columns()[static_cast<std::size_t>(slot)];
+            ASSERT_EQ(a.rows(), b.rows()) << copybook;
+            std::size_t keptA = 0, keptB = 0;
+            for (std::size_t row = 0; row < a.rows(); ++row)
+                ASSERT_EQ(cellText(a, row, keptA), cellText(b, row, keptB)) << copybook << table.slotNames[slot] << row;
+            ASSERT_EQ(a.nulls, b.nulls);
+        }
+    }
+}
+
 // The columns of records a --where rule leaves out hold nothing of them.
 TEST(ColumnDecoder, LeavesOutWhatTheRulesLeaveOut)
 {
