@@ -122,3 +122,16 @@ def test_refusals_raise_zandor_error(tmp_path, case, reader):
         list(read(**arguments)) if reader == "read_records" else read(**arguments)
     assert said in str(raised.value)
     assert not isinstance(raised.value, RuntimeError) and isinstance(raised.value, Exception)
+
+
+def test_fields_of_one_name_in_two_groups_keep_their_own_columns(tmp_path, zandor_convert):
+    copybook = tmp_path / "ZWEI.cpy"
+    copybook.write_text("       01  R.\n           03  A.\n             05  X PIC X(2).\n"
+                        "           03  B.\n             05  X PIC 9(2).\n")
+    data = tmp_path / "zwei.bin"
+    data.write_bytes(bytes([0xC1, 0xC2, 0xF1, 0xF2, 0xC3, 0xC4, 0xF3, 0xF4]))
+    zandor_convert("--layout", copybook, "--format", "csv", "-o", tmp_path / "out.csv", data)
+    header = (tmp_path / "out.csv").read_text().splitlines()[0]
+    frame = zandor.read_pandas(data, copybook)
+    assert ";".join(frame.columns) == header or ",".join(frame.columns) == header
+    assert frame.iloc[:, 0].tolist() == ["AB", "CD"] and frame.iloc[:, 1].tolist() == [12, 34]

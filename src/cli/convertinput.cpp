@@ -20,7 +20,6 @@
 #include "cli/statebridge.h"
 #include "cli/terminal.h"
 #include "codetables/codetables.h"
-#include "codetables/codetablesfromstate.h"
 #include "convert/conversionsettings.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
@@ -28,12 +27,11 @@
 #include "convert/recorddescriptor.h"
 #include "convert/runstate.h"
 #include "convert/shaping.h"
-#include "dbase/dbasefromstate.h"
+#include "dbase/dbasenames.h"
 #include "dbase/dbasereader.h"
 #include "input/openfile.h"
 #include "input/scandatafile.h"
 #include "options/inserttext.h"
-#include "options/optionsfromstate.h"
 #include "options/optionrules.h"
 #include "platform/errors.h"
 #include "platform/filekind.h"
@@ -266,6 +264,7 @@ private:
     bool m_streamed = false;  // standard input read as it comes
     bool m_dbase = false;
     std::optional<DescriptorFormat> m_descriptors;
+    std::optional<dbase::Table> m_dbaseTable;
 
     // The input and what opening it found.
     platform::ByteFile m_file;
@@ -460,7 +459,6 @@ bool InputConversion::openDescribed()
 
 bool InputConversion::openTable()
 {
-    AppState& s = appState();
     if (m_options.type == CharacterSet::Ebcdic)
         return refuse("Kein DBF in EBCDIC möglich!");
     if (m_options.layout != InputLayout::Fixed || m_options.fieldDelimiter)
@@ -469,19 +467,20 @@ bool InputConversion::openTable()
         return refuse("Split für nur für DATDateien!");
     if (!m_options.keep.empty())
         return refuse("--keep gilt nur für Datendateien.");
-    // The table's pass still takes its table from the shared state.
-    s.StartDir = m_places.dataDir;
-    s.WinDir = m_places.dataDir;
-    s.InFileName = fs::path(m_inputPath).filename().string();
-    s.FileTitle = s.InFileName;
-    s.WorkDir = platform::currentDir();
-    DeriveDbaseNames();
+    const std::string title = fs::path(m_inputPath).filename().string();
+    m_names.converted = dbase::OutputNameOf(title);
+    m_names.structure = dbase::ReportNameOf(title);
     if (!placeTableReport())
         return false;
-    if (const int code = DbaseOpenFromState(); code != 0)
-        return refuse(dbase::ErrorText(code));
+    try {
+        m_dbaseTable.emplace(dbase::OpenTable(title));
+    } catch (const dbase::TableError& error) {
+        return refuse(dbase::ErrorText(error.code()));
+    }
+    // A table is open only with everything its opening promised: its report first.
+    dbase::WriteReport(*m_dbaseTable, m_names.structure);
     m_figures.dbase = true;
-    m_figures.records = s.DbfTable->RecordCount;
+    m_figures.records = m_dbaseTable->RecordCount;
     return true;
 }
 
@@ -489,20 +488,19 @@ bool InputConversion::openTable()
 // way from the table's directory that fits the name.
 bool InputConversion::placeTableReport()
 {
-    AppState& s = appState();
     const std::string here = platform::currentDir();
     if (m_reportDir == here)
         return true;
-    const std::string report = shortestPath(m_reportDir + "/" + s.StructFileName.str(), here);
+    const std::string report = shortestPath(m_reportDir + "/" + m_names.structure, here);
     if (report.size() > NameCapacity)
         return refuse("Der Dateiname ist länger als 100 Zeichen!");
-    s.StructFileName = report;
+    m_names.structure = report;
     return true;
 }
 
 std::int32_t InputConversion::records() const
 {
-    return m_dbase ? appState().DbfTable->RecordCount : m_recordCount;
+    return m_dbase ? m_dbaseTable->RecordCount : m_recordCount;
 }
 
 bool InputConversion::loadTable(const std::string& fileName, CodeTable& table)
@@ -658,7 +656,7 @@ bool InputConversion::setOutput()
     if (!m_options.output.empty())
         m_outName = fs::path(AbsoluteName(m_options.output, m_places.workingDir)).filename().string();
     else
-        m_outName = m_dbase ? appState().DbfOutFileName.str() : m_names.converted;
+        m_outName = m_names.converted;
     if (m_outName.empty() || platform::directoryExists(m_outputDir + "/" + m_outName))
         return refuse("`" + ShownName(m_outputDir + "/" + m_outName, m_places.workingDir) + "´ ist ein Verzeichnis!");
     // The name the program shows is held to the state's length, not the directory it stands in.
@@ -666,12 +664,10 @@ bool InputConversion::setOutput()
         return refuse("Der Dateiname ist länger als 100 Zeichen!");
     enterDir(m_outputDir);
     if (m_dbase) {
-        AppState& s = appState();
-        s.DbfOutFileName = m_outName;
         // The pass compares its output with the table from the output's directory.
         const std::string table = shortestPath(m_inputPath, m_outputDir);
         if (table.size() <= NameCapacity)
-            s.DbfTable->Name = table;
+            m_dbaseTable->Name = table;
     }
     // Measured where the output goes; a device or a pipe holds what it is given.
     const bool special = isSpecialFile(m_outName);
@@ -737,6 +733,9 @@ ConversionSettings InputConversion::settings() const
     c.outFileName = m_outName;
     if (m_toStandardOutput)
         c.outputDescriptor = STDOUT_FILENO;
+    // Inputs converted at once share the processors already: each keeps to its own thread.
+    if (m_options.jobs > 1 && m_options.inputs.size() > 1)
+        c.placedThreads = 1;
     if (m_streamed) {
         c.countedAsRead = true;
         c.recCount = std::numeric_limits<std::int64_t>::max() / 2;
@@ -755,7 +754,7 @@ bool InputConversion::convert()
         } catch (const platform::IoError&) {
             return refuse("Laden von `hexlog.ini´ gescheitert!!!");
         }
-        lines.insert(lines.begin(), m_dbase ? appState().InFileName.str() : fs::path(m_inputPath).filename().string());
+        lines.insert(lines.begin(), fs::path(m_inputPath).filename().string());
         for (const std::string& line : lines)
             m_display.appendLogLine(line);
     }
@@ -799,10 +798,10 @@ bool InputConversion::convertTable()
         std::copy(m_insertion.text.begin(), m_insertion.text.end(), s.InsText.begin());
         s.InsPos = static_cast<std::int16_t>(m_insertion.text.size());
     }
-    s.DiskFree = m_diskFree;
-    if (!ConversionMayStart())
-        return false;
-    const PassEnd end = RunDbasePass(*appState().DbfTable, m_display, {m_options.number.value_or(1), outputForm()});
+    s.DbfOutFileName = m_outName;
+    if (EstimateOutSize(m_dbaseTable->RecordCount, m_dbaseTable->RecordLength) > m_diskFree)
+        return refuse("Nicht genügend Plattenplatz!!");
+    const PassEnd end = RunDbasePass(*m_dbaseTable, m_display, {m_options.number.value_or(1), outputForm()});
     m_figures.controlBytes = s.CtrlCount;
     if (end == PassEnd::Stopped)
         m_screen.say(UnfinishedRunText(m_display.written()));
@@ -817,7 +816,7 @@ int ConvertInput(const CliOptions& options, const std::string& input, const CliP
     if (!options.copybook.file.empty())
         return ConvertWithLayout(options, input, places, messages);
     std::optional<SharedStateTurn> turn;
-    if (UsesSharedState(options.fieldDelimiter.has_value(), input))
+    if (UsesSharedState(input))
         turn.emplace();
     InputConversion conversion(options, input, places, hexLogSection, messages);
     int status = conversion.run();

@@ -5,10 +5,9 @@
 
 #include "cli/layoutconvert.h"
 #include "convert/convertrun.h"
-#include "dbase/dbasefromstate.h"
+#include "dbase/dbasenames.h"
 #include "input/openfile.h"
 #include "platform/filekind.h"
-#include "state/appstate.h"
 
 namespace fs = std::filesystem;
 
@@ -30,15 +29,8 @@ struct Names {
 // The names the open command gives, for a title of this kind.
 Names windowNames(const std::string& title, const CliOptions& options)
 {
-    if (platform::FileKindOf(title) == platform::FileKind::DBase) {
-        AppState& s = appState();
-        s.InFileName = title;
-        s.FileTitle = title;
-        DeriveDbaseNames();
-        Names names{s.DbfOutFileName.str(), s.StructFileName.str()};
-        resetToStartValues(s);
-        return names;
-    }
+    if (platform::FileKindOf(title) == platform::FileKind::DBase)
+        return {dbase::OutputNameOf(title), dbase::ReportNameOf(title)};
     OutputNames derived = DeriveOutputNames(title);
     return {std::move(derived.converted), options.fieldDelimiter ? std::move(derived.structure) : std::string()};
 }

@@ -78,9 +78,9 @@ SharedStateTurn::~SharedStateTurn()
     resetToStartValues(appState());
 }
 
-bool UsesSharedState(bool fields, const std::string& input)
+bool UsesSharedState(const std::string& input)
 {
-    return fields || (input != "-" && platform::FileKindOf(platform::fileNamePart(input)) == platform::FileKind::DBase);
+    return input != "-" && platform::FileKindOf(platform::fileNamePart(input)) == platform::FileKind::DBase;
 }
 
 ScreenOnThisThread::ScreenOnThisThread(TerminalScreen& screen)

@@ -42,8 +42,9 @@ struct FieldScan {
 [[nodiscard]] std::optional<FieldScan> ScanFieldsOf(platform::ByteFile& file, const FileLayout& layout,
                                                     const FieldScanInput& input, TerminalScreen& screen);
 
-// Inputs that go through the shared state (a dBase table, --fields) take
-// turns, each from the start values; every other input runs beside them.
+// Inputs that go through the shared state (a dBase table: its pass reads its
+// options there) take turns, each from the start values; every other input
+// runs beside them.
 class SharedStateTurn {
 public:
     SharedStateTurn();
@@ -55,8 +56,8 @@ private:
     std::unique_lock<std::mutex> m_turn;
 };
 
-// Whether the input of these options goes through the shared state.
-[[nodiscard]] bool UsesSharedState(bool fields, const std::string& input);
+// Whether the input goes through the shared state.
+[[nodiscard]] bool UsesSharedState(const std::string& input);
 
 // The passes' questions and messages on this thread go to screen while this lives.
 class ScreenOnThisThread {

@@ -1,6 +1,7 @@
 // Several inputs converted at once (-j): each on a thread of the one process,
 // checked against the plain model of converting each input alone.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -37,7 +38,33 @@ std::string records(std::mt19937& random, char end)
     return bytes;
 }
 
+void putLittleEndian(std::string& bytes, std::size_t at, std::uint32_t value, int size)
+{
+    for (int k = 0; k < size; ++k)
+        bytes[at + static_cast<std::size_t>(k)] = static_cast<char>((value >> (8 * k)) & 0xFF);
+}
+
+// A dBase III table of one character field of 2 bytes.
+std::string dbaseTable(std::mt19937& random)
+{
+    const std::uint32_t count = 1 + random() % 6;
+    std::string header(32, '\0');
+    header[0] = 0x03;
+    putLittleEndian(header, 4, count, 4);
+    putLittleEndian(header, 8, 32 + 32 + 1, 2);
+    putLittleEndian(header, 10, 1 + 2, 2);
+    std::string field(32, '\0');
+    field.replace(0, 4, "NAME");
+    field[11] = 'C';
+    field[16] = 2;
+    std::string table = header + field + "\x0D";
+    for (std::uint32_t r = 0; r < count; ++r)
+        table += std::string(random() % 4 == 0 ? "*" : " ") + static_cast<char>('a' + random() % 26) + "x";
+    return table + "\x1A";
+}
+
 const InputKind Kinds[] = {
+    {"table", dbaseTable},
     {"lines", [](std::mt19937& random) { return records(random, '\n'); }},
     {"many lines", [](std::mt19937& random) { return records(random, '\n') + std::string(300'000, 'x') + "\r\n"; }},
     {"no line end", [](std::mt19937& random) { return std::string(1 + random() % 50, 'z'); }},
@@ -84,7 +111,7 @@ TEST(CliJobs, SeveralAtOnceSayAndWriteWhatEachAloneDoes)
         std::string kinds;
         for (std::size_t k = 0; k < count; ++k) {
             const InputKind& kind = Kinds[random() % std::size(Kinds)];
-            const std::string name = "IN" + std::to_string(k) + ".DAT";
+            const std::string name = "IN" + std::to_string(k) + (kind.bytes == dbaseTable ? ".DBF" : ".DAT");
             kinds += std::string(kind.what) + ", ";
             inputs.push_back(name);
             if (!kind.bytes)
