@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "benchsupport.h"
+#include "convert/convertfromstate.h"
 #include "convert/conversionsettings.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
@@ -204,10 +205,13 @@ int main(int argc, char** argv)
                     s.RecCount = static_cast<std::int32_t>(records);
                     s.TransName = Translation::EbcToAns;
                     s.OutFileName = "KUNDENc.dat";
-                    PrepareDataRun();
+                    PrepareDataRun(display);
                     ConversionSettings settings = SettingsFromState(s, nullptr);
                     settings.placedThreads = threads;
-                    used = RunDataPass(settings, s.DataFile, display, RunStateFromState(s)).threads;
+                    settings.start = RunStateFromState(s);
+                    RecordSource source(s.DataFile);
+                    OutputTarget target = OutputTargetOf(settings);
+                    used = RunDataPass(settings, source, target, display).threads;
                     s.DataFile.close();
                     s.DataOpen = 0;
                 }));

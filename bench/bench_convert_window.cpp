@@ -16,6 +16,7 @@
 #include <string>
 
 #include "benchsupport.h"
+#include "convert/forms/rundialogobserver.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "convert/forms/tconvform.h"
@@ -130,8 +131,8 @@ int main(int argc, char** argv)
         for (int run = 0; run < 2; ++run) {
             std::filesystem::remove(output);
             prepare(input, records, dir.string());
-            PrepareDataRun();
-            headless = std::min(headless, secondsOf([&] { RunDataPass(none, nullptr); }));
+            PrepareDataRun(none);
+            headless = std::min(headless, secondsOf([&] { RunDataPassInWindow(none, nullptr); }));
             s.DataFile.close();
 
             std::filesystem::remove(output);

@@ -23,6 +23,8 @@
 #include <unistd.h>
 
 #include "benchsupport.h"
+#include "convert/convertfromstate.h"
+#include "convert/convertrun.h"
 #include "convert/dbasepass.h"
 #include "convert/rundisplay.h"
 #include "dbase/dbasereader.h"
@@ -148,7 +150,7 @@ void convert(const std::string& table, const std::string& output)
     s.DbfOutFileName = output;
     s.KeepDeleted = 0;
     NoWindow display;
-    RunDbasePass(opened, display);
+    (void)RunDbasePassFromState(opened, display);
 }
 
 bool sameFiles(const std::string& a, const std::string& b)

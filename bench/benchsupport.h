@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "convert/passjob.h"
 #include "convert/rundisplay.h"
 #include "platform/ui.h"
 
@@ -46,9 +47,17 @@ public:
     bool escapeDown() override { return false; }
 };
 
-// A run dialog nobody looks at.
-class NoWindow : public RunDisplay {
+// A run dialog nobody looks at, and a pass's observer nobody answers: an
+// existing output is replaced, nothing stops the run.
+class NoWindow : public RunDisplay, public PassObserver {
 public:
+    bool progress(const Progress&) override { return true; }
+    Answer ask(Question question, const std::string&) override
+    {
+        return question == Question::StopConversion ? Answer::No : Answer::Yes;
+    }
+    void report(const Event&) override {}
+
     void setOutputName(const std::string&) override {}
     void setCtrlText(const std::string&) override {}
     void drawCounter(const std::string&) override {}

@@ -1,6 +1,6 @@
 // Fuzz target: the data conversion pass over arbitrary bytes, with arbitrary
 // file types, translations, insertions, selections, splits, field widths and
-// answers, through a display without a window.
+// answers, driven as a job with an observer that answers as the input says.
 //
 // The first bytes of an input are the settings, the rest is the data file:
 //   0  bits 0-1 character set, 2 variable, 3 CR/LF, 4 translate on read,
@@ -42,6 +42,10 @@
 #include "convert/conversionsettings.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
+#include "convert/passjob.h"
+#include "convert/passrules.h"
+#include "convert/runstate.h"
+#include "convert/selection.h"
 #include "referencepass.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
@@ -63,32 +67,44 @@ void check(bool condition, unsigned line = __builtin_LINE())
     std::abort();
 }
 
-class FuzzScreen : public platform::UserInterface {
+// The person at the screen, scripted by the fuzz input: Escape at one look
+// before a record, the stop question and the overwrite question answered as
+// it says. The messages are kept as the windows would show them, in order.
+class FuzzObserver : public PassObserver {
 public:
     int escapeAt = 0;
     bool stopYes = false;
     bool decline = false;
     std::vector<std::string> messages;
+    // 0 looks at Escape before every record; an hour lets the pass take
+    // records many at a time between two looks at the clock.
+    std::chrono::milliseconds interval{0};
 
-    void messageBox(const std::string& text, const std::string&, platform::MsgIcon) override
+    bool progress(const Progress& progress) override
     {
-        messages.push_back(text);
+        check(progress.ctrlLine.size() <= 20);
+        check(RecNoText(progress.recordsDone).size() <= 7);
+        return !progress.beforeRecord || ++m_polls != escapeAt;
     }
-    platform::MsgResult messageDialog(const std::string& text, platform::MsgDlgType, platform::MsgButtons) override
+    Answer ask(Question question, const std::string& subject) override
     {
-        messages.push_back(text);
-        if (text == "STOP KONVERTIERUNG?")
-            return stopYes ? platform::MsgResult::Yes : platform::MsgResult::No;
-        if (text == "Datei existent! Überschreiben?" && decline)
-            return platform::MsgResult::No;
-        return platform::MsgResult::Yes;
+        messages.push_back(MessageOf(question, subject).text);
+        if (question == Question::StopConversion)
+            return stopYes ? Answer::Yes : Answer::No;
+        return decline ? Answer::No : Answer::Yes;
     }
-    std::string inputBox(const std::string&, const std::string&, const std::string& defaultValue) override
+    void report(const Event& event) override
     {
-        return defaultValue;
+        if (event.kind == EventKind::ControlByte)
+            check(event.text.size() <= 70);
+        if (event.kind == EventKind::ShortLastRecord)
+            return;  // the windows say it with the end message
+        if (const auto message = MessageOf(event))
+            messages.push_back(message->text);
+        if (event.kind == EventKind::PartBeyondCount || event.kind == EventKind::CrossSectionBeyondCount)
+            ResetRunOptions();
     }
-    void beep(int) override {}
-    bool escapeDown() override { return ++m_polls == escapeAt; }
+    [[nodiscard]] std::chrono::milliseconds progressInterval() const override { return interval; }
     void reset()
     {
         m_polls = 0;
@@ -97,35 +113,6 @@ public:
 
 private:
     int m_polls = 0;
-};
-
-class FuzzDisplay : public RunDisplay {
-public:
-    std::vector<std::string> log = std::vector<std::string>(35);
-    int stops = 0;
-
-    void setOutputName(const std::string&) override {}
-    void setCtrlText(const std::string& text) override { check(text.size() <= 20); }
-    void drawCounter(const std::string& text) override { check(text.size() <= 7); }
-    void setPenColor(PenColor) override {}
-    void drawProgress(int) override {}
-    void refresh() override {}
-    // 0 looks at Escape before every record; an hour lets the pass take
-    // records many at a time between two looks at the clock.
-    std::chrono::milliseconds interval{0};
-    [[nodiscard]] std::chrono::milliseconds refreshInterval() const override { return interval; }
-    void stopTimer() override {}
-    void pressStop() override { ++stops; }
-    void resetAfterRun() override { ResetRunOptions(); }
-    bool replaceLogLine(std::size_t index, const std::string& line) override
-    {
-        check(line.size() <= 70);
-        if (index >= log.size())
-            return false;
-        log[index] = line;
-        return true;
-    }
-    void appendLogLine(const std::string&) override {}
 };
 
 // A directory of its own, made current: the outputs are written there. It is
@@ -286,8 +273,8 @@ void setUp(const std::uint8_t* settings, const std::uint8_t* data, std::size_t s
 }
 
 // The rules that hold however the pass is written.
-void checkRun(const ConversionSettings& settings, const std::string& input, const DataPassResult& result,
-              const std::map<std::string, std::string>& files, const FuzzScreen& screen, bool older)
+void checkRun(const ConversionSettings& settings, const std::string& input, const PassResult& result,
+              const std::map<std::string, std::string>& files, const FuzzObserver& screen, bool older)
 {
     for (const auto& [name, bytes] : files)
         check(!name.starts_with("."));  // no unfinished file left
@@ -340,9 +327,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
 
-    static FuzzScreen screen;
+    static FuzzObserver screen;
     AppState& s = appState();
-    s.UI = &screen;
     resetToStartValues(s);
     screen.reset();
     screen.escapeAt = input[23] & 15;
@@ -356,23 +342,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
         std::ofstream out(dir.path() + "/" + OutName, std::ios::binary | std::ios::trunc);
         out << Older;
     }
-    FuzzDisplay display;
-    if ((input[23] & 32) != 0)
-        display.interval = std::chrono::hours(1);
-    PrepareDataRun();
+    screen.interval = (input[23] & 32) != 0 ? std::chrono::hours(1) : std::chrono::milliseconds(0);
+    PrepareDataRun(screen);
     screen.messages.clear();
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
         ConversionSettings settings = SettingsFromState(s, (input[9] & 15) != 0 ? &widths : nullptr);
         if (input[26] != 0)
             settings.keepRanges.push_back({input[25] % 64, input[25] % 64 + input[26] % 16});
-        const DataPassResult result = RunDataPass(settings, s.DataFile, display);
+        settings.start = RunStateFromState(s);
+        RecordSource source(s.DataFile);
+        OutputTarget target = OutputTargetOf(settings);
+        const PassResult result = RunDataPass(settings, source, target, screen);
+        // The window's end message.
+        if (result.end == PassEnd::Finished)
+            screen.messages.push_back(FinishedText(result.shortRecord));
         checkRun(settings, text, result, dir.outputs(), screen, older);
     } catch (const platform::ConvertError&) {
         check(!std::filesystem::exists(dir.path() + "/" + OutName) || older);
     }
     check(s.DataFile.position() >= 0 && s.DataFile.position() <= s.FileSize);
-    check(display.stops <= 1);
     // The input is never touched.
     check(WorkDirectory::read(dir.path() + "/" + DataName) == text);
     s.DataFile.close();

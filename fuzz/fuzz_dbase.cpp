@@ -4,9 +4,9 @@
 // options.
 //
 // The first bytes of an input are the settings, the rest is the table file:
-//   0  bits 0-1 character set, 2 run the conversion pass, 3 leave deleted
-//      records out, 4 insert a text, 5 as prefix (else suffix), 6 running
-//      numbers, 7 part of the table
+//   0  bits 0-1 the split's text (1: from the DOS code page), 2 run the
+//      conversion pass, 3 leave deleted records out, 4 insert a text, 5 as
+//      prefix (else suffix), 6 running numbers, 7 part of the table
 //   1  bits 0-2 translation, 3 cross-section, 4-7 cross-section count
 //   2  part start (low four bits) and stop (high four bits)
 //   3  record number typed for go to (signed)
@@ -38,7 +38,8 @@
 
 #include "../tests/dbase/dbasepassmodel.h"
 #include "convert/dbasepass.h"
-#include "convert/rundisplay.h"
+#include "convert/convertfromstate.h"
+#include "convert/passjob.h"
 #include "dbase/dbasebrowse.h"
 #include "dbase/dbaseinfo.h"
 #include "dbase/dbasereader.h"
@@ -58,40 +59,38 @@ constexpr std::int32_t MaxRecordsRead = 300;
 class FuzzScreen : public platform::UserInterface {
 public:
     std::string answer;
-    bool declineOverwrite = false;
-    int stopAtPoll = 0;  // 0: Escape is never down
-    int polls = 0;
-    bool finished = false;
 
     void messageBox(const std::string&, const std::string&, platform::MsgIcon) override {}
-    platform::MsgResult messageDialog(const std::string& text, platform::MsgDlgType,
+    platform::MsgResult messageDialog(const std::string&, platform::MsgDlgType,
                                       platform::MsgButtons buttons) override
     {
-        finished = finished || text == "DATDATEI FERTIG!";
-        if (text == "Datei existent! Überschreiben?" && declineOverwrite)
-            return platform::MsgResult::No;
         return buttons == platform::MsgButtons::YesNo ? platform::MsgResult::Yes : platform::MsgResult::Ok;
     }
     std::string inputBox(const std::string&, const std::string&, const std::string&) override { return answer; }
     void beep(int) override {}
-    bool escapeDown() override { return stopAtPoll != 0 && ++polls == stopAtPoll; }
+    bool escapeDown() override { return false; }
 };
 
-class FuzzDisplay : public RunDisplay {
+// The pass's side of the person at the screen: the overwrite question
+// declined as the input says, Escape at one look before a record, the stop
+// question answered Yes. Every record is looked at, so that a stop comes
+// where the model has it.
+class FuzzObserver : public PassObserver {
 public:
-    void setOutputName(const std::string&) override {}
-    void setCtrlText(const std::string&) override {}
-    void drawCounter(const std::string&) override {}
-    void setPenColor(PenColor) override {}
-    void drawProgress(int) override {}
-    void refresh() override {}
-    void stopTimer() override {}
-    void pressStop() override {}
-    void resetAfterRun() override {}
-    bool replaceLogLine(std::size_t, const std::string&) override { return true; }
-    void appendLogLine(const std::string&) override {}
-    // Escape is looked at before every record, so that a stop comes where the model has it.
-    [[nodiscard]] std::chrono::milliseconds refreshInterval() const override { return std::chrono::milliseconds(0); }
+    bool declineOverwrite = false;
+    int stopAtPoll = 0;  // 0: Escape is never down
+    int polls = 0;
+
+    bool progress(const Progress& progress) override
+    {
+        return !progress.beforeRecord || stopAtPoll == 0 || ++polls != stopAtPoll;
+    }
+    Answer ask(Question question, const std::string&) override
+    {
+        return question != Question::StopConversion && declineOverwrite ? Answer::No : Answer::Yes;
+    }
+    void report(const Event&) override {}
+    [[nodiscard]] std::chrono::milliseconds progressInterval() const override { return std::chrono::milliseconds(0); }
 };
 
 // A directory of its own for the table, its report and the converted file,
@@ -299,23 +298,20 @@ void convertTable(dbase::Table& t, const std::uint8_t* settings, const std::stri
         std::ofstream(out, std::ios::binary) << OlderOutput;
     const dbasemodel::Result expected = dbasemodel::Expected(modelRun(t, table, older, stopAtPoll));
 
-    auto& screen = static_cast<FuzzScreen&>(*s.UI);
-    screen.declineOverwrite = older == Older::Kept;
-    screen.stopAtPoll = stopAtPoll;
-    screen.polls = 0;
-    screen.finished = false;
+    FuzzObserver observer;
+    observer.declineOverwrite = older == Older::Kept;
+    observer.stopAtPoll = stopAtPoll;
     s.DbfOutFileName = out;
-    FuzzDisplay display;
-    RunDbasePass(t, display);
+    const PassResult result = RunDbasePassFromState(t, observer);
     check(s.RunNoStart == 1);
-    check(screen.finished == expected.output.has_value());
+    check((result.end == PassEnd::Finished) == expected.output.has_value());
+    check(result.filesWritten.size() == (expected.output ? 1u : 0u));
     if (expected.output)
         check(readFile(out) == *expected.output);
     else if (older == Older::Overwritten || older == Older::Kept)
         check(readFile(out) == OlderOutput);
     else
         check(!std::filesystem::exists(out));
-    screen.stopAtPoll = 0;
 }
 
 // Values the data file side holds; nothing done with a table may change them.

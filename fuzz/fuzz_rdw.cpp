@@ -86,33 +86,12 @@ Walk walkChecked(std::span<const unsigned char> file, DescriptorFormat format, D
     return walk;
 }
 
-class QuietScreen : public platform::UserInterface {
+// Nobody at the screen: every question answered Yes, nothing stops the run.
+class QuietObserver : public PassObserver {
 public:
-    void messageBox(const std::string&, const std::string&, platform::MsgIcon) override {}
-    platform::MsgResult messageDialog(const std::string& text, platform::MsgDlgType, platform::MsgButtons) override
-    {
-        finished = finished || text == "DATDATEI FERTIG!";
-        return platform::MsgResult::Yes;
-    }
-    std::string inputBox(const std::string&, const std::string&, const std::string& value) override { return value; }
-    void beep(int) override {}
-    bool escapeDown() override { return false; }
-    bool finished = false;
-};
-
-class QuietDisplay : public RunDisplay {
-public:
-    void setOutputName(const std::string&) override {}
-    void setCtrlText(const std::string&) override {}
-    void drawCounter(const std::string&) override {}
-    void setPenColor(PenColor) override {}
-    void drawProgress(int) override {}
-    void refresh() override {}
-    void stopTimer() override {}
-    void pressStop() override {}
-    void resetAfterRun() override {}
-    bool replaceLogLine(std::size_t, const std::string&) override { return true; }
-    void appendLogLine(const std::string&) override {}
+    bool progress(const Progress&) override { return true; }
+    Answer ask(Question, const std::string&) override { return Answer::Yes; }
+    void report(const Event&) override {}
 };
 
 const std::string& workDir()
@@ -142,8 +121,6 @@ void runPass(std::span<const unsigned char> file, DescriptorFormat format, Descr
     std::filesystem::remove(dir + "/OUT.dat");
     std::ofstream(dir + "/FUZZ.DAT", std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                              static_cast<std::streamsize>(file.size()));
-    QuietScreen screen;
-    appState().UI = &screen;
     ConversionSettings c;
     c.inputName = "FUZZ.DAT";
     c.recType = CharacterSet::Ebcdic;
@@ -166,9 +143,12 @@ void runPass(std::span<const unsigned char> file, DescriptorFormat format, Descr
     platform::ByteFile data;
     data.open(dir + "/FUZZ.DAT");
     DescriptorRecords records(data, format, "FUZZ.DAT", words);
-    QuietDisplay display;
-    const DataPassResult result = RunDataPass(c, data, display, {}, &records);
-    check(result.end == PassEnd::Finished && screen.finished);
+    QuietObserver observer;
+    RecordSource source(data, records);
+    OutputTarget target = OutputTargetOf(c);
+    const PassResult result = RunDataPass(c, source, target, observer);
+    check(result.end == PassEnd::Finished);
+    check(result.recordsWritten == static_cast<std::int64_t>(walk.records.size()));
     const std::string output = platform::readFile(dir + "/OUT.dat");
     std::size_t at = 0;
     const std::size_t extra = (suffix ? 1 : 0) + (c.runNoOn ? 7 : 0) + 2;

@@ -21,6 +21,7 @@
 #include "cli/terminal.h"
 #include "codetables/codetables.h"
 #include "convert/conversionsettings.h"
+#include "convert/convertfromstate.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "convert/dbasepass.h"
@@ -200,11 +201,10 @@ public:
     InputConversion(const CliOptions& options, const std::string& input, const CliPlaces& places,
                     std::vector<std::string>* hexLogSection, std::ostream& messages)
         : m_options(options), m_input(input), m_places(places), m_hexLogSection(hexLogSection),
-          m_screen(input, options.force, messages), m_screenHere(m_screen),
-          m_display(input, showsProgress(options), {})
+          m_screen(input, messages), m_screenHere(m_screen),
+          m_display(m_screen, input, options.force, showsProgress(options), {})
     {
         m_screen.beforeMessage = [this] { m_display.clearLine(); };
-        m_display.watchInput(&m_file);
     }
     int run();
     [[nodiscard]] const InputFigures& figures() const { return m_figures; }
@@ -251,7 +251,7 @@ private:
     std::vector<std::string>* m_hexLogSection;
     TerminalScreen m_screen;
     ScreenOnThisThread m_screenHere;
-    TerminalDisplay m_display;
+    TerminalObserver m_display;
     ScratchDir m_scratch;
     std::string m_inputPath;
     // Reports go beside the output, unless that is standard output; the
@@ -296,7 +296,7 @@ int InputConversion::run()
         prepareChoice();
         if (!openInput() || !setTranslation() || !setOptions() || !setOutput() || !convert())
             return 1;
-        if (!m_screen.finished() || m_screen.failed())
+        if (m_screen.failed())
             return 1;
         if (m_hexLogSection && !m_options.hexLog.empty())
             *m_hexLogSection = m_display.logLines();
@@ -768,7 +768,12 @@ bool InputConversion::convert()
     std::optional<DescriptorRecords> records;
     if (m_descriptors)
         records.emplace(m_file, *m_descriptors, m_file.name(), descriptorWords());
-    const DataPassResult result = RunDataPass(settings, m_file, m_display, start, records ? &*records : nullptr);
+    ConversionSettings withStart = settings;
+    withStart.start = start;
+    RecordSource source = records ? RecordSource(m_file, *records) : RecordSource(m_file);
+    OutputTarget target = OutputTargetOf(withStart);
+    const PassResult result = RunDataPass(withStart, source, target, m_display);
+    m_display.clearLine();
     m_figures.controlBytes = result.run.ctrlCount;
     if (result.end == PassEnd::Stopped)
         m_screen.say(UnfinishedRunText(m_display.written()));
@@ -801,11 +806,12 @@ bool InputConversion::convertTable()
     s.DbfOutFileName = m_outName;
     if (EstimateOutSize(m_dbaseTable->RecordCount, m_dbaseTable->RecordLength) > m_diskFree)
         return refuse("Nicht genügend Plattenplatz!!");
-    const PassEnd end = RunDbasePass(*m_dbaseTable, m_display, {m_options.number.value_or(1), outputForm()});
+    const PassResult result = RunDbasePassFromState(*m_dbaseTable, m_display, {m_options.number.value_or(1), outputForm()});
+    m_display.clearLine();
     m_figures.controlBytes = s.CtrlCount;
-    if (end == PassEnd::Stopped)
+    if (result.end == PassEnd::Stopped)
         m_screen.say(UnfinishedRunText(m_display.written()));
-    return true;
+    return result.end == PassEnd::Finished;
 }
 
 } // namespace

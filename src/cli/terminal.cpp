@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "convert/passrules.h"
+#include "convert/controlcodes.h"
 #include "platform/stopping.h"
 
 namespace {
@@ -90,26 +90,8 @@ void TerminalScreen::messageBox(const std::string& text, const std::string&, pla
 platform::MsgResult TerminalScreen::messageDialog(const std::string& text, platform::MsgDlgType type,
                                                   platform::MsgButtons buttons)
 {
-    if (text.rfind(FinishedLine, 0) == 0) {
-        m_finished = true;
-        // What follows the end line (a short last record) is said.
-        const std::size_t more = text.find('\n');
-        if (more != std::string::npos)
-            say(text.substr(more + 1));
-        return platform::MsgResult::Ok;
-    }
-    if (text == "Datei existent! Überschreiben?") {
-        if (m_overwrite)
-            return platform::MsgResult::Yes;
-        fail("Datei existent! Nicht überschrieben (--force ersetzt sie).");
-        return platform::MsgResult::No;
-    }
-    if (text == "STOP KONVERTIERUNG?" && Interrupted()) {
-        m_failed = true;  // what was written is said when the pass has ended
-        return platform::MsgResult::Yes;
-    }
     if (buttons == platform::MsgButtons::YesNo) {
-        // No question of a run is left to the terminal; none is answered Yes blindly.
+        // No question is left to the terminal; none is answered Yes blindly.
         fail(text + " Nein.");
         return platform::MsgResult::No;
     }
@@ -144,63 +126,104 @@ std::string ProgressLine(const std::string& name, const ProgressFigures& figures
     return line;
 }
 
-TerminalDisplay::TerminalDisplay(std::string inputName, bool show, std::vector<std::string> logTemplate)
-    : m_inputName(std::move(inputName)), m_show(show), m_log(std::move(logTemplate))
+TerminalObserver::TerminalObserver(TerminalScreen& screen, std::string inputName, bool overwrite, bool show,
+                                   std::vector<std::string> logTemplate)
+    : m_screen(screen),
+      m_inputName(std::move(inputName)),
+      m_overwrite(overwrite),
+      m_show(show),
+      m_log(std::move(logTemplate))
 {
 }
 
-TerminalDisplay::~TerminalDisplay()
+TerminalObserver::~TerminalObserver()
 {
     clearLine();
 }
 
-void TerminalDisplay::showCount(std::int64_t counter)
+bool TerminalObserver::progress(const Progress& p)
 {
-    // The counter is the number of records done.
-    m_records = counter;
+    draw(p);
+    return !Interrupted();
 }
 
-void TerminalDisplay::refresh()
+Answer TerminalObserver::ask(Question question, const std::string&)
+{
+    switch (question) {
+    case Question::Overwrite:
+    case Question::OverwriteNamed:
+        if (m_overwrite)
+            return Answer::Yes;
+        m_screen.fail("Datei existent! Nicht überschrieben (--force ersetzt sie).");
+        return Answer::No;
+    case Question::StopConversion:
+        // Asked only when a signal came: what was written is said when the pass has ended.
+        m_screen.fail();
+        return Answer::Yes;
+    }
+    return Answer::No;
+}
+
+void TerminalObserver::report(const Event& event)
+{
+    switch (event.kind) {
+    case EventKind::ControlByte: {
+        const std::size_t index = HexLogLineIndex(static_cast<unsigned>(event.code));
+        if (index < m_log.size())
+            m_log[index] = event.text;
+        return;
+    }
+    case EventKind::DateLine:
+        m_log.push_back(event.text);
+        return;
+    case EventKind::OutputWritten:
+        m_written.push_back(event.path);
+        return;
+    default:
+        break;
+    }
+    const auto message = MessageOf(event);
+    if (!message)
+        return;
+    if (message->fails) {
+        m_screen.fail(message->text);
+        return;
+    }
+    // An information dialog tells what the command line's options said already;
+    // a short last record is said beside the end of the run.
+    if (!message->dialog || message->type != platform::MsgDlgType::Information ||
+        event.kind == EventKind::ShortLastRecord)
+        m_screen.say(message->text);
+}
+
+void TerminalObserver::draw(const Progress& p)
 {
     if (!m_show)
         return;
     const auto now = std::chrono::steady_clock::now();
-    if (m_lineShown && now - m_lastDraw < refreshInterval())
+    if (m_lineShown && now - m_lastDraw < progressInterval())
         return;
     m_lastDraw = now;
     ProgressFigures figures;
-    figures.records = m_records;
+    figures.records = p.recordsDone;
     const double seconds = std::chrono::duration<double>(now - m_start).count();
-    std::int64_t done = 0;
-    std::int64_t total = 0;
-    if (m_input) {
-        done = m_input->position();
-        total = m_input->size();
-    } else {
-        done = (m_progressX - 5) / 2;
-        total = 100;
-    }
+    const bool bytes = p.bytesInAll > 0 || p.bytesRead > 0;
+    // Without the input's size (a table), the progress bar's steps tell the part done.
+    const std::int64_t done = bytes ? p.bytesRead : (p.barX - 5) / 2;
+    const std::int64_t total = bytes ? p.bytesInAll : 100;
     figures.percent = total > 0 ? static_cast<int>(std::min<std::int64_t>(done * 100 / total, 100)) : 0;
-    if (m_input && seconds > 0)
+    if (bytes && seconds > 0 && done > 0)
         figures.megabytesPerSecond = static_cast<double>(done) / 1e6 / seconds;
-    if (done > 0 && seconds > 0.5)
+    if (done > 0 && total > 0 && seconds > 0.5)
         figures.secondsLeft = static_cast<std::int64_t>(seconds * static_cast<double>(total - done) / static_cast<double>(done));
     std::cerr << "\r\033[K" << ProgressLine(m_inputName, figures) << std::flush;
     m_lineShown = true;
 }
 
-void TerminalDisplay::clearLine()
+void TerminalObserver::clearLine()
 {
     if (!m_lineShown)
         return;
     std::cerr << "\r\033[K" << std::flush;
     m_lineShown = false;
-}
-
-bool TerminalDisplay::replaceLogLine(std::size_t index, const std::string& line)
-{
-    if (index >= m_log.size())
-        return false;
-    m_log[index] = line;
-    return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The person at the terminal: messages go to standard error, each after the
-// input's name, no question of a run is answered but overwriting (--force), and the run
+// input's name; the questions of a pass are the TerminalObserver's, and it
 // shows one progress line on standard error when that is a terminal.
 
 #include <chrono>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/rundisplay.h"
+#include "convert/passjob.h"
 #include "platform/bytefile.h"
 #include "platform/ui.h"
 #include "state/shell.h"
@@ -35,8 +35,8 @@ constexpr int ClosedPipeStatus = 128 + 13;
 class TerminalScreen : public platform::UserInterface, public MainShell {
 public:
     // messages: where the lines go (a job's own until its turn to be written).
-    TerminalScreen(std::string inputName, bool overwrite, std::ostream& messages = std::cerr)
-        : m_inputName(std::move(inputName)), m_overwrite(overwrite), m_messages(&messages)
+    explicit TerminalScreen(std::string inputName, std::ostream& messages = std::cerr)
+        : m_inputName(std::move(inputName)), m_messages(&messages)
     {
     }
 
@@ -50,8 +50,8 @@ public:
         say(text);
         m_failed = true;
     }
-    // The pass said it finished.
-    [[nodiscard]] bool finished() const { return m_finished; }
+    // A failure said later, or not at all.
+    void fail() { m_failed = true; }
     // Called before each message line, to take the progress line away first.
     std::function<void()> beforeMessage;
 
@@ -69,10 +69,8 @@ public:
 
 private:
     std::string m_inputName;
-    bool m_overwrite = false;
     std::ostream* m_messages;
     bool m_failed = false;
-    bool m_finished = false;
 };
 
 // Throughput and time left from bytes done out of a total.
@@ -84,46 +82,43 @@ struct ProgressFigures {
 };
 [[nodiscard]] std::string ProgressLine(const std::string& name, const ProgressFigures& figures);
 
-class TerminalDisplay : public RunDisplay {
+// The person at the terminal as a pass sees them: the questions get the
+// answers the command line gave (an existing output is replaced only with
+// --force; a stop asked for by a signal is confirmed), the messages are said
+// on standard error, a failure or a refusal fails the input, and the run shows
+// one progress line on standard error when that is a terminal. It decides
+// from the events' kinds and the types of their messages, never from a text.
+class TerminalObserver : public PassObserver {
 public:
     // show: standard error is a terminal and --quiet was not given.
-    TerminalDisplay(std::string inputName, bool show, std::vector<std::string> logTemplate);
-    ~TerminalDisplay() override;
+    TerminalObserver(TerminalScreen& screen, std::string inputName, bool overwrite, bool show,
+                     std::vector<std::string> logTemplate);
+    ~TerminalObserver() override;
+    TerminalObserver(const TerminalObserver&) = delete;
+    TerminalObserver& operator=(const TerminalObserver&) = delete;
 
-    void setOutputName(const std::string& name) override { m_outputName = name; }
-    void setCtrlText(const std::string&) override {}
-    // The drawn counter keeps 7 digits; the line shows the whole count.
-    void drawCounter(const std::string&) override {}
-    void showCount(std::int64_t counter) override;
-    void setPenColor(PenColor) override {}
-    void drawProgress(int x) override { m_progressX = x; }
-    void refresh() override;
-    [[nodiscard]] std::chrono::milliseconds refreshInterval() const override
+    bool progress(const Progress& progress) override;
+    Answer ask(Question question, const std::string& subject) override;
+    void report(const Event& event) override;
+    [[nodiscard]] std::chrono::milliseconds progressInterval() const override
     {
         return std::chrono::milliseconds(100);
     }
-    void stopTimer() override {}
-    void pressStop() override { clearLine(); }
-    void resetAfterRun() override {}
-    void fileWritten(const std::string& name) override { m_written.push_back(name); }
-    [[nodiscard]] const std::vector<std::string>& written() const { return m_written; }
-    bool replaceLogLine(std::size_t index, const std::string& line) override;
-    void appendLogLine(const std::string& line) override { m_log.push_back(line); }
 
+    [[nodiscard]] const std::vector<std::string>& written() const { return m_written; }
+    void appendLogLine(const std::string& line) { m_log.push_back(line); }
     [[nodiscard]] const std::vector<std::string>& logLines() const { return m_log; }
-    // The file being read, whose position the line shows (null: the progress bar's).
-    void watchInput(const platform::ByteFile* input) { m_input = input; }
     // Takes the progress line away, so that a message starts on a clean line.
     void clearLine();
 
 private:
+    void draw(const Progress& progress);
+
+    TerminalScreen& m_screen;
     std::string m_inputName;
-    std::string m_outputName;
-    const platform::ByteFile* m_input = nullptr;
+    bool m_overwrite = false;
     bool m_show = false;
     bool m_lineShown = false;
-    std::int64_t m_records = 0;
-    int m_progressX = 5;
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point m_lastDraw{};
     std::vector<std::string> m_log;

@@ -13,7 +13,6 @@ constexpr unsigned char FirstPrintable = 0x20;
 constexpr std::size_t LogLineMax = 70;
 constexpr std::size_t ContextMax = 200;
 constexpr std::size_t CountWidth = 7;
-constexpr std::size_t FirstCodeLine = 3;
 constexpr std::size_t CtrlTextMax = 20;
 
 // Whether any byte is a control byte, eight bytes at a time: a byte below
@@ -55,19 +54,24 @@ std::string contextOf(std::span<const unsigned char> record, std::int32_t i, std
 }
 
 void enterFind(std::span<const unsigned char> record, std::int32_t i, std::int32_t recLen, std::int32_t endClip,
-               const std::string& recNoText, bool hexLogOn, RunState& run, RunDisplay& display)
+               std::int64_t counter, const std::string& recNoText, bool hexLogOn, RunState& run,
+               PassObserver& observer)
 {
     ++run.ctrlCount;
     run.ctrlText = platform::rightAligned(run.ctrlCount, 7) + ":" + recNoText;
     if (run.ctrlText.size() > CtrlTextMax)
         run.ctrlText.resize(CtrlTextMax);
-    display.setCtrlText(run.ctrlText);
     if (!hexLogOn)
         return;
-    const unsigned code = record[static_cast<std::size_t>(i)];
-    const std::int64_t count = ++run.codeCounts[code];
-    display.replaceLogLine(code + FirstCodeLine,
-                           HexLogLine(code, count, recNoText, contextOf(record, i, recLen, endClip)));
+    Event event;
+    event.kind = EventKind::ControlByte;
+    event.code = record[static_cast<std::size_t>(i)];
+    event.count = ++run.codeCounts[static_cast<std::size_t>(event.code)];
+    event.record = counter;
+    event.position = i;
+    event.text = HexLogLine(static_cast<unsigned>(event.code), event.count, recNoText,
+                            contextOf(record, i, recLen, endClip));
+    observer.report(event);
 }
 
 } // namespace
@@ -77,18 +81,19 @@ void ResetCodeCounts(RunState& run)
     run.codeCounts.fill(0);
 }
 
-void CheckControlCodes(std::span<const unsigned char> record, std::int32_t last, std::int32_t recLen,
+bool CheckControlCodes(std::span<const unsigned char> record, std::int32_t last, std::int32_t recLen,
                        std::int32_t endClip, std::int64_t counter, bool hexLogOn, RunState& run,
-                       RunDisplay& display)
+                       PassObserver& observer)
 {
     const std::int32_t count = std::min<std::int32_t>(last + 1, static_cast<std::int32_t>(record.size()));
     if (count <= 0 || !hasControlByte(record.data(), static_cast<std::size_t>(count)))
-        return;
+        return false;
     const std::string recNoText = RecNoText(counter);
     for (std::int32_t i = 0; i < count; ++i) {
         if (record[static_cast<std::size_t>(i)] < FirstPrintable)
-            enterFind(record, i, recLen, endClip, recNoText, hexLogOn, run, display);
+            enterFind(record, i, recLen, endClip, counter, recNoText, hexLogOn, run, observer);
     }
+    return true;
 }
 
 std::string HexLogLine(unsigned code, std::int64_t count, const std::string& recNoText, std::string_view context)

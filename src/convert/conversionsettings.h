@@ -12,6 +12,8 @@
 
 #include "convert/outputform.h"
 #include "convert/passrules.h"
+#include "convert/passjob.h"
+#include "convert/runstate.h"
 #include "convert/selection.h"
 #include "state/appstate.h"
 
@@ -65,6 +67,10 @@ struct ConversionSettings {
 
     SelectionOptions selection;
     std::int64_t splitCount = 0;
+    // Records made fixed: a table's are fixed already.
+    bool makeFix = false;
+    // A table's deleted records are written too.
+    bool keepDeleted = false;
     Insertion insertion;
     bool runNoOn = false;
     std::int64_t runNoStart = 0;
@@ -80,6 +86,10 @@ struct ConversionSettings {
     // The overwrite question names its file in a second line.
     bool nameInQuestions = false;
 
+    // What the run dialog counted before the pass (the control bytes found
+    // since it became active).
+    RunState start;
+
     // Threads that convert whole fixed records into their places in the
     // output at once: 0 as many as pay for the file, 1 none besides the pass.
     std::size_t placedThreads = 0;
@@ -88,6 +98,10 @@ struct ConversionSettings {
 
     [[nodiscard]] static CodeTable identityTable();
 };
+
+// Where the output named in settings goes: the file outFileName, split files
+// after it when splitCount is set, or the open descriptor outputDescriptor.
+[[nodiscard]] OutputTarget OutputTargetOf(const ConversionSettings& settings);
 
 // The settings of the conversion the windows have set up. widthLines is the
 // width list of the structure scan dialog, or null when there is none; a line

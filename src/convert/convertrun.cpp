@@ -4,11 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "dbase/dbasetable.h"
 #include "platform/charsets.h"
 
 #include "platform/text.h"
-#include "state/appstate.h"
 
 namespace {
 
@@ -29,18 +27,6 @@ std::vector<std::string> utf8Characters(const std::string& text)
     return characters;
 }
 
-void stopBox(const std::string& text)
-{
-    ui().beep(platform::beep::CriticalStop);
-    ui().messageBox(text, "ERROR", platform::MsgIcon::Stop);
-}
-
-bool somethingToDo(const AppState& s)
-{
-    return s.RunNoOn != 0 || s.TransName != Translation::None || s.SplitCount != 0 || s.MakeFix != 0 || s.InsOn != 0 ||
-           s.PartOn != 0 || s.AvOn != 0 || s.HexLogOn != 0 || !s.CopybookFile.empty();
-}
-
 } // namespace
 
 std::int64_t EstimateOutSize(std::int32_t recCount, std::int32_t recLen)
@@ -51,28 +37,6 @@ std::int64_t EstimateOutSize(std::int32_t recCount, std::int32_t recLen)
     const long double rounded = std::nearbyintl(estimate);
     std::fesetround(mode);
     return static_cast<std::int64_t>(rounded);
-}
-
-bool ConversionMayStart()
-{
-    AppState& s = appState();
-    if (s.DataOpen == 0 && s.DbfOpen == 0) {
-        stopBox("Keine Datei geöffnet!");
-        return false;
-    }
-    // A table is estimated from its own figures; RecCount and RecLen belong to
-    // the last data file, which may be long gone or far larger.
-    s.OutSize = s.DbfOpen == 1 && s.DbfTable ? EstimateOutSize(s.DbfTable->RecordCount, s.DbfTable->RecordLength)
-                                             : EstimateOutSize(s.RecCount, s.RecLen);
-    if (s.OutSize > s.DiskFree) {
-        stopBox("Nicht genügend Plattenplatz!!");
-        return false;
-    }
-    if (s.DataOpen == 1 && !somethingToDo(s)) {
-        stopBox("Nix zu tun!");
-        return false;
-    }
-    return true;
 }
 
 SplitFigures PrepareSplitFigures(std::int64_t recCount, std::int64_t splitCount)
@@ -89,43 +53,6 @@ SplitFigures PrepareSplitFigures(std::int64_t recCount, std::int64_t splitCount)
     figures.files = recCount / splitCount + (recCount % splitCount != 0 ? 1 : 0);
     figures.lastCount = recCount - (figures.files - 1) * splitCount;
     return figures;
-}
-
-void PrepareDataRun()
-{
-    AppState& s = appState();
-    s.FilePos = 0;
-    s.DataFile.seek(0);
-    s.ReadLen = s.RecLen;
-    s.SplitNo = 1;
-    s.LastSplit = 0;
-    s.RecSelected = 0;
-    s.AvStep = 0;
-    s.AvTaken = 0;
-    s.OutSize = EstimateOutSize(s.RecCount, s.RecLen);
-    if (s.RecForm == RecordForm::Fix && s.TransRead == 1) {
-        ui().beep(platform::beep::CriticalStop);
-        ui().messageDialog("Übersetzen beim Lesen nur für var. Satzlg.!", platform::MsgDlgType::Information,
-                           platform::MsgButtons::Ok);
-        s.TransRead = 0;
-    }
-    if (s.SplitCount == 0)
-        return;
-    const SplitFigures figures = PrepareSplitFigures(s.RecCount, s.SplitCount);
-    s.SplitFiles = static_cast<std::int32_t>(figures.files);
-    if (figures.tooFewRecords) {
-        ui().beep(platform::beep::CriticalStop);
-        ui().messageDialog("SatzZahl < Split_Zahl!", platform::MsgDlgType::Error, platform::MsgButtons::Ok);
-        return;
-    }
-    s.SplitLastCount = static_cast<std::int32_t>(figures.lastCount);
-}
-
-void ResetRunOptions()
-{
-    AppState& s = appState();
-    resetAfterRun(s);
-    s.AvStep = 0;
 }
 
 std::string SplitFileName(const std::string& savedOutName, std::int64_t splitNo)

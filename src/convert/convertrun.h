@@ -5,18 +5,21 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/passjob.h"
+
 // RecCount × 1.15 × RecLen, rounded to the nearest whole number (halves to even).
 [[nodiscard]] std::int64_t EstimateOutSize(std::int32_t recCount, std::int32_t recLen);
 
 // The three checks of the Convert command: a file is open, the estimated output
-// fits the free disk space, there is something to do. Each failure beeps and
-// shows its message; true when the run dialog may open.
-[[nodiscard]] bool ConversionMayStart();
+// fits the free disk space, there is something to do. Each failure is
+// reported to observer; true when the run dialog may open.
+[[nodiscard]] bool ConversionMayStart(PassObserver& observer);
 
 // What the run dialog prepares for a data file each time it becomes active:
 // the input at its start, the counters, the estimate, translate-on-read only
-// for variable records, and the split figures.
-void PrepareDataRun();
+// for variable records, and the split figures; what it switches off or finds
+// wrong is reported to observer.
+void PrepareDataRun(PassObserver& observer);
 
 // The split figures of recCount records by splitCount: how many files and how
 // many records the last one holds. With fewer records than one split file

@@ -14,7 +14,6 @@
 #include "options/optionrules.h"
 #include "platform/errors.h"
 #include "platform/placedwrite.h"
-#include "state/appstate.h"
 
 namespace {
 
@@ -134,15 +133,16 @@ void translateLineEnd(unsigned char* end, const unsigned char* source, std::size
 // One pass over the records of the input into output files.
 class DataPass {
 public:
-    DataPass(const ConversionSettings& settings, platform::ByteFile& input, RunDisplay& display, RunState start,
-             RecordReader* records)
+    DataPass(const ConversionSettings& settings, RecordSource& source, const OutputTarget& target,
+             PassObserver& observer)
         : m_settings(settings),
           m_rules(passRules(settings)),
-          m_input(input),
-          m_display(display),
-          m_run(std::move(start)),
-          m_pacer(display, m_run),
-          m_source(records),
+          m_input(source.file()),
+          m_target(target),
+          m_observer(observer),
+          m_run(settings.start),
+          m_pacer(m_observer, m_run, m_progress, &source.file()),
+          m_source(source.records()),
           m_recoder(m_rules.outputForm)
     {
         if (m_source) {
@@ -151,9 +151,11 @@ public:
         }
     }
 
-    DataPassResult run();
+    PassResult run();
 
 private:
+    PassResult finish(PassResult& result);
+    [[nodiscard]] bool split() const;
     [[nodiscard]] bool recordsCanBeRead();
     void prepareShaping();
     [[nodiscard]] std::size_t longestShapedRecord();
@@ -206,8 +208,10 @@ private:
     const ConversionSettings& m_settings;
     PassRules m_rules;
     platform::ByteFile& m_input;
-    RunDisplay& m_display;
+    const OutputTarget& m_target;
+    PassJournal m_observer;
     RunState m_run;
+    Progress m_progress;
     RunPacer m_pacer;
     RecordReader* m_source = nullptr;
     RecordRecoder m_recoder;
@@ -222,7 +226,10 @@ private:
     std::vector<unsigned char> m_work;
     std::vector<unsigned char> m_raw;
     std::vector<std::int32_t> m_placed;
-    bool m_timerStopped = false;
+    bool m_started = false;  // the first record has been taken
+    std::int64_t m_recordsRead = 0;
+    std::int64_t m_recordsWritten = 0;  // of the output file being written
+    std::int64_t m_writtenWhole = 0;    // of the output files that took their names
     bool m_fatal = false;  // the whole pass ends with this output file
     // False when the fixed record just read holds no byte below 0x20.
     bool m_mayHaveControl = true;
@@ -242,8 +249,7 @@ bool DataPass::recordsCanBeRead()
 {
     if (m_rules.recLen > 0)
         return true;
-    ui().beep(platform::beep::CriticalStop);
-    ui().messageBox("Satzlänge 0: keine Sätze zu lesen! Nichts geschrieben.", "ERROR", platform::MsgIcon::Stop);
+    Report(EventKind::RecordLengthZero, m_observer);
     return false;
 }
 
@@ -306,55 +312,87 @@ void DataPass::cleanAsRead(unsigned char* bytes, std::size_t count) const
     }
 }
 
-DataPassResult DataPass::run()
+PassResult DataPass::run()
 {
-    DataPassResult result;
+    PassResult result;
     ResetCodeCounts(m_run);
     if (!recordsCanBeRead()) {
         result.end = PassEnd::Failed;
-        AnnounceEnd(result.end, PassKind::Data, m_display);
-        result.run = m_run;
-        return result;
+        return finish(result);
     }
-    m_input.seek(0);
-    prepareShaping();
-    const SplitFigures figures = PrepareSplitFigures(m_settings.recCount, m_settings.splitCount);
-    m_run.splitFiles = figures.files;
-    m_run.splitLastCount = figures.lastCount;
-    m_run.splitNo = 1;
-    m_run.lastSplit = false;
-    m_run.runNo = m_settings.runNoStart;
-    const bool split = m_settings.splitCount != 0 && m_run.splitFiles > 1;
-    bool moreFiles = true;
-    while (moreFiles) {
-        const FileEnd end = outputFile();
-        m_run.runNo = 1;
-        m_run.recSelected = false;
-        result.end = Worse(result.end, PassEndOf(end));
-        // A stopped or declined split file ends only itself.
-        moreFiles = !m_fatal && split && !m_run.lastSplit;
+    try {
+        m_input.seek(0);
+        prepareShaping();
+        const bool splitTarget = m_target.kind == OutputTarget::Kind::Split;
+        const SplitFigures figures = PrepareSplitFigures(m_settings.recCount, splitTarget ? m_target.splitCount : 0);
+        m_run.splitFiles = figures.files;
+        m_run.splitLastCount = figures.lastCount;
+        m_run.splitNo = 1;
+        m_run.lastSplit = false;
+        m_run.runNo = m_settings.runNoStart;
+        m_progress.bytesInAll = m_settings.countedAsRead ? 0 : m_input.size();
+        bool moreFiles = true;
+        while (moreFiles) {
+            const FileEnd end = outputFile();
+            m_run.runNo = 1;
+            m_run.recSelected = false;
+            result.end = Worse(result.end, PassEndOf(end));
+            // A stopped or declined split file ends only itself.
+            moreFiles = !m_fatal && split() && !m_run.lastSplit;
+        }
+    } catch (const OutputError& error) {
+        ReportOutputError(error, m_observer);
+        result.end = PassEnd::Failed;
+    } catch (const platform::IoError& error) {
+        // The record that cannot be read ends the run; its unfinished output is dropped.
+        m_output.discard();
+        ReportInputError(error, m_observer);
+        result.end = PassEnd::Failed;
     }
-    AnnounceEnd(result.end, PassKind::Data, m_display, m_shortRecord);
-    result.run = m_run;
     result.lastName = m_lastName;
     result.shortRecord = m_shortRecord;
     result.threads = m_placedThreads;
+    return finish(result);
+}
+
+PassResult DataPass::finish(PassResult& result)
+{
+    if (m_shortRecord > 0 && result.end == PassEnd::Finished) {
+        Event event;
+        event.kind = EventKind::ShortLastRecord;
+        event.bytes = m_shortRecord;
+        m_observer.report(event);
+    }
+    result.run = m_run;
+    result.recordsRead = m_recordsRead;
+    m_observer.fill(result);
+    result.recordsWritten = m_writtenWhole;
     return result;
+}
+
+bool DataPass::split() const
+{
+    return m_target.kind == OutputTarget::Kind::Split && m_target.splitCount != 0 && m_run.splitFiles > 1;
 }
 
 FileEnd DataPass::outputFile()
 {
     RunState& run = m_run;
-    const bool split = m_settings.splitCount != 0 && run.splitFiles > 1;
-    std::string name = m_settings.outFileName;
+    const bool split = this->split();
+    std::string name = m_target.name;
     run.recCount = m_settings.recCount;
     run.recordNo = 0;
+    m_recordsWritten = 0;
     if (split) {
-        run.recCount = m_settings.splitCount;
-        name = SplitFileName(m_settings.outFileName, run.splitNo);
+        run.recCount = m_target.splitCount;
+        name = SplitFileName(m_target.name, run.splitNo);
         StartProgress(run.recCount, run);
-        m_display.setPenColor(run.splitNo % 2 == 0 ? PenColor::Red : PenColor::Blue);
-        m_display.setOutputName(name);
+        m_progress.pen = run.splitNo % 2 == 0 ? PenColor::Red : PenColor::Blue;
+        m_progress.fileNo = run.splitNo;
+        m_progress.files = run.splitFiles;
+        m_progress.fileName = name;
+        m_progress.recordsInAll = run.recCount;
+        m_pacer.finish();
         if (run.splitNo == run.splitFiles) {
             run.lastSplit = true;
             run.recCount = run.splitLastCount;
@@ -364,14 +402,14 @@ FileEnd DataPass::outputFile()
     m_lastName = name;
     StartProgress(run.recCount, run);
     const std::int64_t loopCount = m_settings.selection.partOn ? m_settings.selection.partStop : run.recCount;
-    const bool direct = m_settings.outputDescriptor >= 0;
-    if (!direct && RefuseSameFile(name, m_settings.inputName)) {
+    const bool direct = m_target.kind == OutputTarget::Kind::Descriptor;
+    if (!direct && RefuseSameFile(name, m_settings.inputName, m_observer)) {
         m_fatal = true;
         return FileEnd::Refused;
     }
     // A split run asks for every split file; so does a run whose split count
     // gave one file, which would otherwise replace a file without asking.
-    if (!direct && !MayOverwrite(name, m_settings.nameInQuestions)) {
+    if (!direct && !MayOverwrite(name, m_settings.nameInQuestions, m_observer)) {
         // The next split file takes the records after this one's, not these.
         if (split)
             skipRecords(loopCount);
@@ -379,13 +417,15 @@ FileEnd DataPass::outputFile()
     }
     try {
         if (direct)
-            m_output.createOnDescriptor(m_settings.outputDescriptor, name);
+            m_output.createOnDescriptor(m_target.descriptor, name);
         else
             m_output.create(name);
         m_window = {};
-        m_display.setOutputName(name);
-        m_display.setCtrlText("0");
-        if (!CheckBeforeLoop(run.recCount, m_settings.selection, PassKind::Data, run, m_display)) {
+        m_progress.fileName = name;
+        m_progress.ctrlLine.assign(1, '0');
+        m_progress.recordsInAll = run.recCount;
+        m_pacer.finish();
+        if (!CheckBeforeLoop(run.recCount, m_settings.selection, PassKind::Data, run, m_observer)) {
             m_output.discard();
             m_fatal = true;
             return FileEnd::Failed;
@@ -397,11 +437,13 @@ FileEnd DataPass::outputFile()
             loop = {FileEnd::Failed, run.recCount + 1};
         if (loop.end != FileEnd::LoopDone && split)
             skipRecords(loopCount - loop.record + 1);
-        EndOutputFile(m_output, loop.end, m_settings.hexLogOn, m_display);
+        EndOutputFile(m_output, loop.end, m_settings.hexLogOn, m_observer);
+        if (IsComplete(loop.end))
+            m_writtenWhole += m_recordsWritten;
         return loop.end;
     } catch (const OutputError& error) {
         m_output.discard();
-        ReportOutputError(error);
+        ReportOutputError(error, m_observer);
         m_fatal = true;
         return FileEnd::Failed;
     }
@@ -416,7 +458,7 @@ LoopEnd DataPass::recordLoop(std::int64_t count)
     while (loop.end == FileEnd::LoopDone && i <= count) {
         // The counter shows the records done, however many went at once.
         m_run.recordNo = i - 1;
-        if (m_rules.plain && m_timerStopped) {
+        if (m_rules.plain && m_started) {
             const std::int64_t done = plainRecords(
                 std::min({count - i + 1, static_cast<std::int64_t>(m_pacer.quietRecords()), m_progressCountdown - 1}));
             i += done;
@@ -464,16 +506,13 @@ void DataPass::skipRecords(std::int64_t count)
 
 FileEnd DataPass::record(std::int64_t i)
 {
-    if (!m_timerStopped) {
-        m_display.stopTimer();
-        m_timerStopped = true;
-    }
+    m_started = true;
     if (m_pacer.recordTop())
         return FileEnd::Stopped;
     // Every progressStep-th record: i counts from 1 and the step stays for the file.
     if (--m_progressCountdown == 0) {
         m_progressCountdown = m_run.progressStep;
-        ProgressAdvance(i, m_run, m_display);
+        ProgressAdvance(i, m_run);
     }
     if (m_rules.selectAll)
         m_run.recSelected = true;
@@ -501,6 +540,7 @@ FileEnd DataPass::record(std::int64_t i)
         if (read == 0)
             return FileEnd::Failed;
     }
+    ++m_recordsRead;
     const std::size_t length = insert(read);
     const std::int64_t runNo = m_run.runNo;
     ++m_run.runNo;  // the record counter step
@@ -512,9 +552,10 @@ FileEnd DataPass::record(std::int64_t i)
 
 FileEnd DataPass::missingRecord(std::int64_t i)
 {
-    ui().beep(platform::beep::CriticalStop);
-    ui().messageBox("Satz " + std::to_string(i) + " fehlt: die Datei ist kürzer geworden!", "ERROR",
-                    platform::MsgIcon::Stop);
+    Event event;
+    event.kind = EventKind::RecordMissing;
+    event.record = i;
+    m_observer.report(event);
     return FileEnd::Failed;
 }
 
@@ -526,15 +567,13 @@ FileEnd DataPass::inputEnded(std::int64_t)
 
 bool DataPass::countHolds(std::int64_t records)
 {
-    if (!CheckBeforeLoop(records, m_settings.selection, PassKind::Data, m_run, m_display))
+    if (!CheckBeforeLoop(records, m_settings.selection, PassKind::Data, m_run, m_observer))
         return false;
     if (!m_rules.runNumbers)
         return true;
     const auto refused = RunningNumberCheck(m_settings.runNoStart, records);
-    if (refused) {
-        ui().beep(platform::beep::CriticalStop);
-        ui().messageBox(*refused, "ERROR", platform::MsgIcon::Stop);
-    }
+    if (refused)
+        Report(m_settings.runNoStart < 0 ? EventKind::RunNoBelowZero : EventKind::RunNoTooLarge, m_observer);
     return !refused;
 }
 
@@ -576,6 +615,8 @@ std::int64_t DataPass::plainRecords(std::int64_t limit)
         translateLineEnd(m_record + translated, source + translated, ownEnd, m_rules.cleanAndTranslate);
         ++m_run.runNo;
         checkControlCodes(length);
+        ++m_recordsRead;
+        ++m_recordsWritten;
         if (ownEnd == 0)
             PutLineEnd(m_record + length);
     }
@@ -689,7 +730,7 @@ std::size_t DataPass::placedBlockTaken(const platform::PlacedBlock& block, std::
         const std::int64_t i = block.first + 1 + static_cast<std::int64_t>(k);
         m_run.recordNo = i - 1;
         const std::int64_t quiet =
-            m_timerStopped ? std::min({static_cast<std::int64_t>(records - k),
+            m_started ? std::min({static_cast<std::int64_t>(records - k),
                                        static_cast<std::int64_t>(m_pacer.quietRecords()), m_progressCountdown - 1})
                            : 0;
         if (quiet > 0) {
@@ -699,15 +740,12 @@ std::size_t DataPass::placedBlockTaken(const platform::PlacedBlock& block, std::
             m_progressCountdown -= quiet;
             continue;
         }
-        if (!m_timerStopped) {
-            m_display.stopTimer();
-            m_timerStopped = true;
-        }
+        m_started = true;
         if (m_pacer.recordTop())
             return k;
         if (--m_progressCountdown == 0) {
             m_progressCountdown = m_run.progressStep;
-            ProgressAdvance(i, m_run, m_display);
+            ProgressAdvance(i, m_run);
         }
         m_run.recSelected = true;
         placedRecordTaken(block, flags, k);
@@ -720,6 +758,8 @@ void DataPass::placedRecordTaken(const platform::PlacedBlock& block, std::span<c
                                  std::size_t k)
 {
     ++m_run.runNo;
+    ++m_recordsRead;
+    ++m_recordsWritten;
     if (flags[k] == 0)
         return;
     // The check sees the record as read, before a running number takes the
@@ -802,9 +842,11 @@ std::size_t DataPass::readVariable(std::size_t offset)
     if (shaped.longField != 0) {
         // The record stays unread: a split run skips it with the rest of its file.
         m_input.seek(windowStart);
-        ui().beep(platform::beep::CriticalStop);
-        ui().messageBox("Feld " + std::to_string(shaped.longField) + " länger als spezifiziert!", "ERROR",
-                        platform::MsgIcon::Stop);
+        Event event;
+        event.kind = EventKind::FieldTooLong;
+        event.field = shaped.longField;
+        event.record = m_run.runNo;
+        m_observer.report(event);
         return 0;
     }
     m_input.seek(windowStart + static_cast<std::int64_t>(shaped.consumed));
@@ -850,6 +892,7 @@ void DataPass::write(std::size_t length, std::int64_t runNo)
     if (!m_rules.outputForm.asWritten())
         length = m_recoder.recode(m_record, length, lineEnd);
     m_output.append(length);
+    ++m_recordsWritten;
 }
 
 void DataPass::checkControlCodes(std::size_t length)
@@ -861,36 +904,16 @@ void DataPass::checkControlCodes(std::size_t length)
     const auto ownEnd = static_cast<std::int32_t>(m_lineEnd);
     const std::int32_t last = recordLength - 1 - ownEnd;
     const std::span<const unsigned char> bytes(m_record, length);
-    CheckControlCodes(bytes, last, recordLength, ownEnd > 0 ? last : recordLength, m_run.runNo,
-                      m_settings.hexLogOn, m_run, m_display);
+    if (CheckControlCodes(bytes, last, recordLength, ownEnd > 0 ? last : recordLength, m_run.runNo,
+                          m_settings.hexLogOn, m_run, m_observer))
+        m_progress.ctrlLine = m_run.ctrlText;
 }
 
 } // namespace
 
-DataPassResult RunDataPass(const ConversionSettings& settings, platform::ByteFile& input, RunDisplay& display,
-                           RunState start, RecordReader* records)
+PassResult RunDataPass(const ConversionSettings& settings, RecordSource& source, OutputTarget& target,
+                       PassObserver& observer)
 {
-    DataPass pass(settings, input, display, std::move(start), records);
+    DataPass pass(settings, source, target, observer);
     return pass.run();
-}
-
-PassEnd RunDataPass(RunDisplay& display, const std::vector<std::string>* widthLines)
-{
-    AppState& s = appState();
-    ConversionSettings settings = SettingsFromState(s, widthLines);
-    // One Start that writes several files names each file it asks about.
-    settings.nameInQuestions = s.SplitCount != 0 || s.DbfOpen == 1;
-    if (!settings.fieldWidths.empty())
-        StoreFieldWidths(settings.fieldWidths);
-    const DataPassResult result = RunDataPass(settings, s.DataFile, display, RunStateFromState(s));
-    CopyRunFigures(result.run, s);
-    s.RecCount = static_cast<std::int32_t>(std::clamp<std::int64_t>(result.run.recCount, 0, INT32_MAX));
-    if (!result.lastName.empty())
-        s.OutFileName = result.lastName;
-    if (settings.recForm == RecordForm::Variable)
-        s.RecEnd = RecordEnd::Yes;
-    s.FilePos = s.DataFile.position();
-    if (settings.insertion.on())
-        s.InsLen = static_cast<std::int16_t>(settings.insertion.text.size());
-    return result.end;
 }

@@ -6,80 +6,41 @@
 #include <string>
 #include <vector>
 
-#include "codetables/codetables.h"
 #include "convert/controlcodes.h"
 #include "convert/outputfile.h"
 #include "convert/passrules.h"
 #include "convert/runstate.h"
 #include "convert/selection.h"
 #include "dbase/dbasereader.h"
-#include "platform/charsets.h"
-#include "state/appstate.h"
+#include "convert/conversionsettings.h"
 
 namespace {
 
 constexpr std::size_t InsTextCapacity = 256;
-
-void checkBox(const std::string& text, int beepKind)
-{
-    ui().beep(beepKind);
-    ui().messageBox(text, "CHECK", platform::MsgIcon::Exclamation);
-}
-
-// The options that do not apply to a table are switched off.
-void refuseDataFileOptions()
-{
-    AppState& s = appState();
-    if (s.SplitCount != 0) {
-        ui().beep(platform::beep::Default1);
-        s.SplitCount = 0;
-        ui().messageBox("Split für nur für DATDateien!", "CHECK", platform::MsgIcon::Exclamation);
-    }
-    if (s.MakeFix != 0 || s.RecForm == RecordForm::Variable) {
-        checkBox("DBase-Dateien sind fix!", platform::beep::Default1);
-        s.MakeFix = 0;
-        s.RecForm = RecordForm::Fix;
-    }
-}
 
 bool isEbcdicSource(Translation name)
 {
     return name == Translation::EbcToAns || name == Translation::EbcToAsc;
 }
 
-// The byte map a table's line goes through: a code table, or the system's
-// conversion between the DOS code page and the program's character set.
-const platform::ByteMap* translationMap(const AppState& s)
-{
-    if (s.TransName == Translation::AscToAns)
-        return &platform::oemToAnsiMap();
-    if (s.TransName == Translation::AnsToAsc)
-        return &platform::ansiToOemMap();
-    return TableFor(s.TransName, s);
-}
-
-void readFailed(std::int64_t i, int code)
-{
-    ui().beep(platform::beep::CriticalStop);
-    ui().messageBox("Satz " + std::to_string(i) + ": " + dbase::ErrorText(code) + "! Konvertierung abgebrochen.",
-                    "ERROR", platform::MsgIcon::Stop);
-}
-
 class DbasePass {
 public:
-    DbasePass(dbase::Table& table, RunDisplay& display, const DbasePassExtras& extras)
-        : m_table(table),
-          m_display(display),
-          m_extras(extras),
-          m_run(RunStateFromState(appState())),
-          m_pacer(display, m_run),
-          m_recoder(extras.outputForm)
+    DbasePass(const ConversionSettings& settings, dbase::Table& table, const OutputTarget& target,
+              PassObserver& observer)
+        : m_settings(settings),
+          m_table(table),
+          m_target(target),
+          m_observer(observer),
+          m_run(settings.start),
+          m_pacer(m_observer, m_run, m_progress),
+          m_recoder(settings.outputForm),
+          m_transName(settings.transName)
     {
         // An inserted prefix, the data part, a suffix, the running number and the line end.
         m_line.assign(InsTextCapacity + RecBufSize + InsTextCapacity + RunNoLength + LineEndLength, 0);
     }
 
-    PassEnd run();
+    PassResult run();
 
 private:
     [[nodiscard]] FileEnd startOutput(const std::string& name);
@@ -87,13 +48,15 @@ private:
     [[nodiscard]] FileEnd record(std::int64_t i);
     void translate(unsigned char* bytes, std::size_t length);
     void write(const unsigned char* bytes, std::size_t length);
-    void reportDeleted() const;
-    void endSteps(FileEnd end);
+    void reportDeleted();
+    void refuseDataFileOptions();
 
+    const ConversionSettings& m_settings;
     dbase::Table& m_table;
-    RunDisplay& m_display;
-    const DbasePassExtras& m_extras;
+    const OutputTarget& m_target;
+    PassJournal m_observer;
     RunState m_run;
+    Progress m_progress;
     SelectionOptions m_selection;
     RunPacer m_pacer;
     RecordRecoder m_recoder;
@@ -101,32 +64,32 @@ private:
     dbase::Record m_record;
     std::vector<unsigned char> m_line;
     Insertion m_insertion;
+    Translation m_transName;
+    std::int64_t m_recordsRead = 0;
+    std::int64_t m_recordsWritten = 0;
     std::int64_t m_delKept = 0;
     std::int64_t m_delSkipped = 0;
 };
 
-PassEnd DbasePass::run()
+PassResult DbasePass::run()
 {
-    AppState& s = appState();
     m_run.recSelected = false;
     m_run.avStep = 0;
     m_run.avTaken = 0;
-    m_run.runNo = m_extras.runNoStart;
+    m_run.runNo = m_settings.runNoStart;
     m_run.recordNo = 0;
     // The table's own count: whatever was opened beside it does not change it.
     const std::int64_t count = m_table.RecordCount;
     StartProgress(count, m_run);
     ResetCodeCounts(m_run);
-    m_selection = SelectionFromState(s);
+    m_selection = m_settings.selection;
     refuseDataFileOptions();
-    m_display.setCtrlText("    0");
-    if (s.InsOn == 1) {
-        m_insertion = {s.InsMode, std::string(s.InsText.data(), ::strnlen(s.InsText.data(), InsTextCapacity - 1))};
-        s.InsLen = static_cast<std::int16_t>(m_insertion.text.size());
-    }
+    m_progress.ctrlLine = "    0";
+    m_insertion = m_settings.insertion;
 
-    const std::string name = s.DbfOutFileName.str();
-    m_display.setOutputName(name);
+    const std::string& name = m_target.name;
+    m_progress.fileName = name;
+    m_progress.recordsInAll = count;
     FileEnd end = startOutput(name);
     if (end == FileEnd::LoopDone) {
         // A part from record 0 starts with the first record: there is no record 0.
@@ -136,47 +99,62 @@ PassEnd DbasePass::run()
     }
     if (m_output.isOpen()) {
         try {
-            EndOutputFile(m_output, end, s.HexLogOn == 1, m_display);
+            EndOutputFile(m_output, end, m_settings.hexLogOn, m_observer);
         } catch (const OutputError& error) {
-            ReportOutputError(error);
+            ReportOutputError(error, m_observer);
             end = FileEnd::Failed;
         }
     }
     if (end == FileEnd::LoopDone)
         reportDeleted();
-    endSteps(end);
-    return PassEndOf(end);
+    m_run.runNo = 1;
+    m_run.recSelected = false;
+    PassResult result;
+    result.end = PassEndOf(end);
+    result.lastName = name;
+    result.recordsRead = m_recordsRead;
+    result.recordsWritten = IsComplete(end) ? m_recordsWritten : 0;
+    result.run = m_run;
+    m_observer.fill(result);
+    return result;
+}
+
+// The options that do not apply to a table are said to be off.
+void DbasePass::refuseDataFileOptions()
+{
+    if (m_settings.splitCount != 0)
+        Report(EventKind::SplitForDataOnly, m_observer);
+    if (m_settings.makeFix || m_settings.recForm == RecordForm::Variable)
+        Report(EventKind::TableIsFixed, m_observer);
 }
 
 // The refusals and checks before the loop; LoopDone when the loop may run.
 FileEnd DbasePass::startOutput(const std::string& name)
 {
-    const AppState& s = appState();
-    if (RefuseSameFile(name, m_table.Name))
+    if (RefuseSameFile(name, m_settings.inputName, m_observer))
         return FileEnd::Refused;
     // After a data file's pass in the same Start the question needs the name.
-    if (!MayOverwrite(name, s.DataOpen == 1))
+    if (!MayOverwrite(name, m_settings.nameInQuestions, m_observer))
         return FileEnd::Declined;
     try {
         m_output.create(name);
     } catch (const OutputError& error) {
-        ReportOutputError(error);
+        ReportOutputError(error, m_observer);
         return FileEnd::Failed;
     }
-    if (!CheckBeforeLoop(m_table.RecordCount, m_selection, PassKind::Dbase, m_run, m_display))
+    if (!CheckBeforeLoop(m_table.RecordCount, m_selection, PassKind::Dbase, m_run, m_observer))
         return FileEnd::Failed;
     return FileEnd::LoopDone;
 }
 
 FileEnd DbasePass::recordLoop(std::int64_t first, std::int64_t last)
 {
-    m_display.stopTimer();
     FileEnd end = FileEnd::LoopDone;
     try {
         for (std::int64_t i = first; i <= last && end == FileEnd::LoopDone; ++i)
             end = record(i);
     } catch (const OutputError& error) {
-        ReportOutputError(error);
+        ReportOutputError(error, m_observer);
         end = FileEnd::Failed;
     }
     m_pacer.finish();
@@ -185,7 +163,6 @@ FileEnd DbasePass::recordLoop(std::int64_t first, std::int64_t last)
 
 FileEnd DbasePass::record(std::int64_t i)
 {
-    AppState& s = appState();
     if (m_pacer.recordTop())
         return FileEnd::Stopped;
     if (!SelectRecord(i, m_selection, PassKind::Dbase, m_run))
@@ -193,26 +170,34 @@ FileEnd DbasePass::record(std::int64_t i)
     // The record would still hold the previous one: it is not written again
     // under this record's number.
     if (const int code = dbase::ReadRecord(m_table, static_cast<std::int32_t>(i), m_record); code != 0) {
-        readFailed(i, code);
+        Event event;
+        event.kind = EventKind::TableReadFailed;
+        event.record = i;
+        event.code = code;
+        event.cause = dbase::ErrorText(code);
+        m_observer.report(event);
         return FileEnd::Failed;
     }
+    ++m_recordsRead;
     const std::span<const unsigned char> data = m_record.Data();
     unsigned char* line = m_line.data() + InsTextCapacity - m_insertion.room();
     std::copy(data.begin(), data.end(), line + m_insertion.room());
     const std::size_t length = Insert(line, data.size(), false, m_insertion);
     translate(line, length);
     const bool deleted = m_record.Deleted();
-    if (deleted && s.KeepDeleted == 0)
+    if (deleted && !m_settings.keepDeleted)
         ++m_delSkipped;
     else if (m_run.recSelected)
         write(line, length);
-    if (deleted && s.KeepDeleted == 1)
+    if (deleted && m_settings.keepDeleted)
         ++m_delKept;
     ++m_run.runNo;
     m_run.recordNo = i;
-    ProgressAdvance(i, m_run, m_display);
+    ProgressAdvance(i, m_run);
     const auto recLen = static_cast<std::int32_t>(data.size());
-    CheckControlCodes(m_record.Bytes, recLen - 1, recLen, recLen, m_run.runNo, s.HexLogOn == 1, m_run, m_display);
+    if (CheckControlCodes(m_record.Bytes, recLen - 1, recLen, recLen, m_run.runNo, m_settings.hexLogOn, m_run,
+                          m_observer))
+        m_progress.ctrlLine = m_run.ctrlText;
     return FileEnd::LoopDone;
 }
 
@@ -220,58 +205,57 @@ FileEnd DbasePass::record(std::int64_t i)
 // the table's character set and is translated with the record.
 void DbasePass::translate(unsigned char* bytes, std::size_t length)
 {
-    AppState& s = appState();
-    if (isEbcdicSource(s.TransName)) {
-        ui().beep(platform::beep::Default1);
-        ui().messageBox("Kein DBF in EBCDIC möglich!", "ERROR", platform::MsgIcon::Stop);
-        s.TransName = Translation::None;
+    if (isEbcdicSource(m_transName)) {
+        // Said once; the rest of the table goes untranslated.
+        Report(EventKind::NoTableInEbcdic, m_observer);
+        m_transName = Translation::None;
         return;
     }
-    if (const platform::ByteMap* map = translationMap(s))
-        for (std::size_t i = 0; i < length; ++i)
-            bytes[i] = (*map)[bytes[i]];
+    if (m_transName == Translation::None)
+        return;
+    const CodeTable& map = m_settings.table;
+    for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = map[bytes[i]];
 }
 
 void DbasePass::write(const unsigned char* bytes, std::size_t length)
 {
-    const AppState& s = appState();
     unsigned char* out = m_output.reserve(m_recoder.room(length + RunNoLength + LineEndLength));
     std::memcpy(out, bytes, length);
-    if (s.RunNoOn == 1) {
-        const bool byToken = s.TransName == Translation::AscToEbc || s.TransName == Translation::AnsToEbc;
-        const platform::ByteMap* map = translationMap(s);
-        const bool ebcdic = map ? RunNoInEbcdic(s.TransName, *map, false, byToken) : byToken;
+    if (m_settings.runNoOn) {
+        const bool byToken = m_transName == Translation::AscToEbc || m_transName == Translation::AnsToEbc;
+        const CodeTable& map = m_transName == Translation::None ? ConversionSettings::identityTable() : m_settings.table;
+        const bool ebcdic = RunNoInEbcdic(m_transName, map, false, byToken);
         length += PutRunNoAndLineEnd(out + length, m_run.runNo, ebcdic);
     } else {
         length += PutLineEnd(out + length);
     }
-    if (!m_extras.outputForm.asWritten())
+    if (!m_settings.outputForm.asWritten())
         length = m_recoder.recode(out, length, LineEndLength);
     m_output.append(length);
+    ++m_recordsWritten;
 }
 
-void DbasePass::reportDeleted() const
+void DbasePass::reportDeleted()
 {
-    if (m_delKept != 0)
-        checkBox(std::to_string(m_delKept) + " gelöschte Sätze gefunden!", platform::beep::Default1);
-    if (m_delSkipped != 0)
-        checkBox(std::to_string(m_delSkipped) + " gelöschte Sätze ausgeschlossen!", platform::beep::Exclamation);
-}
-
-void DbasePass::endSteps(FileEnd end)
-{
-    m_run.runNo = 1;
-    m_run.recSelected = false;
-    CopyRunFigures(m_run, appState());
-    m_delKept = 0;
-    m_delSkipped = 0;
-    AnnounceEnd(PassEndOf(end), PassKind::Dbase, m_display);
+    Event event;
+    if (m_delKept != 0) {
+        event.kind = EventKind::DeletedKept;
+        event.count = m_delKept;
+        m_observer.report(event);
+    }
+    if (m_delSkipped != 0) {
+        event.kind = EventKind::DeletedSkipped;
+        event.count = m_delSkipped;
+        m_observer.report(event);
+    }
 }
 
 } // namespace
 
-PassEnd RunDbasePass(dbase::Table& table, RunDisplay& display, const DbasePassExtras& extras)
+PassResult RunDbasePass(const ConversionSettings& settings, dbase::Table& table, OutputTarget& target,
+                        PassObserver& observer)
 {
-    DbasePass pass(table, display, extras);
+    DbasePass pass(settings, table, target, observer);
     return pass.run();
 }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "convert/passjob.h"
-#include "convert/rundisplay.h"
 
 struct AppState;
 
@@ -56,7 +55,3 @@ struct LayoutPassResult {
 // The output of a run through the layout: the data run's name (BaseName + "c")
 // with the extension of the output form, ".txt", ".csv" or ".jsonl".
 [[nodiscard]] std::string LayoutOutputName(const AppState& s);
-
-// The run dialog's pass over the open data file through the chosen copybook;
-// a copybook that does not read any more is said in a box.
-PassEnd RunLayoutPass(RunDisplay& display);

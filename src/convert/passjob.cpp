@@ -87,7 +87,6 @@ std::optional<MessageText> MessageOf(const Event& e)
     case EventKind::NoTableInEbcdic: {
         MessageText m = stopBox("Kein DBF in EBCDIC möglich!");
         m.beep = platform::beep::Default1;
-        m.fails = false;
         return m;
     }
     case EventKind::TableReadFailed:
@@ -124,4 +123,22 @@ MessageText MessageOf(Question question, const std::string& subject)
         break;
     }
     return m;
+}
+
+void PassJournal::report(const Event& event)
+{
+    if (event.kind == EventKind::ControlByte)
+        ++m_controlBytes;
+    else
+        m_events.push_back(event);
+    if (event.kind == EventKind::OutputWritten)
+        m_written.push_back(event.path);
+    m_observer.report(event);
+}
+
+void PassJournal::fill(PassResult& result) const
+{
+    result.events = m_events;
+    result.filesWritten = m_written;
+    result.controlBytes = m_controlBytes;
 }

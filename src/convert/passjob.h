@@ -5,6 +5,7 @@
 // way. The run dialog, the command line, the tests and the fuzz targets each
 // bring an observer of their own.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,9 @@ struct Progress {
     std::int32_t barX = 5;
     PenColor pen = PenColor::Blue;
     std::string ctrlLine;
+    // Before a record, where the answer of progress() is heeded; elsewhere
+    // (an output file's start, the end of its records) it only tells.
+    bool beforeRecord = false;
 };
 
 // Every question a pass asks.
@@ -104,6 +108,8 @@ public:
     // subject: the file a question is about (empty when none).
     virtual Answer ask(Question question, const std::string& subject) = 0;
     virtual void report(const Event& event) = 0;
+    // How often progress() comes at most; 0: before every record.
+    [[nodiscard]] virtual std::chrono::milliseconds progressInterval() const { return std::chrono::milliseconds(20); }
 };
 
 // How a pass ended; a later and worse end of a split file wins.
@@ -125,6 +131,32 @@ struct PassResult {
     // short (it is written short); 0 when every record was whole.
     std::size_t shortRecord = 0;
     RunState run;  // the counters as the run left them
+    // The threads that converted records into their places in the output at
+    // once (the last output file's); 1 when the pass did it alone.
+    std::size_t threads = 1;
+};
+
+// What a pass tells its observer, kept for its result on the way through.
+class PassJournal : public PassObserver {
+public:
+    explicit PassJournal(PassObserver& observer) : m_observer(observer) {}
+
+    bool progress(const Progress& progress) override { return m_observer.progress(progress); }
+    Answer ask(Question question, const std::string& subject) override { return m_observer.ask(question, subject); }
+    void report(const Event& event) override;
+    [[nodiscard]] std::chrono::milliseconds progressInterval() const override
+    {
+        return m_observer.progressInterval();
+    }
+    // The events, files written and control bytes into result.
+    void fill(PassResult& result) const;
+    [[nodiscard]] const std::vector<std::string>& filesWritten() const { return m_written; }
+
+private:
+    PassObserver& m_observer;
+    std::vector<Event> m_events;
+    std::vector<std::string> m_written;
+    std::int64_t m_controlBytes = 0;
 };
 
 // Records that the file's own form does not find (records after descriptor

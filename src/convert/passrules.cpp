@@ -6,7 +6,6 @@
 #include "convert/selection.h"
 #include "platform/filesys.h"
 #include "platform/shortdate.h"
-#include "state/appstate.h"
 
 PassEnd PassEndOf(FileEnd end)
 {
@@ -36,47 +35,69 @@ bool IsComplete(FileEnd end)
     return end == FileEnd::LoopDone || end == FileEnd::SectionDone;
 }
 
-bool MayOverwrite(const std::string& name, bool sayName)
+bool MayOverwrite(const std::string& name, bool sayName, PassObserver& observer)
 {
     // A descriptor given by name (/dev/stdout) is the place the caller chose, not a file to replace.
     if (!platform::fileExists(name) || platform::descriptorNamed(name))
         return true;
-    ui().beep(platform::beep::Default4);
-    std::string question = "Datei existent! Überschreiben?";
-    if (sayName)
-        question += "\n`" + name + "´";
-    return ui().messageDialog(question, platform::MsgDlgType::Warning, platform::MsgButtons::YesNo) ==
-           platform::MsgResult::Yes;
+    return observer.ask(sayName ? Question::OverwriteNamed : Question::Overwrite, name) == Answer::Yes;
 }
 
-bool RefuseSameFile(const std::string& outName, const std::string& inName)
+bool RefuseSameFile(const std::string& outName, const std::string& inName, PassObserver& observer)
 {
     if (!SameFile(outName, inName))
         return false;
-    ui().beep(platform::beep::CriticalStop);
-    ui().messageBox("Ausgabedatei = Eingabedatei `" + outName + "´! Nichts geschrieben.", "ERROR",
-                    platform::MsgIcon::Stop);
+    Event event;
+    event.kind = EventKind::SameFileAsInput;
+    event.path = outName;
+    observer.report(event);
     return true;
 }
 
-void ReportOutputError(const platform::IoError& error)
+namespace {
+
+Event ioEvent(EventKind kind, const platform::IoError& error)
 {
-    ui().beep(platform::beep::CriticalStop);
-    ui().messageBox("Schreiben von `" + error.fileName() + "´ gescheitert: " + error.cause() +
-                        "! Konvertierung abgebrochen.",
-                    "ERROR", platform::MsgIcon::Stop);
+    Event event;
+    event.kind = kind;
+    event.path = error.fileName();
+    event.cause = error.cause();
+    event.errnoValue = error.errnoValue();
+    return event;
 }
 
-void EndOutputFile(OutputFile& output, FileEnd end, bool hexLogOn, RunDisplay& display)
+} // namespace
+
+void ReportOutputError(const platform::IoError& error, PassObserver& observer)
+{
+    observer.report(ioEvent(EventKind::WriteFailed, error));
+}
+
+void ReportInputError(const platform::IoError& error, PassObserver& observer)
+{
+    observer.report(ioEvent(EventKind::ReadFailed, error));
+}
+
+void Report(EventKind kind, PassObserver& observer)
+{
+    Event event;
+    event.kind = kind;
+    observer.report(event);
+}
+
+void EndOutputFile(OutputFile& output, FileEnd end, bool hexLogOn, PassObserver& observer)
 {
     if (!IsComplete(end)) {
         output.discard();
         return;
     }
     output.commit();
-    display.fileWritten(output.name());
+    Event written;
+    written.kind = EventKind::OutputWritten;
+    written.path = output.name();
+    observer.report(written);
     if (end == FileEnd::LoopDone)
-        AppendDateLine(hexLogOn, display);
+        AppendDateLine(hexLogOn, observer);
 }
 
 std::string UnfinishedRunText(const std::vector<std::string>& written)
@@ -97,10 +118,14 @@ std::string UnfinishedRunText(const std::vector<std::string>& written)
     return text;
 }
 
-void AppendDateLine(bool hexLogOn, RunDisplay& display)
+void AppendDateLine(bool hexLogOn, PassObserver& observer)
 {
-    if (hexLogOn)
-        display.appendLogLine(platform::shortDate());
+    if (!hexLogOn)
+        return;
+    Event event;
+    event.kind = EventKind::DateLine;
+    event.text = platform::shortDate();
+    observer.report(event);
 }
 
 std::string FinishedText(std::size_t shortRecord)
@@ -109,27 +134,6 @@ std::string FinishedText(std::size_t shortRecord)
     if (shortRecord > 0)
         text += "\nLetzter Satz kürzer als die Satzlänge: " + std::to_string(shortRecord) + " Bytes!";
     return text;
-}
-
-void AnnounceEnd(PassEnd end, PassKind pass, RunDisplay& display, std::size_t shortRecord)
-{
-    const bool finished = end == PassEnd::Finished;
-    if (pass == PassKind::Dbase) {
-        display.stopTimer();
-        if (finished)
-            ui().messageDialog(FinishedLine, platform::MsgDlgType::Information, platform::MsgButtons::Ok);
-        display.pressStop();
-        ui().beep(platform::beep::Exclamation);
-        return;
-    }
-    if (!finished) {
-        display.pressStop();
-        return;
-    }
-    ui().beep(platform::beep::Exclamation);
-    ui().messageDialog(FinishedText(shortRecord), platform::MsgDlgType::Information, platform::MsgButtons::Ok);
-    display.pressStop();
-    ui().beep(platform::beep::CriticalStop);
 }
 
 std::size_t Insert(unsigned char* record, std::size_t length, bool lineEnd, const Insertion& insertion)

@@ -12,7 +12,6 @@
 
 #include "convert/outputfile.h"
 #include "convert/passjob.h"
-#include "convert/rundisplay.h"
 #include "convert/selection.h"
 #include "platform/charsets.h"
 #include "platform/errors.h"
@@ -34,23 +33,25 @@ enum class FileEnd {
 // Whether an output file holds every record it should and may take its name.
 [[nodiscard]] bool IsComplete(FileEnd end);
 
-// When a file named name exists: beep 4 and "Datei existent! Überschreiben?",
-// with a second line naming the file when sayName (a run that writes several
-// files). True when name may be written (no such file, or Yes).
-[[nodiscard]] bool MayOverwrite(const std::string& name, bool sayName);
+// When a file named name exists: the overwrite question, naming the file
+// when sayName (a run that writes several files). True when name may be
+// written (no such file, or Yes).
+[[nodiscard]] bool MayOverwrite(const std::string& name, bool sayName, PassObserver& observer);
 
-// When the output name names the input file, however spelled: the message
-// "Ausgabedatei = Eingabedatei `name´! Nichts geschrieben." and true.
-[[nodiscard]] bool RefuseSameFile(const std::string& outName, const std::string& inName);
+// When the output name names the input file, however spelled: the refusal
+// is reported, and true.
+[[nodiscard]] bool RefuseSameFile(const std::string& outName, const std::string& inName, PassObserver& observer);
 
-// A failure writing the output: its message; the run writes nothing more.
-void ReportOutputError(const platform::IoError& error);
+// A failure writing the output is reported; the run writes nothing more.
+void ReportOutputError(const platform::IoError& error, PassObserver& observer);
+// A failure reading the input is reported; the run ends there.
+void ReportInputError(const platform::IoError& error, PassObserver& observer);
 
 // The end of an output file: a complete one takes its name (replacing an older
-// file), any other is dropped and an older file of that name stays as it was.
-// The date line goes to the hex log only after a loop that ran to its end.
-// May throw OutputError from the commit.
-void EndOutputFile(OutputFile& output, FileEnd end, bool hexLogOn, RunDisplay& display);
+// file) and is reported, any other is dropped and an older file of that name
+// stays as it was. The date line goes to the hex log only after a loop that
+// ran to its end. May throw OutputError from the commit.
+void EndOutputFile(OutputFile& output, FileEnd end, bool hexLogOn, PassObserver& observer);
 
 // What a run says that did not come to its end (stopped, declined, failed),
 // with the output files it wrote whole: "Konvertierung abgebrochen! Nichts
@@ -58,18 +59,15 @@ void EndOutputFile(OutputFile& output, FileEnd end, bool hexLogOn, RunDisplay& d
 [[nodiscard]] std::string UnfinishedRunText(const std::vector<std::string>& written);
 
 // The date line of the hex log (the system's short date), when it is on.
-void AppendDateLine(bool hexLogOn, RunDisplay& display);
-
-// The end of a pass: "DATDATEI FERTIG!" only when it finished, then the run
-// dialog's stop button is pressed by program, with each pass's own beeps (the
-// dBase pass also switches the reminder timer off and beeps however it ended).
-// shortRecord: the bytes of a last record the end of the file cut short.
-void AnnounceEnd(PassEnd end, PassKind pass, RunDisplay& display, std::size_t shortRecord = 0);
+void AppendDateLine(bool hexLogOn, PassObserver& observer);
 
 // The end message of a finished pass: "DATDATEI FERTIG!", and on a line of
 // its own how many bytes a short last record held.
 [[nodiscard]] std::string FinishedText(std::size_t shortRecord);
 constexpr const char* FinishedLine = "DATDATEI FERTIG!";
+
+// Reports an event that needs no more than its kind.
+void Report(EventKind kind, PassObserver& observer);
 
 // The inserted text of every record, in the record's character set already.
 struct Insertion {

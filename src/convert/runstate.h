@@ -43,9 +43,10 @@ struct RunState {
     std::string ctrlText;
 };
 
-// The counters the run dialog starts a data run with: those it shows (the
-// control bytes found so far) and the split figures it prepared.
+// The counters the run dialog starts a run with: those it shows (the control
+// bytes found since it became active). Defined in convertfromstate.cpp.
 [[nodiscard]] RunState RunStateFromState(const AppState& state);
 
-// After a run: the figures the windows show go back to the shared state.
+// After a run: the figures the windows show go back to the shared state
+// (the running number's next start, the split files, the control bytes).
 void CopyRunFigures(const RunState& run, AppState& state);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/numbers.h"
-#include "state/appstate.h"
 
 namespace {
 
@@ -19,11 +18,11 @@ std::string cutTo(std::string text, std::size_t width)
     return text;
 }
 
-void reportFailedCheck(const std::string& text, const std::string& caption, RunDisplay& display)
+void reportFailedCheck(EventKind kind, PassObserver& observer)
 {
-    ui().beep(platform::beep::CriticalStop);
-    ui().messageBox(text, caption, platform::MsgIcon::Stop);
-    display.resetAfterRun();
+    Event event;
+    event.kind = kind;
+    observer.report(event);
 }
 
 void selectByPart(const SelectionOptions& o, RunState& run, std::int64_t i)
@@ -57,27 +56,15 @@ std::int64_t RoundHalfEven(std::int64_t numerator, std::int64_t denominator)
     return quotient;
 }
 
-SelectionOptions SelectionFromState(const AppState& s)
-{
-    SelectionOptions o;
-    o.partOn = s.PartOn == 1;
-    o.partStart = s.PartStart;
-    o.partStop = s.PartStop;
-    o.avOn = s.AvOn == 1;
-    o.avCount = s.AvCount;
-    return o;
-}
-
-bool CheckBeforeLoop(std::int64_t n, const SelectionOptions& o, PassKind pass, RunState& run, RunDisplay& display)
+bool CheckBeforeLoop(std::int64_t n, const SelectionOptions& o, PassKind pass, RunState& run, PassObserver& observer)
 {
     if (o.partStart > n || o.partStop > n) {
-        reportFailedCheck(pass == PassKind::Data ? "Start_Satz OR Stop_Satz > SatzZahl!"
-                                                 : "Start_Satz oder Stop_Satz > SatzZahl!",
-                          "Part_Of_File", display);
+        reportFailedCheck(pass == PassKind::Data ? EventKind::PartBeyondCount : EventKind::PartBeyondTableCount,
+                          observer);
         return false;
     }
     if (o.avOn && o.avCount > n) {
-        reportFailedCheck("Querschnitt_Zahl > SatzZahl!", "Average_Of_File", display);
+        reportFailedCheck(EventKind::CrossSectionBeyondCount, observer);
         return false;
     }
     if (o.avOn) {
@@ -101,15 +88,6 @@ bool SelectRecord(std::int64_t i, const SelectionOptions& o, PassKind pass, RunS
     if (pass == PassKind::Dbase)
         selectByPart(o, run, i);
     return true;
-}
-
-bool StopRequested()
-{
-    if (!ui().escapeDown())
-        return false;
-    ui().beep(platform::beep::CriticalStop);
-    return ui().messageDialog("STOP KONVERTIERUNG?", platform::MsgDlgType::Warning,
-                              platform::MsgButtons::YesNo) == platform::MsgResult::Yes;
 }
 
 std::string RunNoText(std::int64_t runNo, bool ebcdic)
@@ -142,18 +120,18 @@ void StartProgress(std::int64_t n, RunState& run)
     run.progressStep = ProgressStepFor(n);
 }
 
-void ProgressAdvance(std::int64_t i, RunState& run, RunDisplay& display)
+void ProgressAdvance(std::int64_t i, RunState& run)
 {
-    if (i % run.progressStep != 0)
-        return;
-    run.progressX += 2;
-    display.drawProgress(run.progressX);
+    if (i % run.progressStep == 0)
+        run.progressX += 2;
 }
 
-RunPacer::RunPacer(RunDisplay& display, const RunState& run)
-    : m_display(display),
+RunPacer::RunPacer(PassObserver& observer, const RunState& run, Progress& progress, const platform::ByteFile* input)
+    : m_observer(observer),
       m_run(run),
-      m_interval(std::chrono::duration_cast<std::chrono::steady_clock::duration>(display.refreshInterval()))
+      m_progress(progress),
+      m_input(input),
+      m_interval(std::chrono::duration_cast<std::chrono::steady_clock::duration>(observer.progressInterval()))
 {
 }
 bool RunPacer::timeCheck()
@@ -165,18 +143,17 @@ bool RunPacer::timeCheck()
             return false;
         m_next = now + m_interval;
     }
-    show();
-    return StopRequested();
+    if (show(true))
+        return false;
+    return m_observer.ask(Question::StopConversion, "") == Answer::Yes;
 }
 
-void RunPacer::show()
+bool RunPacer::show(bool beforeRecord)
 {
-    m_display.drawCounter(RecNoText(m_run.recordNo));
-    m_display.showCount(m_run.recordNo);
-    m_display.refresh();
-}
-
-void RunPacer::finish()
-{
-    show();
+    m_progress.beforeRecord = beforeRecord;
+    m_progress.recordsDone = m_run.recordNo;
+    m_progress.barX = m_run.progressX;
+    if (m_input)
+        m_progress.bytesRead = m_input->position();
+    return m_observer.progress(m_progress);
 }

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "convert/rundisplay.h"
+#include "convert/passjob.h"
+#include "platform/bytefile.h"
 #include "convert/runstate.h"
 
 struct AppState;
@@ -31,17 +32,14 @@ struct SelectionOptions {
 [[nodiscard]] std::int64_t RoundHalfEven(std::int64_t numerator, std::int64_t denominator);
 
 // The part check, the cross-section check and the cross-section step for a
-// loop over n records. False when a check failed: its message has been shown
-// and the reset after a run has run; the pass then goes to its end steps.
+// loop over n records. False when a check failed: its event has been
+// reported; the pass then goes to its end steps.
 [[nodiscard]] bool CheckBeforeLoop(std::int64_t n, const SelectionOptions& options, PassKind pass, RunState& run,
-                                   RunDisplay& display);
+                                   PassObserver& observer);
 
 // Decides whether record i (from 1) is written (run.recSelected). False when
 // the cross-section is complete: the pass ends at once, record i is not read.
 [[nodiscard]] bool SelectRecord(std::int64_t i, const SelectionOptions& options, PassKind pass, RunState& run);
-
-// When Escape is down: the question "STOP KONVERTIERUNG?". True for Yes.
-[[nodiscard]] bool StopRequested();
 
 // The running number: 7 digits with leading zeros (4711 gives 0004711), as
 // EBCDIC digits (0xF0 to 0xF9) when ebcdic is set.
@@ -56,33 +54,41 @@ struct SelectionOptions {
 // At the start of every output file: progressX 5 and progressStep for n records.
 void StartProgress(std::int64_t n, RunState& run);
 // The progress step for record i: every progressStep-th record moves the bar.
-void ProgressAdvance(std::int64_t i, RunState& run, RunDisplay& display);
+void ProgressAdvance(std::int64_t i, RunState& run);
 
-// Lets the screen catch up (the counter shows the records done in the output
-// file) and looks at the Escape key from a time check, so
-// that a pass over millions of records does not wait for the display: at most
-// once every refreshInterval(), always at the first record, and at the end.
+// Tells the observer where the pass stands (the records done in the output
+// file, the progress bar) from a time check, so that a pass over millions of
+// records does not wait for the person: at most once every
+// progressInterval(), always at the first record, and at the end. A stop the
+// observer asks for is confirmed by the question "STOP KONVERTIERUNG?".
 class RunPacer {
 public:
-    RunPacer(RunDisplay& display, const RunState& run);
+    // progress: what the pass keeps up to date beside the run's counters;
+    // input, when given, tells the bytes read.
+    RunPacer(PassObserver& observer, const RunState& run, Progress& progress,
+             const platform::ByteFile* input = nullptr);
 
-    // At the top of every record, before it is read. True when the person
-    // asked to stop and answered Yes. Between two looks at the clock it only counts.
+    // At the top of every record, before it is read. True when a stop was
+    // asked for and the question answered Yes. Between two looks at the clock it only counts.
     [[nodiscard]] bool recordTop() { return --m_countdown <= 0 && timeCheck(); }
     // How many records from here pass the top without a look at the clock, and
     // passing that many (or fewer) at once.
     [[nodiscard]] int quietRecords() const { return m_countdown > 1 ? m_countdown - 1 : 0; }
     void passQuietly(int records) { m_countdown -= records; }
-    // At the end of the record loop: the last counter is shown.
-    void finish();
+    // At the end of the record loop, and where an output file starts: the
+    // figures as they stand, whatever the clock says.
+    void finish() { (void)show(false); }
 
 private:
     // Looks at the clock; when the time has come, shows the counter and asks.
     [[nodiscard]] bool timeCheck();
-    void show();
+    // False when the observer asks to stop.
+    [[nodiscard]] bool show(bool beforeRecord);
 
-    RunDisplay& m_display;
+    PassObserver& m_observer;
     const RunState& m_run;
+    Progress& m_progress;
+    const platform::ByteFile* m_input = nullptr;
     std::chrono::steady_clock::duration m_interval;
     std::chrono::steady_clock::time_point m_next{};
     int m_countdown = 0;

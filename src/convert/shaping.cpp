@@ -87,14 +87,6 @@ std::int32_t LoadFieldWidths(const std::vector<std::string>& lines)
     return StoreFieldWidths(ParseFieldWidths(lines));
 }
 
-std::int32_t StoreFieldWidths(const std::vector<std::int32_t>& widths)
-{
-    AppState& s = appState();
-    for (std::size_t k = 0; k < widths.size(); ++k)
-        s.FieldWidths[k + 1] = static_cast<std::int16_t>(widths[k]);
-    return static_cast<std::int32_t>(widths.size());
-}
-
 ShapeSettings ShapeSettingsFor(const ConversionSettings& c, std::int32_t width)
 {
     ShapeSettings settings;
@@ -113,15 +105,6 @@ ShapeSettings ShapeSettingsFor(const ConversionSettings& c, std::int32_t width)
     settings.delimitersTranslated = c.delimitersTranslated;
     settings.delimiterSet = c.delimiterSet;
     return settings;
-}
-
-ShapeSettings CurrentShapeSettings(std::int32_t widthCount)
-{
-    const AppState& s = appState();
-    ConversionSettings c = SettingsFromState(s, nullptr);
-    for (std::int32_t f = 1; f <= widthCount; ++f)
-        c.fieldWidths.push_back(s.FieldWidths[static_cast<std::size_t>(f)]);
-    return ShapeSettingsFor(c, static_cast<std::int32_t>(bufferedRecordLength(s)));
 }
 
 RecordBounds FindRecord(unsigned char* record, std::size_t readCount, const ShapeSettings& settings)

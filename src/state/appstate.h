@@ -167,19 +167,10 @@ struct AppState {
     Flag ScanDone = 0;                // the scan has run for the current scan dialog
     std::int16_t MaxFieldCount = 0;   // entries of FieldWidths in use
 
-    // Conversion (TConvForm and the conversion passes)
-    std::int32_t SplitFiles = 0;       // split output files of the run
-    std::int32_t SplitNo = 1;          // number of the next split file
-    Flag LastSplit = 0;                // the split file being written is the last one
-    std::int32_t SplitLastCount = 0;   // records in the last split file
-    std::int32_t ReadLen = 0;          // bytes the next read of a variable file brings
-    Flag RecSelected = 0;              // the current record is written
-    std::int32_t AvStep = 0;           // cross-section: every AvStep-th record
-    std::int32_t AvTaken = 0;          // records the cross-section rule has taken
-    std::int32_t ProgressX = 0;        // x of the progress bar's last step
-    std::int32_t ProgressStep = 1;     // records per progress step
+    // The run dialog (TConvForm) between its runs; a run's own counters live in
+    // its RunState.
+    std::int32_t SplitFiles = 0;       // split output files the dialog prepared or the last run wrote
     std::int32_t CtrlCount = 0;        // control bytes found since the run dialog became active
-    std::array<std::int32_t, 32> CodeCounts{};  // finds per control code, per pass
     Text<20> CtrlText;                 // the run dialog's control-byte line
     std::int16_t InsLen = 0;           // length of InsText
 

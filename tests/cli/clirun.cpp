@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "../convert/recordingdisplay.h"
+#include "convert/forms/rundialogobserver.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "convert/dbasepass.h"
@@ -148,10 +149,10 @@ std::vector<std::string> RunWindowPass(const std::string& dir, const std::string
         display.log.insert(display.log.begin(), s.InFileName.str());
     }
     if (dbase) {
-        RunDbasePass(*s.DbfTable, display);
+        RunDbasePassInWindow(*s.DbfTable, display);
     } else {
-        PrepareDataRun();
-        RunDataPass(display, fitted ? &widths : nullptr);
+        PrepareDataRunInWindow(display);
+        RunDataPassInWindow(display, fitted ? &widths : nullptr);
     }
     return display.log;
 }

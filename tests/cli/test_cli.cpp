@@ -318,14 +318,13 @@ TEST(CliInterruption, CtrlCStopsTheRunAsEscapeDoes)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        TerminalScreen screen("K.DAT", false);
-        bool sound = !screen.escapeDown();
+        TerminalScreen screen("K.DAT");
+        TerminalObserver observer(screen, "K.DAT", false, false, {});
+        bool sound = observer.progress({}) && !screen.failed();
         WatchInterruptions();
         ::raise(SIGINT);
-        sound = sound && screen.escapeDown() &&
-                screen.messageDialog("STOP KONVERTIERUNG?", platform::MsgDlgType::Warning,
-                                     platform::MsgButtons::YesNo) == platform::MsgResult::Yes &&
-                screen.failed();
+        sound = sound && !observer.progress({}) &&
+                observer.ask(Question::StopConversion, "") == Answer::Yes && screen.failed();
         ::_exit(sound ? 0 : 1);
     }
     int status = -1;

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "convert/conversionsettings.h"
+#include "convert/datapass.h"
+#include "convert/forms/rundialogobserver.h"
 #include "convert/rundisplay.h"
+#include "state/appstate.h"
 
 class RecordingDisplay : public RunDisplay {
 public:
@@ -48,3 +52,16 @@ public:
     }
     void appendLogLine(const std::string& line) override { log.push_back(line); }
 };
+
+// The data pass over input as the run dialog runs it, with its end steps,
+// shown on display.
+inline PassResult RunOnDisplay(const ConversionSettings& settings, platform::ByteFile& input, RunDisplay& display,
+                               RecordReader* records = nullptr)
+{
+    RunDialogObserver observer(display, ui());
+    RecordSource source = records ? RecordSource(input, *records) : RecordSource(input);
+    OutputTarget target = OutputTargetOf(settings);
+    PassResult result = RunDataPass(settings, source, target, observer);
+    AnnounceEnd(result.end, PassKind::Data, display, ui(), result.shortRecord);
+    return result;
+}

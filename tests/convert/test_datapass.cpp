@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "convert/forms/rundialogobserver.h"
 #include "convert/conversionsettings.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
@@ -62,16 +63,16 @@ protected:
     // The run dialog's preparation, then the pass, which ends with its message.
     void run(const std::vector<std::string>* widthLines = nullptr)
     {
-        PrepareDataRun();
+        PrepareDataRunInWindow(display);
         dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
-        RunDataPass(display, widthLines);
+        RunDataPassInWindow(display, widthLines);
     }
     // The same for a run that does not finish: no "DATDATEI FERTIG!", the
     // dialog closes all the same.
     PassEnd runUnfinished(const std::vector<std::string>* widthLines = nullptr)
     {
-        PrepareDataRun();
-        const PassEnd end = RunDataPass(display, widthLines);
+        PrepareDataRunInWindow(display);
+        const PassEnd end = RunDataPassInWindow(display, widthLines);
         EXPECT_EQ(display.stops, 1);
         return end;
     }
@@ -255,9 +256,9 @@ TEST_F(DataPassTest, StopAnsweredNoGoesOnWithTheRecord)
     {
         EscapeAtSecond escape;
         escape.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::No);
-        PrepareDataRun();
+        PrepareDataRunInWindow(display);
         escape.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
-        RunDataPass(display, nullptr);
+        RunDataPassInWindow(display, nullptr);
         EXPECT_EQ(escape.polls, 3);  // the question came before the second record
     }
     EXPECT_EQ(output(), "aa\r\nbb\r\ncc\r\n");
@@ -338,8 +339,8 @@ TEST_F(DataPassTest, WidthLineThatIsNotANumberStopsBeforeAnyFileIsWritten)
     openVariable("ab;c\r\n", 7, 1);
     appState().FieldDelim = ";";
     const std::vector<std::string> widths{"3", "vier"};
-    PrepareDataRun();
-    EXPECT_THROW(RunDataPass(display, &widths), platform::ConvertError);
+    PrepareDataRunInWindow(display);
+    EXPECT_THROW(RunDataPassInWindow(display, &widths), platform::ConvertError);
     EXPECT_TRUE(otherFiles().empty());
 }
 
@@ -409,10 +410,10 @@ TEST_F(DataPassTest, ManyRecordsAtATimeGiveWhatOneByOneGives)
             display.interval = std::chrono::milliseconds(1000);
             if (std::filesystem::exists(std::filesystem::path(dir.path()) / "KUNDENc.dat"))
                 dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
-            PrepareDataRun();
+            PrepareDataRunInWindow(display);
             dialogs.expectMessageDialog("DATDATEI FERTIG!\nLetzter Satz kürzer als die Satzlänge: 8 Bytes!",
                                         MsgDlgType::Information);
-            RunDataPass(display, nullptr);
+            RunDataPassInWindow(display, nullptr);
             display.log.pop_back();  // the date line
             return Run{output(), display.log, display.counter};
         };
@@ -444,8 +445,8 @@ TEST_F(DataPassTest, OutputNamedLikeTheInputIsRefused)
     appState().TransName = Translation::AnsToAsc;
     appState().OutFileName = "./KUNDEN.DAT";
     dialogs.expectMessageBox("Ausgabedatei = Eingabedatei `./KUNDEN.DAT´! Nichts geschrieben.", "ERROR");
-    PrepareDataRun();
-    RunDataPass(display, nullptr);
+    PrepareDataRunInWindow(display);
+    RunDataPassInWindow(display, nullptr);
     EXPECT_EQ(dir.read("KUNDEN.DAT"), input);
     EXPECT_EQ(display.stops, 1);
 }
@@ -458,8 +459,8 @@ TEST_F(DataPassTest, OutputDirectoryGoneIsReported)
     dialogs.expectMessageBox("Schreiben von `gone/KUNDENc.dat´ gescheitert: Datei oder Verzeichnis nicht "
                              "gefunden! Konvertierung abgebrochen.",
                              "ERROR");
-    PrepareDataRun();
-    RunDataPass(display, nullptr);
+    PrepareDataRunInWindow(display);
+    RunDataPassInWindow(display, nullptr);
     EXPECT_EQ(dir.read("KUNDEN.DAT"), "abcdef");
     EXPECT_EQ(display.stops, 1);
 }
@@ -494,8 +495,8 @@ TEST_F(DataPassTest, OutputDirectoryWithoutWritePermissionIsReported)
     appState().TransName = Translation::AnsToAsc;
     appState().OutFileName = "locked/KUNDENc.dat";
     dialogs.expectMessageBox("", "ERROR");
-    PrepareDataRun();
-    RunDataPass(display, nullptr);
+    PrepareDataRunInWindow(display);
+    RunDataPassInWindow(display, nullptr);
     lockDirectory(locked, false);
     EXPECT_EQ(dialogs.lastText.rfind("Schreiben von `locked/KUNDENc.dat´ gescheitert: ", 0), 0u) << dialogs.lastText;
     EXPECT_NE(dialogs.lastText.find("! Konvertierung abgebrochen."), std::string::npos);
@@ -519,8 +520,8 @@ TEST_F(DataPassTest, FullDiskKeepsTheOldFile)
     small.rlim_cur = 100000;
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     ::setrlimit(RLIMIT_FSIZE, &small);
-    PrepareDataRun();
-    RunDataPass(display, nullptr);
+    PrepareDataRunInWindow(display);
+    RunDataPassInWindow(display, nullptr);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(output(), "old");
@@ -644,10 +645,10 @@ TEST_F(DataPassTest, DateLineOnlyAfterACompleteLoop)
             EscapeAt escape(c.escapeAt);
             if (!finished)
                 escape.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::Yes);
-            PrepareDataRun();
+            PrepareDataRunInWindow(display);
             if (finished)
                 escape.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
-            RunDataPass(display, nullptr);
+            RunDataPassInWindow(display, nullptr);
         }
         EXPECT_EQ(display.log.size(), 35u + c.dateLines) << c.what;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
@@ -721,7 +722,7 @@ TEST_F(DataPassTest, SettingsAloneDriveThePass)
     platform::ByteFile input;
     input.open(settings.inputName);
     dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
-    const DataPassResult result = RunDataPass(settings, input, display);
+    const PassResult result = RunOnDisplay(settings, input, display);
     EXPECT_EQ(result.end, PassEnd::Finished);
     // Bytes 2 and 3 pass as read, zero byte and all; the line end is kept anyway.
     EXPECT_EQ(dir.read("OUT.DAT"), std::string("b\0bd\r\ne\0eg\r\n", 12));
@@ -740,7 +741,7 @@ TEST_F(DataPassTest, KeptBytesOfVariableRecordsFollowTheirField)
     settings.recLen = 8;
     settings.keepRanges = {{3, 4}};
     dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
-    const DataPassResult result = RunDataPass(settings, appState().DataFile, display);
+    const PassResult result = RunOnDisplay(settings, appState().DataFile, display);
     EXPECT_EQ(result.end, PassEnd::Finished);
     // a;b<0>c: field 2 starts at column 4; b and the zero byte stay as read.
     // In xy;z the kept bytes are the delimiter, which fitting removes, and z.
@@ -791,9 +792,9 @@ protected:
         s.RecEnd = recEnd;
         choose(name, bytes);
         ScanDataFile();
-        PrepareDataRun();
+        PrepareDataRunInWindow(display);
         dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
-        RunDataPass(display, &widths);
+        RunDataPassInWindow(display, &widths);
         dialogs.verify();
         EXPECT_EQ(dir.read(name), bytes) << "the input is never changed";
         return dir.read(s.OutFileName.str());

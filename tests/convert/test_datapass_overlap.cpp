@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/forms/rundialogobserver.h"
 #include "convert/datapass.h"
 #include "platform/filesys.h"
 #include "recordingdisplay.h"
@@ -70,7 +71,7 @@ private:
 };
 
 struct Outcome {
-    DataPassResult result;
+    PassResult result;
     std::map<std::string, std::string> files;
     std::vector<std::string> messages;
     RecordingDisplay display;
@@ -97,7 +98,7 @@ Outcome runPass(const std::string& dir, const Case& c, const std::string& older 
         platform::ByteFile input;
         input.open(InputName);
         const std::optional<FileSizeLimit> sizeLimit = limit > 0 ? std::optional<FileSizeLimit>(limit) : std::nullopt;
-        outcome.result = RunDataPass(settings, input, outcome.display);
+        outcome.result = RunOnDisplay(settings, input, outcome.display);
     }
     appState().UI = previousScreen;
     platform::setCurrentDir(previous);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/forms/rundialogobserver.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "platform/charsets.h"
@@ -275,7 +276,7 @@ Case Generator::make()
 }
 
 struct Outcome {
-    DataPassResult result;
+    PassResult result;
     std::map<std::string, std::string> files;
     std::vector<std::string> messages;
     std::size_t dateLines = 0;
@@ -303,7 +304,7 @@ Outcome runPass(const std::string& dir, const Case& c, RecordingScreen& screen,
     {
         platform::ByteFile input;
         input.open(InputName);
-        outcome.result = RunDataPass(c.settings, input, display);
+        outcome.result = RunOnDisplay(c.settings, input, display);
     }
     appState().UI = previousScreen;
     platform::setCurrentDir(previous);

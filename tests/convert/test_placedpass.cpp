@@ -179,7 +179,7 @@ private:
 };
 
 struct Outcome {
-    DataPassResult result;
+    PassResult result;
     std::map<std::string, std::string> files;
     std::vector<std::string> messages;
     RecordingDisplay display;
@@ -207,7 +207,7 @@ Outcome runPass(const std::string& dir, const Case& c, std::size_t threads)
         input.open(InputName);
         const std::optional<FileSizeLimit> limit =
             c.sizeLimit > 0 ? std::optional<FileSizeLimit>(c.sizeLimit) : std::nullopt;
-        outcome.result = RunDataPass(settings, input, outcome.display);
+        outcome.result = RunOnDisplay(settings, input, outcome.display);
     }
     appState().UI = previousScreen;
     platform::setCurrentDir(previous);

@@ -9,6 +9,7 @@
 #include "convert/convertrun.h"
 #include "convert/passrules.h"
 #include "convert/selection.h"
+#include "convert/forms/rundialogobserver.h"
 #include "recordingdisplay.h"
 #include "state/appstate.h"
 #include "support/scripteddialogs.h"
@@ -27,7 +28,7 @@ protected:
     std::vector<int> selected(int n)
     {
         std::vector<int> written;
-        EXPECT_TRUE(CheckBeforeLoop(n, options, PassKind::Data, run, display));
+        EXPECT_TRUE(CheckBeforeLoop(n, options, PassKind::Data, run, observer));
         for (int i = 1; i <= n; ++i) {
             if (!SelectRecord(i, options, PassKind::Data, run))
                 break;
@@ -39,6 +40,7 @@ protected:
 
     ScriptedDialogs dialogs;
     RecordingDisplay display;
+    RunDialogObserver observer{display, ui()};
     SelectionOptions options;
     RunState run;
 };
@@ -56,8 +58,18 @@ TEST_F(RulesTest, ProgressStepRoundsHalvesToEven)
 TEST_F(RulesTest, ProgressBarMovesTwoPixelsEveryStep)
 {
     StartProgress(350, run);
-    for (int i = 1; i <= 12; ++i)
-        ProgressAdvance(i, run, display);
+    std::vector<int> steps;
+    for (int i = 1; i <= 12; ++i) {
+        const int before = run.progressX;
+        ProgressAdvance(i, run);
+        if (run.progressX != before)
+            steps.push_back(run.progressX);
+    }
+    EXPECT_EQ(steps, (std::vector<int>{7, 9, 11}));
+    // The window draws every step it is told of.
+    Progress progress;
+    progress.barX = run.progressX;
+    (void)observer.progress(progress);
     EXPECT_EQ(display.progress, (std::vector<int>{7, 9, 11}));
 }
 
@@ -79,7 +91,7 @@ TEST_F(RulesTest, CrossSectionStepExamples)
     };
     for (const Case c : {Case{100, 10, 10}, Case{95, 10, 9}, Case{7, 7, 1}}) {
         options.avCount = c.count;
-        ASSERT_TRUE(CheckBeforeLoop(c.n, options, PassKind::Data, run, display));
+        ASSERT_TRUE(CheckBeforeLoop(c.n, options, PassKind::Data, run, observer));
         EXPECT_EQ(run.avStep, c.step) << c.n << " / " << c.count;
     }
     options.avCount = 7;
@@ -113,9 +125,9 @@ TEST_F(RulesTest, PartStopBeyondTheRecordsFailsEvenWithThePartOff)
 {
     options.partStop = 11;
     dialogs.expectMessageBox("Start_Satz OR Stop_Satz > SatzZahl!", "Part_Of_File");
-    EXPECT_FALSE(CheckBeforeLoop(10, options, PassKind::Data, run, display));
+    EXPECT_FALSE(CheckBeforeLoop(10, options, PassKind::Data, run, observer));
     dialogs.expectMessageBox("Start_Satz oder Stop_Satz > SatzZahl!", "Part_Of_File");
-    EXPECT_FALSE(CheckBeforeLoop(10, options, PassKind::Dbase, run, display));
+    EXPECT_FALSE(CheckBeforeLoop(10, options, PassKind::Dbase, run, observer));
     EXPECT_EQ(display.resets, 2);
 }
 
@@ -124,7 +136,7 @@ TEST_F(RulesTest, CrossSectionLargerThanTheFileFails)
     options.avOn = true;
     options.avCount = 11;
     dialogs.expectMessageBox("Querschnitt_Zahl > SatzZahl!", "Average_Of_File");
-    EXPECT_FALSE(CheckBeforeLoop(10, options, PassKind::Data, run, display));
+    EXPECT_FALSE(CheckBeforeLoop(10, options, PassKind::Data, run, observer));
     EXPECT_EQ(display.resets, 1);
     EXPECT_EQ(dialogs.beeps, (std::vector<int>{0x10}));
 }
@@ -153,19 +165,23 @@ TEST_F(RulesTest, RecordCounterShowsTheWholeCount)
 
 TEST_F(RulesTest, StopQuestionOnlyWhileEscapeIsDown)
 {
-    EXPECT_FALSE(StopRequested());
+    Progress progress;
+    RunPacer pacer(observer, run, progress);  // the display's interval 0: a look before every record
+    EXPECT_FALSE(pacer.recordTop());
     dialogs.escape = true;
     dialogs.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::No);
-    EXPECT_FALSE(StopRequested());
+    EXPECT_FALSE(pacer.recordTop());
     dialogs.expectMessageDialog("STOP KONVERTIERUNG?", MsgDlgType::Warning, MsgResult::Yes);
-    EXPECT_TRUE(StopRequested());
+    EXPECT_TRUE(pacer.recordTop());
+    EXPECT_EQ(dialogs.beeps, (std::vector<int>{0x10, 0x10}));
 }
 
 TEST_F(RulesTest, PacerShowsTheCounterAndAsksBeforeTheRecord)
 {
     run.recordNo = 7;
     run.runNo = 4711;  // the running number is not the count
-    RunPacer pacer(display, run);
+    Progress progress;
+    RunPacer pacer(observer, run, progress);
     EXPECT_FALSE(pacer.recordTop());
     EXPECT_EQ(display.counter, "      7");
     dialogs.escape = true;
@@ -261,7 +277,7 @@ protected:
     {
         const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(record.data()),
                                                    record.size());
-        CheckControlCodes(bytes, 77, 80, 77, counter, appState().HexLogOn == 1, run, display);
+        (void)CheckControlCodes(bytes, 77, 80, 77, counter, appState().HexLogOn == 1, run, observer);
     }
 
     static std::string record80(std::size_t position, char code)
@@ -280,7 +296,7 @@ TEST_F(ControlCodeTest, RecordWithoutControlBytesChangesNothing)
     appState().HexLogOn = 1;
     check(std::string(78, 'x') + "\r\n", 1);
     EXPECT_EQ(run.ctrlCount, 0);
-    EXPECT_EQ(display.ctrlText, "");
+    EXPECT_EQ(run.ctrlText, "");
     EXPECT_EQ(display.log, std::vector<std::string>(35));
 }
 
@@ -310,7 +326,7 @@ TEST_F(ControlCodeTest, LineOfTheLatestFindWithItsCount)
     check(std::string("ab\rcd"), 17);
     EXPECT_EQ(display.log[0x0D + 3], "        0D  :  2      :     17 : [\rcd]");
     EXPECT_EQ(run.ctrlCount, 2);
-    EXPECT_EQ(display.ctrlText, "      2:     17");
+    EXPECT_EQ(run.ctrlText, "      2:     17");
 }
 
 TEST_F(ControlCodeTest, WithoutHexLogOnlyTheCountChanges)
@@ -319,7 +335,7 @@ TEST_F(ControlCodeTest, WithoutHexLogOnlyTheCountChanges)
     check(record80(11, '\x01'), 12);
     check(record80(12, '\x01'), 12);
     EXPECT_EQ(run.ctrlCount, 3);
-    EXPECT_EQ(display.ctrlText, "      3:     12");
+    EXPECT_EQ(run.ctrlText, "      3:     12");
     EXPECT_EQ(run.codeCounts[1], 0);
     EXPECT_EQ(display.log, std::vector<std::string>(35));
 }

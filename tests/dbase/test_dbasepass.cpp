@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/forms/rundialogobserver.h"
 #include "convert/dbasepass.h"
 #include "convert/recordingdisplay.h"
 #include "dbase/dbasereader.h"
@@ -67,7 +68,7 @@ protected:
     {
         if (finished)
             dialogs.expectMessageDialog(Finished, MsgDlgType::Information);
-        RunDbasePass(*appState().DbfTable, display);
+        RunDbasePassInWindow(*appState().DbfTable, display);
         dialogs.verify();
     }
     [[nodiscard]] Lines output() const { return crlfLines(dir.read("TAB.dat")); }
@@ -279,7 +280,7 @@ TEST_F(DbasePassTest, ProgressIsTheSameWithEbcdicDigits)
     s.TransName = Translation::AnsToEbc;
     dialogs.expectMessageDialog("Datei existent! Überschreiben?", MsgDlgType::Warning, MsgResult::Yes);
     dialogs.expectMessageDialog(Finished, MsgDlgType::Information);
-    RunDbasePass(*appState().DbfTable, ebcdic);
+    RunDbasePassInWindow(*appState().DbfTable, ebcdic);
     dialogs.verify();
     EXPECT_EQ(ebcdic.progress, plain);
 }

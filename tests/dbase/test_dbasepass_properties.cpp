@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/forms/rundialogobserver.h"
 #include "convert/dbasepass.h"
 #include "convert/recordingdisplay.h"
 #include "convert/selection.h"
@@ -288,7 +289,7 @@ protected:
 
         CaseScreen screen(c);
         RecordingDisplay display;
-        RunDbasePass(opened, display);
+        RunDbasePassInWindow(opened, display);
 
         EXPECT_EQ(dir.read("T.DBF"), before) << "the table is never changed";
         EXPECT_EQ(display.stops, 1) << "the dialog is closed once";

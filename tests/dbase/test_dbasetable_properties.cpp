@@ -170,7 +170,7 @@ protected:
         s.DbfOutFileName = OutName;
         s.KeepDeleted = keepDeleted ? 1 : 0;
         RecordingDisplay display;
-        return RunDbasePass(table, display) == PassEnd::Finished;
+        return RunDbasePassInWindow(table, display) == PassEnd::Finished;
     }
 
     void checkFigures(const ModelTable& m, const dbase::Table& t, std::size_t fileSize)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/forms/rundialogobserver.h"
 #include "convert/convertrun.h"
 #include "convert/datapass.h"
 #include "convert/recordingdisplay.h"
@@ -88,10 +89,10 @@ protected:
         s.RunNoStart = 1;
         s.OutFileName = "VARc.dat";
         std::filesystem::remove(dir.file("VARc.dat"));
-        PrepareDataRun();
         RecordingDisplay display;
+        PrepareDataRunInWindow(display);
         dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
-        EXPECT_EQ(RunDataPass(display, nullptr), PassEnd::Finished);
+        EXPECT_EQ(RunDataPassInWindow(display, nullptr), PassEnd::Finished);
         dialogs.verify();
         s.DataFile.close();
         return dir.read("VARc.dat");

@@ -20,6 +20,7 @@
 #include "app/startup.h"
 #include "codetables/forms/ttransbox.h"
 #include "convert/convertrun.h"
+#include "convert/forms/rundialogobserver.h"
 #include "convert/forms/tconvform.h"
 #include "input/forms/tftbox.h"
 #include "options/forms/toptionform.h"
@@ -259,7 +260,7 @@ void TMainForm::OptionsCommand()
 void TMainForm::ConvertCommand()
 {
     TConvForm* runDialog = toolkit::windows().ConvForm;
-    if (!runDialog || !ConversionMayStart())
+    if (!runDialog || !ConversionMayStartInWindow())
         return;
     toolkit::dialogs().showModal(*runDialog);
     ui().beep(platform::beep::Exclamation);

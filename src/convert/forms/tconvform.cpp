@@ -12,9 +12,8 @@
 #include <QTimer>
 
 #include "convert/convertrun.h"
-#include "convert/datapass.h"
-#include "convert/dbasepass.h"
-#include "convert/layoutpass.h"
+#include "convert/forms/rundialogobserver.h"
+#include "convert/forms/layoutpasswindow.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/forms/tstrucsform.h"
@@ -174,7 +173,7 @@ void TConvForm::FormActivate()
     m_written.clear();
     s.CtrlCount = 0;
     if (s.DataOpen == 1)
-        PrepareDataRun();
+        PrepareDataRunInWindow(*this);
     s.WorkDir = platform::currentDir();
     // A data file's pass runs first; a table alone shows its own output.
     const std::string output = s.DataOpen != 1          ? s.DbfOutFileName.str()
@@ -207,7 +206,7 @@ void TConvForm::CPlayBtnClick()
         std::vector<std::string> widths;
         if (toolkit::windows().StrucSForm)
             widths = toolkit::windows().StrucSForm->WidthLines();
-        end = RunDataPass(*this, toolkit::windows().StrucSForm ? &widths : nullptr);
+        end = RunDataPassInWindow(*this, toolkit::windows().StrucSForm ? &widths : nullptr);
     }
     if (s.DbfOpen == 1 && s.DbfTable)
         end = Worse(end, RunDbasePass(*s.DbfTable));
@@ -216,7 +215,7 @@ void TConvForm::CPlayBtnClick()
 
 PassEnd TConvForm::RunDbasePass(dbase::Table& table)
 {
-    return ::RunDbasePass(table, *this);
+    return RunDbasePassInWindow(table, *this);
 }
 
 std::optional<std::string> TConvForm::UnfinishedText() const
