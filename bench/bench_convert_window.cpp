@@ -22,6 +22,7 @@
 #include "convert/forms/tconvform.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "toolkit/escapekey.h"
 
 namespace {
@@ -125,7 +126,7 @@ int main(int argc, char** argv)
         double window = 1e300;
         long windowPolls = 0;
         TConvForm form;
-        s.ConvForm = &form;
+        toolkit::windows().ConvForm = &form;
         form.show();
         for (int run = 0; run < 2; ++run) {
             std::filesystem::remove(output);
@@ -150,7 +151,7 @@ int main(int argc, char** argv)
         std::printf("run dialog      %.3f s on %s, %ld looks at the Escape key\n", window,
                     qPrintable(QApplication::platformName()), windowPolls);
         std::printf("ratio           %.2f (run dialog / headless, best of 2 each)\n", window / headless);
-        s.ConvForm = nullptr;
+        toolkit::windows().ConvForm = nullptr;
         if (removeDir)
             std::filesystem::remove_all(dir);
         return 0;

@@ -372,7 +372,7 @@ bool InputConversion::openFile()
     // The window keeps 100 characters of a name and refuses a longer one.
     if (title.size() > NameCapacity)
         return refuse("Der Dateiname ist länger als 100 Zeichen!");
-    m_dbase = platform::KindOf(title) == "DBF";
+    m_dbase = platform::FileKindOf(title) == platform::FileKind::DBase;
     m_names = DeriveOutputNames(title);
     return m_dbase ? openTable() : m_descriptors ? openDescribed() : openData();
 }

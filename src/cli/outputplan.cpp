@@ -29,7 +29,7 @@ struct Names {
 // The names the open command gives, for a title of this kind.
 Names windowNames(const std::string& title, const CliOptions& options)
 {
-    if (platform::KindOf(title) == "DBF")
+    if (platform::FileKindOf(title) == platform::FileKind::DBase)
         return {dbase::OutputNameOf(title), dbase::ReportNameOf(title)};
     OutputNames derived = DeriveOutputNames(title);
     return {std::move(derived.converted), options.fieldDelimiter ? std::move(derived.structure) : std::string()};

@@ -80,7 +80,7 @@ SharedStateTurn::~SharedStateTurn()
 
 bool UsesSharedState(const std::string& input)
 {
-    return input != "-" && platform::KindOf(platform::fileNamePart(input)) == "DBF";
+    return input != "-" && platform::FileKindOf(platform::fileNamePart(input)) == platform::FileKind::DBase;
 }
 
 ScreenOnThisThread::ScreenOnThisThread(TerminalScreen& screen)

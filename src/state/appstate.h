@@ -17,21 +17,6 @@
 #include "state/shell.h"
 #include "state/tokens.h"
 
-class TMainForm;
-class TZdAboutBox;
-class TTransBox;
-class TOptionForm;
-class TFTBox;
-class TConvForm;
-class TSplashScreen;
-class TLogForm;
-class TEditForm;
-class TOCForm;
-class TdbForm;
-class TStrForm;
-class TDeliForm;
-class TStrucSForm;
-
 using platform::Text;
 using Flag = std::int16_t;
 
@@ -149,25 +134,12 @@ struct AppState {
     Text<10> SoundText;
     Flag SoundOn = 0;
 
-    // Group H: open windows and dialog instances
+    // Group H: which sources and windows are open (the windows themselves are
+    // in toolkit/windows.h, which forgets each one when it is destroyed)
     Flag DbfOpen = 0;
     Flag StructOpen = 0;
     Flag LogOpen = 0;
     Flag SplashPending = 1;
-    TMainForm* MainForm = nullptr;
-    TZdAboutBox* ZdAboutBox = nullptr;
-    TTransBox* TransBox = nullptr;
-    TOptionForm* OptionForm = nullptr;
-    TFTBox* FTBox = nullptr;
-    TConvForm* ConvForm = nullptr;
-    TSplashScreen* SplashScreen = nullptr;
-    TLogForm* LogForm = nullptr;
-    TEditForm* EditForm = nullptr;
-    TOCForm* OCForm = nullptr;
-    TdbForm* dbForm = nullptr;
-    TStrForm* StrForm = nullptr;
-    TDeliForm* DeliForm = nullptr;
-    TStrucSForm* StrucSForm = nullptr;
 
     // Record viewer (TEditForm)
     std::array<Text<255>, 11> ViewChunks;  // index 1..10

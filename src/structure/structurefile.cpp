@@ -13,8 +13,7 @@ std::string StructureBackupName(const std::string& fileName)
 
 bool IsStructureFileName(const std::string& fileName)
 {
-    const std::string kind = platform::KindOf(fileName);
-    return kind == "STB" || kind == "STD";
+    return platform::IsStructureKind(platform::FileKindOf(fileName));
 }
 
 std::vector<std::string> ReadStructureFile(const std::string& fileName)

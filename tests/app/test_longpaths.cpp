@@ -15,6 +15,7 @@
 #include "platform/scopedenv.h"
 #include "platform/shortdate.h"
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "viewers/forms/tlogform.h"
@@ -60,7 +61,7 @@ TEST(LongPaths, HomeOf200CharactersStartsOpensAFileAndExitsWithTheSettingsInPlac
     int status = -1;
     {
         TMainForm form;
-        appState().LogForm = new TLogForm(&form);
+        toolkit::windows().LogForm = new TLogForm(&form);
         form.show();
         EXPECT_EQ(appState().WorkDir, start.path());
 

@@ -14,6 +14,7 @@
 #include "codetables/forms/ttransbox.h"
 #include "input/forms/tftbox.h"
 #include "delimiter/forms/tdeliform.h"
+#include "toolkit/windows.h"
 #include "toolkit/mdiframe.h"
 #include "viewers/forms/teditform.h"
 #include "platform/filesys.h"
@@ -136,8 +137,8 @@ protected:
         appState().StartDir = m_start.path();
         appState().WorkDir = m_work.path();
         platform::setCurrentDir(m_work.path());
-        appState().TransBox = new TTransBox(&form);
-        appState().FTBox = new TFTBox(&form);
+        toolkit::windows().TransBox = new TTransBox(&form);
+        toolkit::windows().FTBox = new TFTBox(&form);
     }
     void TearDown() override
     {
@@ -165,7 +166,7 @@ TEST_F(MainCommandsTest, VariableRecordsLogTheirDelimiterAsTheThirdOfFourLines)
     ScriptedDialogs dialogs;
     dialogs.expectModal("FTBox", [](QDialog& box) {
         box.findChild<QRadioButton*>("FTVarBtn")->click();
-        auto* delimiters = appState().DeliForm;
+        auto* delimiters = toolkit::windows().DeliForm.data();
         ASSERT_NE(delimiters, nullptr);
         delimiters->findChild<QRadioButton*>("O9Btn")->click();
     });
@@ -201,7 +202,7 @@ TEST_F(MainCommandsTest, OpeningTwoFilesKeepsBothPairsOfLogLinesAndShowsTheViewe
     form.findChild<QPushButton*>("Openbt")->click();
     EXPECT_EQ(newLogLines(), (QStringList{"Öffne_DAT_Datei", QString::fromStdString(first), "Öffne_TXT_Datei",
                                           QString::fromStdString(second)}));
-    ASSERT_NE(appState().EditForm, nullptr);
+    ASSERT_NE(toolkit::windows().EditForm, nullptr);
     EXPECT_EQ(appState().RecLen, 5);
     EXPECT_EQ(form.findChild<QLabel*>("MainLab1")->text(), QString::fromStdString(second));
 }
@@ -223,7 +224,7 @@ TEST_F(MainCommandsTest, ChoosingVariableRecordsClosesTheOpenDataFileAndItsViewe
     form.FileTypeCommand();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.Frame()->subWindowList().isEmpty());
-    EXPECT_EQ(appState().EditForm, nullptr);
+    EXPECT_TRUE(toolkit::windows().EditForm.isNull());
     EXPECT_EQ(appState().DataOpen, 0);
     EXPECT_EQ(std::string(m_work.read("KUNDEN.DAT")), "0123456789\r\n0123456789\r\n");
 }

@@ -28,6 +28,7 @@
 #include "platform/filesys.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
+#include "toolkit/windows.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/mdiframe.h"
 #include "viewers/forms/teditform.h"
@@ -82,7 +83,7 @@ protected:
         resetToStartValues(appState());
         m_previousDir = platform::currentDir();
         m_main = std::make_unique<TMainForm>();
-        appState().LogForm = new TLogForm(m_main.get());
+        toolkit::windows().LogForm = new TLogForm(m_main.get());
     }
     void TearDown() override
     {
@@ -138,9 +139,9 @@ TEST_F(OpenInputFileTest, DataFileIsMeasuredShownAndLogged)
     EXPECT_EQ(status(), QString::fromStdString(name));
     EXPECT_EQ(m_main->LogMemo()->palette().color(QPalette::Text), QColor(128, 128, 128));
     EXPECT_EQ(dialogs.beeps.front(), platform::beep::Default);
-    ASSERT_NE(s.EditForm, nullptr);
+    ASSERT_NE(toolkit::windows().EditForm, nullptr);
     EXPECT_EQ(viewers(), 1);
-    EXPECT_EQ(s.EditForm->findChild<QPlainTextEdit*>("Memo1")->blockCount(), 15);
+    EXPECT_EQ(toolkit::windows().EditForm->findChild<QPlainTextEdit*>("Memo1")->blockCount(), 15);
 }
 
 TEST_F(OpenInputFileTest, NamesWithoutDot)
@@ -190,8 +191,8 @@ TEST_F(OpenInputFileTest, OtherKindsInAnyLetterCaseGoToTheirOwnWindows)
                          Case{"KUNDEN.STB", "Öffne_STB_Datei", false}}) {
         SCOPED_TRACE(c.name);
         resetToStartValues(appState());
-        appState().LogForm = m_main->findChild<TLogForm*>("LogForm");
-        appState().LogForm->hide();
+        toolkit::windows().LogForm = m_main->findChild<TLogForm*>("LogForm");
+        toolkit::windows().LogForm->hide();
         const bool table = std::string_view(c.kindLine) == "Öffne_DBF_Datei";
         const std::string name = dir.write(c.name, table ? EmptyTable : "eine Zeile\r\n");
         platform::setCurrentDir("/");
@@ -200,7 +201,7 @@ TEST_F(OpenInputFileTest, OtherKindsInAnyLetterCaseGoToTheirOwnWindows)
                 dialogs.expectMessageBox("Letzter Satz!", "ERROR");
         });
         EXPECT_EQ(logLines().mid(logLines().size() - 2), (QStringList{c.kindLine, QString::fromStdString(name)}));
-        EXPECT_EQ(appState().LogForm->isVisible(), c.logWindow);
+        EXPECT_EQ(toolkit::windows().LogForm->isVisible(), c.logWindow);
         EXPECT_EQ(appState().LogOpen, c.logWindow ? 1 : 0);
         EXPECT_EQ(appState().DataOpen, 0);
         EXPECT_EQ(viewers(), 0);
@@ -211,7 +212,7 @@ TEST_F(OpenInputFileTest, OtherKindsInAnyLetterCaseGoToTheirOwnWindows)
 TEST_F(OpenInputFileTest, ALogWindowLeftOpenKeepsTheLogWhenADataFileIsOpened)
 {
     open(dir.write("RUN.LOG", "erste Zeile\r\n"));
-    TLogForm* log = appState().LogForm;
+    TLogForm* log = toolkit::windows().LogForm;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
     QCoreApplication::processEvents();
     ASSERT_EQ(log->Lines(), std::vector<std::string>{"erste Zeile"});
@@ -267,8 +268,8 @@ TEST_F(OpenInputFileTest, VariableFileSearchesTheLongestRecordAndShowsItsLength)
     EXPECT_EQ(logLines(), (QStringList{"", "Öffne_DAT_Datei", QString::fromStdString(name), "Suche längsten Satz!"}));
     EXPECT_EQ(s.RecLen, 16);
     EXPECT_EQ(viewers(), 1);
-    ASSERT_NE(s.OCForm, nullptr);
-    EXPECT_TRUE(s.OCForm->isVisible());
+    ASSERT_NE(toolkit::windows().OCForm, nullptr);
+    EXPECT_TRUE(toolkit::windows().OCForm->isVisible());
 }
 
 TEST_F(OpenInputFileTest, SecondDataFileReplacesTheFirstAndItsViewer)
@@ -276,10 +277,10 @@ TEST_F(OpenInputFileTest, SecondDataFileReplacesTheFirstAndItsViewer)
     const std::string first = dir.write("EINS.DAT", records(20));
     const std::string second = dir.write("ZWEI.DAT", records(40));
     open(first);
-    TEditForm* firstViewer = appState().EditForm;
+    TEditForm* firstViewer = toolkit::windows().EditForm;
     dialogs.beeps.clear();
     open(second);
-    EXPECT_NE(appState().EditForm, firstViewer);
+    EXPECT_NE(toolkit::windows().EditForm, firstViewer);
     EXPECT_EQ(viewers(), 1);
     EXPECT_EQ(appState().DataFileName, second);
     EXPECT_EQ(appState().RecCount, 40);
@@ -343,12 +344,12 @@ TEST_F(OpenInputFileTest, BadInputIsRefusedWithoutHarm)
             TempDir::writeTo(c.name, c.bytes);
         open(c.name, c.expect);
         EXPECT_EQ(viewers(), c.opens ? 1 : 0);
-        EXPECT_EQ(appState().EditForm != nullptr, c.opens);
+        EXPECT_EQ(toolkit::windows().EditForm != nullptr, c.opens);
         if (!c.bytes.empty()) {
             EXPECT_EQ(dir.read(c.name), c.bytes) << "the input file is never changed";
         }
         if (c.opens) {
-            const QString page = appState().EditForm->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
+            const QString page = toolkit::windows().EditForm->findChild<QPlainTextEdit*>("Memo1")->toPlainText();
             EXPECT_EQ(page.split('\n').size(), 15);
             EXPECT_TRUE(page.startsWith(" ")) << "a zero byte shows as a blank";
         }
@@ -444,12 +445,12 @@ TEST_F(OpenInputFileTest, ATitleLongerThan79CharactersIsKeptWhole)
     platform::setCurrentDir(dir.path());
     const std::string logName = std::string(81, 'L') + ".log";
     dir.write(logName, "lange Zeile\r\n");
-    appState().LogForm->hide();
+    toolkit::windows().LogForm->hide();
     open(logName);
     EXPECT_EQ(appState().FileTitle, logName);
     EXPECT_EQ(logLines().mid(logLines().size() - 2),
               (QStringList{"Öffne_LOG_Datei", QString::fromStdString(logName)}));
-    EXPECT_TRUE(appState().LogForm->isVisible()) << "a log file goes to the log window";
+    EXPECT_TRUE(toolkit::windows().LogForm->isVisible()) << "a log file goes to the log window";
     EXPECT_EQ(viewers(), 0);
 
     const std::string dataName = std::string(81, 'B') + ".DAT";
@@ -469,7 +470,7 @@ TEST_F(OpenInputFileTest, ATitleLongerThan79CharactersIsKeptWhole)
 TEST_F(OpenInputFileTest, TheShownLogWindowFollowsTheLogFileJustOpened)
 {
     open(dir.write("A.log", "Zeile aus A\r\n"));
-    TLogForm* log = appState().LogForm;
+    TLogForm* log = toolkit::windows().LogForm;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(log));
     QCoreApplication::processEvents();
     ASSERT_EQ(log->Lines(), std::vector<std::string>{"Zeile aus A"});

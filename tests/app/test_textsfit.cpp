@@ -35,6 +35,7 @@
 #include "support/captions.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
+#include "toolkit/windows.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/mdiframe.h"
 #include "viewers/forms/teditform.h"
@@ -90,14 +91,14 @@ protected:
         s.SettingsPath = dir.file("workset.ini");
         // The long-lived windows as the program makes them at start.
         m_main = std::make_unique<TMainForm>();
-        s.MainForm = m_main.get();
-        s.ZdAboutBox = new TZdAboutBox(m_main.get());
-        s.TransBox = new TTransBox(m_main.get());
-        s.OptionForm = new TOptionForm(m_main.get());
-        s.FTBox = new TFTBox(m_main.get());
-        s.ConvForm = new TConvForm(m_main.get());
-        s.SplashScreen = new TSplashScreen(m_main.get());
-        s.LogForm = new TLogForm(m_main.get());
+        toolkit::windows().MainForm = m_main.get();
+        toolkit::windows().ZdAboutBox = new TZdAboutBox(m_main.get());
+        toolkit::windows().TransBox = new TTransBox(m_main.get());
+        toolkit::windows().OptionForm = new TOptionForm(m_main.get());
+        toolkit::windows().FTBox = new TFTBox(m_main.get());
+        toolkit::windows().ConvForm = new TConvForm(m_main.get());
+        toolkit::windows().SplashScreen = new TSplashScreen(m_main.get());
+        toolkit::windows().LogForm = new TLogForm(m_main.get());
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
     }
@@ -156,10 +157,10 @@ private:
 
 TEST_F(TextsFitTest, EveryTextFitsItsRoomAndEveryDocumentWindowShowsItsButtons)
 {
-    AppState& s = appState();
+    const toolkit::ProgramWindows& w = toolkit::windows();
     check(*m_main);
-    for (QWidget* form : std::initializer_list<QWidget*>{s.ZdAboutBox, s.TransBox, s.OptionForm, s.FTBox, s.ConvForm,
-                                                        s.SplashScreen, s.LogForm})
+    for (QWidget* form : std::initializer_list<QWidget*>{w.ZdAboutBox, w.TransBox, w.OptionForm, w.FTBox, w.ConvForm,
+                                                        w.SplashScreen, w.LogForm})
         check(*form);
     THelpForm help(m_main.get());
     check(help);
@@ -171,28 +172,28 @@ TEST_F(TextsFitTest, EveryTextFitsItsRoomAndEveryDocumentWindowShowsItsButtons)
     }
 
     open("KUNDEN.DAT", shortRecords());
-    ASSERT_NE(s.EditForm, nullptr);
-    checkDocument(*s.EditForm);
+    ASSERT_NE(toolkit::windows().EditForm, nullptr);
+    checkDocument(*toolkit::windows().EditForm);
     TOCForm recordLength(m_main.get());
     check(recordLength);
-    s.EditForm->findChild<QPushButton*>("InfoBt")->click();
+    toolkit::windows().EditForm->findChild<QPushButton*>("InfoBt")->click();
     checkDocument(*m_main->Frame()->activeSubWindow()->widget());
-    s.EditForm->findChild<QPushButton*>("BitBtn5")->click();
+    toolkit::windows().EditForm->findChild<QPushButton*>("BitBtn5")->click();
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->objectName() == "PosForm")
             check(*window);
     dialogs.expectMessageDialog("Sie brauchen Mustersätze?", platform::MsgDlgType::Information,
                                 platform::MsgResult::Yes);
-    s.EditForm->findChild<QPushButton*>("BitBtn4")->click();
+    toolkit::windows().EditForm->findChild<QPushButton*>("BitBtn4")->click();
     dialogs.verify();
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->objectName() == "SPLForm")
             check(*window);
 
     open("KUNDEN.DBF", smallTable());
-    ASSERT_NE(s.dbForm, nullptr);
-    checkDocument(*s.dbForm);
-    s.dbForm->findChild<QPushButton*>("DBInfoBt")->click();
+    ASSERT_NE(toolkit::windows().dbForm, nullptr);
+    checkDocument(*toolkit::windows().dbForm);
+    toolkit::windows().dbForm->findChild<QPushButton*>("DBInfoBt")->click();
     checkDocument(*m_main->Frame()->activeSubWindow()->widget());
 
     open("KUNDEN.std", "10\r\n20\r\n");
@@ -207,7 +208,7 @@ TEST_F(TextsFitTest, EveryTextFitsItsRoomAndEveryDocumentWindowShowsItsButtons)
 TEST_F(TextsFitTest, TheViewerShowsEveryRowOfItsPage)
 {
     open("KUNDEN.DAT", shortRecords());
-    auto* memo = appState().EditForm->findChild<QPlainTextEdit*>("Memo1");
+    auto* memo = toolkit::windows().EditForm->findChild<QPlainTextEdit*>("Memo1");
     ASSERT_EQ(memo->blockCount(), 15);
     QTextCursor last(memo->document()->lastBlock());
     const bool whole = memo->cursorRect(last).bottom() < memo->viewport()->height();

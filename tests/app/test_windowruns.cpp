@@ -25,6 +25,7 @@
 #include "options/forms/toptionform.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "viewers/forms/tlogform.h"
@@ -45,12 +46,12 @@ protected:
         s.WorkDir = s.WinDir = work.path();
         platform::setCurrentDir(work.path());
         m_main = std::make_unique<TMainForm>();
-        s.TransBox = new TTransBox(m_main.get());
-        s.OptionForm = new TOptionForm(m_main.get());
-        s.FTBox = new TFTBox(m_main.get());
-        s.ConvForm = new TConvForm(m_main.get());
-        s.LogForm = new TLogForm(m_main.get());
-        s.ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
+        toolkit::windows().TransBox = new TTransBox(m_main.get());
+        toolkit::windows().OptionForm = new TOptionForm(m_main.get());
+        toolkit::windows().FTBox = new TFTBox(m_main.get());
+        toolkit::windows().ConvForm = new TConvForm(m_main.get());
+        toolkit::windows().LogForm = new TLogForm(m_main.get());
+        toolkit::windows().ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
     }
     void TearDown() override
     {
@@ -69,7 +70,7 @@ protected:
     {
         dialogs.expectModal("FTBox", [delimiter](QDialog& box) {
             box.findChild<QRadioButton*>("FTVarBtn")->click();
-            TDeliForm* delimiters = appState().DeliForm;
+            TDeliForm* delimiters = toolkit::windows().DeliForm;
             ASSERT_NE(delimiters, nullptr);
             QTest::keyClicks(delimiters->DMemo1, delimiter);
             delimiters->OKBtn->click();
@@ -129,7 +130,7 @@ TEST_F(WindowRunTest, ARecordLengthRaisedInTheRecordLengthWindowIsTheLengthConve
 {
     variableRecordsEndingIn(";");
     openShortVariableFile(work.write("VAR.DAT", "1;12345678;123;"));
-    TOCForm* lengths = appState().OCForm;
+    TOCForm* lengths = toolkit::windows().OCForm;
     ASSERT_NE(lengths, nullptr);
     EXPECT_EQ(appState().RecLen, 9);
     dialogs.expectInputBox("Data_File", "Satzlänge:", "20");
@@ -224,7 +225,7 @@ TEST_F(WindowRunTest, TheRunCounterEndsAtTheNumberOfRecords)
         else
             translateAnsiToAscii();
         convertAndStart(finished);
-        EXPECT_EQ(appState().ConvForm->CounterText(), "     30");
+        EXPECT_EQ(toolkit::windows().ConvForm->CounterText(), "     30");
     }
     EXPECT_EQ(work.read("FIX30c.dat").substr(0, 22), "abc0004711\r\nabc0004712");
 }

@@ -21,6 +21,7 @@
 #include "platform/filesys.h"
 #include "presentation/forms/soundplayer.h"
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "structure/forms/tstrucsform.h"
 #include "support/onscreen.h"
 #include "support/scripteddialogs.h"
@@ -53,11 +54,11 @@ protected:
         s.WorkDir = work.path();
         s.WinDir = work.path();
         platform::setCurrentDir(work.path());
-        s.TransBox = new TTransBox(&form);
-        s.FTBox = new TFTBox(&form);
-        s.ConvForm = new TConvForm(&form);
-        s.LogForm = new TLogForm(&form);
-        s.ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
+        toolkit::windows().TransBox = new TTransBox(&form);
+        toolkit::windows().FTBox = new TFTBox(&form);
+        toolkit::windows().ConvForm = new TConvForm(&form);
+        toolkit::windows().LogForm = new TLogForm(&form);
+        toolkit::windows().ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
     }
     void TearDown() override
     {
@@ -94,7 +95,7 @@ protected:
 TEST_F(ConvertCommandTest, EveryWordOfTheLabelsFitsItsPlace)
 {
     for (const char* name : {"ConLabel1", "ConLabel2", "ConLabel3"}) {
-        const auto* label = appState().ConvForm->findChild<QLabel*>(name);
+        const auto* label = toolkit::windows().ConvForm->findChild<QLabel*>(name);
         ASSERT_NE(label, nullptr) << name;
         const QFontMetrics metrics(label->font());
         for (const QString& word : label->text().split(' '))
@@ -190,7 +191,7 @@ TEST_F(ConvertCommandTest, DbaseTableOpensTheDialogWithoutOptionsAndResetsAfterI
 TEST_F(ConvertCommandTest, StartConvertsShowsTheRunAndClosesTheFile)
 {
     std::vector<std::string> played;
-    appState().ConvForm->Sound().LoadSoundRoutine(std::make_unique<RecordingOutput>(played));
+    toolkit::windows().ConvForm->Sound().LoadSoundRoutine(std::make_unique<RecordingOutput>(played));
     appState().SoundOn = 1;
     openFixed("abcdef", 3);
     appState().TransName = Translation::AscToAns;
@@ -241,7 +242,7 @@ TEST_F(ConvertCommandTest, FieldWidthsComeFromTheStructureScanDialog)
     s.FieldDelim = ";";
     s.MakeFix = 1;
     auto* scan = new TStrucSForm(&form);
-    s.StrucSForm = scan;
+    toolkit::windows().StrucSForm = scan;
     scan->SMemo6->setPlainText("3\n4\n5");
     dialogs.expectModal("ConvForm", start);
     dialogs.expectMessageDialog("DATDATEI FERTIG!", MsgDlgType::Information);
@@ -259,7 +260,7 @@ TEST_F(ConvertCommandTest, WidthLineThatIsNotANumberEndsTheStartBeforeAnythingIs
     s.FieldDelim = ";";
     s.MakeFix = 1;
     auto* scan = new TStrucSForm(&form);
-    s.StrucSForm = scan;
+    toolkit::windows().StrucSForm = scan;
     scan->SMemo6->setPlainText("3\nvier");
     dialogs.expectModal("ConvForm", start);
     dialogs.expectMessageDialog("'vier' ist kein gültiger Integerwert", MsgDlgType::Error)
@@ -356,7 +357,7 @@ TEST_F(ConvertCommandTest, TypicalConversionThroughTheMainWindow)
     EXPECT_EQ(work.read("KUNDEN.DAT"), records);
     EXPECT_EQ(form.LogLines().last(), "Ini Alles!");
     EXPECT_EQ(status(), "Ini Alles! Außer DateiTyp!!!");
-    EXPECT_EQ(appState().EditForm, nullptr);
+    EXPECT_TRUE(toolkit::windows().EditForm.isNull());
     EXPECT_EQ(appState().DataOpen, 0);
     EXPECT_EQ(appState().RecType, CharacterSet::Ebcdic);
     EXPECT_EQ(appState().TransName, Translation::None);
@@ -381,7 +382,7 @@ TEST_F(ConvertCommandTest, OnScreenTheSplitMessageComesOnceThenStartWritesEveryR
         OnScreen screen(dialogs);
         std::vector<std::string> said;
         BoxAnswerer person(QMessageBox::Ok, [&](QMessageBox& box) { said.push_back(box.text().toStdString()); });
-        auto* dialog = appState().ConvForm;
+        auto* dialog = toolkit::windows().ConvForm.data();
         bool started = false;
         QTimer starter;
         starter.setInterval(10);
@@ -401,7 +402,7 @@ TEST_F(ConvertCommandTest, OnScreenTheSplitMessageComesOnceThenStartWritesEveryR
         EXPECT_EQ(said, (std::vector<std::string>{"SatzZahl < Split_Zahl!", "DATDATEI FERTIG!"}));
         EXPECT_EQ(work.read("KUNDENc.dat"), "aa\r\nbb\r\ncc\r\ndd\r\nee\r\n");
         EXPECT_EQ(form.LogLines().last(), "Ini Alles!");
-        appState().LogForm->hide();
+        toolkit::windows().LogForm->hide();
         platform::deleteFile(work.file("KUNDENc.dat"));
     }
 }

@@ -16,6 +16,7 @@
 #include "input/forms/tftbox.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "viewers/forms/tlogform.h"
@@ -39,11 +40,11 @@ protected:
         s.WorkDir = work.path();
         s.WinDir = work.path();
         platform::setCurrentDir(work.path());
-        s.TransBox = new TTransBox(&form);
-        s.FTBox = new TFTBox(&form);
-        s.ConvForm = new TConvForm(&form);
-        s.LogForm = new TLogForm(&form);
-        s.ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
+        toolkit::windows().TransBox = new TTransBox(&form);
+        toolkit::windows().FTBox = new TFTBox(&form);
+        toolkit::windows().ConvForm = new TConvForm(&form);
+        toolkit::windows().LogForm = new TLogForm(&form);
+        toolkit::windows().ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
     }
     void TearDown() override
     {
@@ -128,7 +129,7 @@ TEST_F(PlacedRunDialogTest, EscapeStopsItAsAnyRunAndTheOlderOutputStays)
         dialogs.escape = !c.finished;
         // Asked at every record while Escape is down; a run to its end looks
         // at the clock as the dialog does.
-        appState().ConvForm->SetRefreshInterval(std::chrono::milliseconds(c.finished ? 20 : 0));
+        toolkit::windows().ConvForm->SetRefreshInterval(std::chrono::milliseconds(c.finished ? 20 : 0));
         dialogs.expectModal("ConvForm", start);
         c.during(dialogs);
         convert();

@@ -12,6 +12,7 @@
 #include "input/scandatafile.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "viewers/forms/tlogform.h"
@@ -30,11 +31,11 @@ protected:
         s.StartDir = ZANDOR_DATA_DIR;
         s.WinDir = work.path();
         platform::setCurrentDir(work.path());
-        s.TransBox = new TTransBox(&form);
-        s.FTBox = new TFTBox(&form);
-        s.ConvForm = new TConvForm(&form);
-        s.LogForm = new TLogForm(&form);
-        s.ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
+        toolkit::windows().TransBox = new TTransBox(&form);
+        toolkit::windows().FTBox = new TFTBox(&form);
+        toolkit::windows().ConvForm = new TConvForm(&form);
+        toolkit::windows().LogForm = new TLogForm(&form);
+        toolkit::windows().ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
     }
     void TearDown() override
     {

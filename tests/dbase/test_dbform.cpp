@@ -29,6 +29,7 @@
 #include "platform/charsets.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/mdiframe.h"
 #include "viewers/forms/teditform.h"
@@ -85,7 +86,7 @@ protected:
         toolkit::dispatch([] { OpenInputFile(); });
         dialogs.verify();
         dialogs.beeps.clear();
-        return appState().dbForm;
+        return toolkit::windows().dbForm;
     }
     static void click(QWidget* window, const char* button)
     {
@@ -228,7 +229,7 @@ TEST_F(DbFormTest, CloseButtonClosesTheTableWithOneBeep)
     EXPECT_EQ(dialogs.beeps, std::vector<int>{CriticalStop});
     EXPECT_EQ(s.DbfOpen, 0);
     EXPECT_EQ(s.DbfTable, nullptr) << "closing drops the table and its file";
-    EXPECT_EQ(s.dbForm, nullptr);
+    EXPECT_TRUE(toolkit::windows().dbForm.isNull());
     EXPECT_EQ(browsers(), 0);
 
     openThroughCommand("B.DBF", numberedTable(3));
@@ -311,7 +312,7 @@ TEST_F(DbFormTest, RefusedTableEndsTheProgramWithoutABrowser)
         EXPECT_EQ(end.status, 1);
     }
     dialogs.verify();
-    EXPECT_EQ(appState().dbForm, nullptr);
+    EXPECT_TRUE(toolkit::windows().dbForm.isNull());
     EXPECT_EQ(browsers(), 0);
     EXPECT_FALSE(platform::fileExists(dir.file("KAPUTT.stb")));
 }
@@ -325,7 +326,7 @@ TEST_F(DbFormTest, VariableRecordsAreRefusedWhileATableIsOpen)
     dialogs.verify();
     EXPECT_EQ(appState().RecForm, RecordForm::Fix);
     EXPECT_TRUE(box.findChild<QRadioButton*>("FTFixBtn")->isChecked());
-    EXPECT_EQ(appState().DeliForm, nullptr);
+    EXPECT_TRUE(toolkit::windows().DeliForm.isNull());
     EXPECT_EQ(browsers(), 1);
 }
 
@@ -344,9 +345,9 @@ TEST_F(DbFormTest, ConvertCommandRunsTheDbasePass)
 {
     AppState& s = appState();
     s.StartDir = ZANDOR_DATA_DIR;
-    s.LogForm = new TLogForm(m_main.get());
-    s.ConvForm = new TConvForm(m_main.get());
-    s.ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
+    toolkit::windows().LogForm = new TLogForm(m_main.get());
+    toolkit::windows().ConvForm = new TConvForm(m_main.get());
+    toolkit::windows().ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
     openThroughCommand("KUNDEN.DBF", numberedTable(3, 2));
     s.RunNoOn = 1;
     const auto convert = [this](bool again) {
@@ -400,7 +401,7 @@ TEST_F(DbFormTest, EscapeAndItsLetterCloseTheBrowser)
 // its report refused, the earlier table is gone and nothing is left to convert.
 TEST_F(DbFormTest, TableWhoseReportCannotBeWrittenIsNotLeftOpen)
 {
-    appState().ConvForm = new TConvForm(m_main.get());
+    toolkit::windows().ConvForm = new TConvForm(m_main.get());
     openThroughCommand("DREI.DBF", numberedTable(3));
     std::filesystem::create_directory(dir.file("ZEHN.stb"));
     dialogs.expectOpenFile("Zandor v1.5d", dir.write("ZEHN.DBF", numberedTable(10)));
@@ -411,7 +412,7 @@ TEST_F(DbFormTest, TableWhoseReportCannotBeWrittenIsNotLeftOpen)
     const AppState& s = appState();
     EXPECT_EQ(s.DbfOpen, 0);
     EXPECT_EQ(s.DbfTable, nullptr);
-    EXPECT_EQ(s.dbForm, nullptr);
+    EXPECT_TRUE(toolkit::windows().dbForm.isNull());
     EXPECT_EQ(browsers(), 0);
 
     dialogs.expectMessageBox("Keine Datei geöffnet!", "ERROR");
@@ -445,13 +446,13 @@ TEST_F(DbFormTest, TableBesideADataFileLeavesTheDataFileAlone)
 {
     AppState& s = appState();
     s.StartDir = ZANDOR_DATA_DIR;
-    s.LogForm = new TLogForm(m_main.get());
-    s.ConvForm = new TConvForm(m_main.get());
-    s.ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
+    toolkit::windows().LogForm = new TLogForm(m_main.get());
+    toolkit::windows().ConvForm = new TConvForm(m_main.get());
+    toolkit::windows().ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
     dialogs.expectOpenFile("Zandor v1.5d", dir.write("DATA.DAT", dataRecords()));
     toolkit::dispatch([] { OpenInputFile(); });
     dialogs.verify();
-    ASSERT_NE(s.EditForm, nullptr);
+    ASSERT_NE(toolkit::windows().EditForm, nullptr);
     ASSERT_EQ(s.RecLen, 10);
 
     DbfSpec spec;
@@ -464,9 +465,9 @@ TEST_F(DbFormTest, TableBesideADataFileLeavesTheDataFileAlone)
     click(browser, "FwdBt");
     EXPECT_EQ(s.RecLen, 10);
 
-    auto* memo = s.EditForm->findChild<QPlainTextEdit*>("Memo1");
+    auto* memo = toolkit::windows().EditForm->findChild<QPlainTextEdit*>("Memo1");
     dialogs.expectMessageBox(LastRecord, "ERROR");
-    s.EditForm->findChild<QPushButton*>("BitBtn2")->click();
+    toolkit::windows().EditForm->findChild<QPushButton*>("BitBtn2")->click();
     dialogs.verify();
     EXPECT_EQ(memo->toPlainText().split('\n'), shownDataRecords(16, 30));
 
@@ -502,7 +503,7 @@ TEST_F(DbFormTest, NameInAFolderWithAnUmlautStaysAsSpelled)
     dialogs.expectOpenFile("Zandor v1.5d", name);
     toolkit::dispatch([] { OpenInputFile(); });
     dialogs.verify();
-    TdbForm* browser = appState().dbForm;
+    TdbForm* browser = toolkit::windows().dbForm;
     ASSERT_NE(browser, nullptr);
     const std::vector<std::string> report = platform::readLines(folder + "/KUNDEN.stb");
     ASSERT_FALSE(report.empty());

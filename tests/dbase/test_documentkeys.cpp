@@ -20,6 +20,7 @@
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "support/onscreen.h"
+#include "toolkit/windows.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/mdiframe.h"
 #include "viewers/forms/tlogform.h"
@@ -62,15 +63,15 @@ protected:
         s.WorkDir = s.WinDir = dir.path();
         s.SettingsPath = dir.file("workset.ini");
         m_main = std::make_unique<TMainForm>();
-        s.LogForm = new TLogForm(m_main.get());
-        s.ConvForm = new TConvForm(m_main.get());
-        s.ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
+        toolkit::windows().LogForm = new TLogForm(m_main.get());
+        toolkit::windows().ConvForm = new TConvForm(m_main.get());
+        toolkit::windows().ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
         m_main->show();
         ASSERT_TRUE(giveKeyboard(*m_main));
         dialogs.expectOpenFile("Zandor v1.5d", dir.write("KUNDEN.DBF", table(5)));
         toolkit::dispatch([] { OpenInputFile(); });
         dialogs.verify();
-        ASSERT_NE(s.dbForm, nullptr);
+        ASSERT_NE(toolkit::windows().dbForm, nullptr);
     }
     void TearDown() override
     {
@@ -84,7 +85,7 @@ protected:
     {
         OnScreen screen(dialogs);
         BoxAnswerer person(QMessageBox::Ok);
-        TConvForm* dialog = appState().ConvForm;
+        TConvForm* dialog = toolkit::windows().ConvForm;
         QTimer starter;
         starter.setInterval(10);
         QObject::connect(&starter, &QTimer::timeout, [&] {
@@ -122,7 +123,7 @@ TEST_F(DocumentKeysTest, AfterARunTheBrowserIsReachedByKeyboardAndItsLettersWork
     for (const QKeySequence& keys : ways) {
         SCOPED_TRACE(keys.toString().toStdString());
         run();
-        TdbForm* browser = appState().dbForm;
+        TdbForm* browser = toolkit::windows().dbForm;
         ASSERT_NE(browser, nullptr);
         ASSERT_FALSE(keyboardIn(browser));
         press(keys);
@@ -140,7 +141,7 @@ TEST_F(DocumentKeysTest, AfterARunTheBrowserIsReachedByKeyboardAndItsLettersWork
 TEST_F(DocumentKeysTest, F6GoesToTheButtonsAndBack)
 {
     run();
-    TdbForm* browser = appState().dbForm;
+    TdbForm* browser = toolkit::windows().dbForm;
     press(QKeySequence(Qt::Key_F6));
     ASSERT_TRUE(keyboardIn(browser));
     press(QKeySequence(Qt::Key_F6));
@@ -158,7 +159,7 @@ TEST_F(DocumentKeysTest, F6GoesToTheButtonsAndBack)
 TEST_F(DocumentKeysTest, CtrlF6AndCtrlTabStepThroughTheDocumentWindows)
 {
     run();
-    TdbForm* browser = appState().dbForm;
+    TdbForm* browser = toolkit::windows().dbForm;
     browser->findChild<QPushButton*>("DBInfoBt")->click();
     QWidget* info = m_main->Frame()->activeSubWindow()->widget();
     ASSERT_EQ(info->objectName(), "DBInfo");

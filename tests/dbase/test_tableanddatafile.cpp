@@ -16,6 +16,7 @@
 #include "dbfbuilder.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "viewers/forms/tlogform.h"
 
 namespace {
@@ -57,10 +58,10 @@ protected:
         AppState& s = appState();
         s.StartDir = ZANDOR_DATA_DIR;
         m_main = std::make_unique<TMainForm>();
-        s.TransBox = new TTransBox(m_main.get());
-        s.LogForm = new TLogForm(m_main.get());
-        s.ConvForm = new TConvForm(m_main.get());
-        s.ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
+        toolkit::windows().TransBox = new TTransBox(m_main.get());
+        toolkit::windows().LogForm = new TLogForm(m_main.get());
+        toolkit::windows().ConvForm = new TConvForm(m_main.get());
+        toolkit::windows().ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
     }
     void TearDown() override
     {

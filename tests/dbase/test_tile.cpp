@@ -17,6 +17,7 @@
 #include "dbfbuilder.h"
 #include "state/appstate.h"
 #include "support/onscreen.h"
+#include "toolkit/windows.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/mdiframe.h"
 #include "viewers/forms/teditform.h"
@@ -71,7 +72,7 @@ protected:
 TEST_F(TileTest, EveryDocumentWindowLiesInsideTheVisibleFrameAtItsOwnSize)
 {
     open("DATA.DAT", dataRecords());
-    appState().EditForm->findChild<QPushButton*>("InfoBt")->click();
+    toolkit::windows().EditForm->findChild<QPushButton*>("InfoBt")->click();
     open("KUNDEN.DBF", table());
     toolkit::MdiFrame* frame = m_main->Frame();
     std::map<QString, QSize> startSizes;

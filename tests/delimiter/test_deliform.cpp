@@ -14,6 +14,7 @@
 #include <string>
 
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "delimiter/forms/tdeliform.h"
 #include "support/scripteddialogs.h"
 #include "support/tokens.h"
@@ -122,11 +123,11 @@ TEST_F(DeliFormTest, ShowsItselfWithThePromptAndOkOnlyHidesIt)
     EXPECT_EQ(form->FDBtn->text(), QString::fromUtf8(" ý      (xFD)"));
     EXPECT_EQ(form->FFBtn->text(), QString::fromUtf8(" ÿ      (xFF)"));
     EXPECT_EQ(form->DMemo1->maxLength(), 1);
-    EXPECT_EQ(appState().DeliForm, form.get());
+    EXPECT_EQ(toolkit::windows().DeliForm, form.get());
 
     form->OKBtn->click();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(appState().DeliForm, form.get());
+    EXPECT_EQ(toolkit::windows().DeliForm, form.get());
 }
 
 TEST_F(DeliFormTest, AtMostOneOfTheThirteenButtonsIsChecked)
@@ -186,9 +187,9 @@ TEST_F(DeliFormTest, ANewDialogReplacesThePreviousOne)
     auto* second = new TDeliForm(DelimiterKind::Field, "Zweiter", &owner);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(appState().DeliForm, second);
+    EXPECT_EQ(toolkit::windows().DeliForm, second);
     delete second;
-    EXPECT_EQ(appState().DeliForm, nullptr);
+    EXPECT_TRUE(toolkit::windows().DeliForm.isNull());
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "support/onscreen.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
+#include "toolkit/windows.h"
 #include "toolkit/qtdialogservice.h"
 
 namespace {
@@ -129,7 +130,7 @@ TEST_F(FTBoxTest, VariableWhileADbaseTableIsOpenStaysFixed)
     m_dialogs.showModal(m_box);
     EXPECT_EQ(appState().RecForm, RecordForm::Fix);
     EXPECT_TRUE(m_box.FTFixBtn->isChecked());
-    EXPECT_EQ(appState().DeliForm, nullptr);
+    EXPECT_TRUE(toolkit::windows().DeliForm.isNull());
 }
 
 TEST_F(FTBoxTest, VariableOpensTheDelimiterDialogForTheRecordDelimiter)
@@ -138,15 +139,15 @@ TEST_F(FTBoxTest, VariableOpensTheDelimiterDialogForTheRecordDelimiter)
     const AppState& s = appState();
     EXPECT_EQ(s.RecForm, RecordForm::Variable);
     EXPECT_EQ(s.DelimKind, DelimiterKind::Record);
-    ASSERT_NE(s.DeliForm, nullptr);
-    EXPECT_TRUE(s.DeliForm->isVisible());
-    EXPECT_EQ(s.DeliForm->parentWidget(), &m_box);
-    EXPECT_EQ(s.DeliForm->DMemo2->toPlainText(), QString::fromUtf8("Wählen Sie hier den Satzbegrenzer:"));
+    ASSERT_NE(toolkit::windows().DeliForm, nullptr);
+    EXPECT_TRUE(toolkit::windows().DeliForm->isVisible());
+    EXPECT_EQ(toolkit::windows().DeliForm->parentWidget(), &m_box);
+    EXPECT_EQ(toolkit::windows().DeliForm->DMemo2->toPlainText(), QString::fromUtf8("Wählen Sie hier den Satzbegrenzer:"));
     EXPECT_EQ(s.RecDelimText, "x0Dx0A");
     EXPECT_EQ(s.DataOpen, 0);
 
     // The dialog becomes active again with CR/LF records chosen in the delimiter dialog.
-    s.DeliForm->findChild<QRadioButton*>("O9Btn")->click();
+    toolkit::windows().DeliForm->findChild<QRadioButton*>("O9Btn")->click();
     EXPECT_EQ(s.RecEnd, RecordEnd::No);
     show();
     EXPECT_TRUE(m_box.CRNoBtn->isChecked());
@@ -160,10 +161,10 @@ TEST_F(FTBoxTest, VariableWhileADataFileIsOpenWarnsAndClosesTheFile)
     m_dialogs.expectModal("FTBox", [](QDialog& form) { static_cast<TFTBox&>(form).FTVarBtn->click(); })
         .expectMessageDialog("Öffne Datei mit var. Satzlänge!", MsgDlgType::Warning);
     m_dialogs.showModal(m_box);
-    EXPECT_NE(s.DeliForm, nullptr);
+    EXPECT_NE(toolkit::windows().DeliForm, nullptr);
     EXPECT_FALSE(s.DataFile.isOpen());
     EXPECT_EQ(s.DataOpen, 0);
-    EXPECT_EQ(s.EditForm, nullptr);
+    EXPECT_TRUE(toolkit::windows().EditForm.isNull());
 }
 
 TEST_F(FTBoxTest, AfterTheWarningTheKeyboardGoesToTheDelimiterDialog)
@@ -182,8 +183,8 @@ TEST_F(FTBoxTest, AfterTheWarningTheKeyboardGoesToTheDelimiterDialog)
             warning->accept();
     });
     m_box.FTVarBtn->click();
-    ASSERT_NE(appState().DeliForm, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == appState().DeliForm; }, 2000));
+    ASSERT_NE(toolkit::windows().DeliForm, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() == toolkit::windows().DeliForm; }, 2000));
     toolkit::installDialogService(scripted);
     appState().UI = &m_dialogs;
     m_dialogs.beeps.clear();
@@ -234,10 +235,10 @@ TEST_F(FTBoxTest, OnScreenTheCrLfGroupFollowsTheDelimiterDialogNotAnotherProgram
         ASSERT_TRUE(becomesActive(m_box));
         EXPECT_TRUE(m_box.CRYesBtn->isChecked());
         QTest::mouseClick(m_box.FTVarBtn, Qt::LeftButton);
-        ASSERT_NE(s.DeliForm, nullptr);
-        ASSERT_TRUE(becomesActive(*s.DeliForm));
-        QTest::mouseClick(s.DeliForm->findChild<QRadioButton*>("O9Btn"), Qt::LeftButton);
-        QTest::mouseClick(s.DeliForm->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+        ASSERT_NE(toolkit::windows().DeliForm, nullptr);
+        ASSERT_TRUE(becomesActive(*toolkit::windows().DeliForm));
+        QTest::mouseClick(toolkit::windows().DeliForm->findChild<QRadioButton*>("O9Btn"), Qt::LeftButton);
+        QTest::mouseClick(toolkit::windows().DeliForm->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
         ASSERT_TRUE(becomesActive(m_box));
         EXPECT_EQ(s.RecEnd, RecordEnd::No);
         EXPECT_TRUE(m_box.CRNoBtn->isChecked());

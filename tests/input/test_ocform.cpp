@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "input/forms/tocform.h"
 #include "support/scripteddialogs.h"
 
@@ -51,7 +52,7 @@ TEST_F(OCFormTest, ShowsTheMeasuredLengthAndCountOnCreation)
     EXPECT_FALSE(form.isModal());
     EXPECT_EQ(form.windowTitle(), "OpenControl");
     EXPECT_EQ(shown(form), lengthLines(81, "Satz_Anzahl: "));
-    EXPECT_EQ(appState().OCForm, &form);
+    EXPECT_EQ(toolkit::windows().OCForm, &form);
 
     form.OKBtn->click();
     EXPECT_FALSE(form.isVisible());
@@ -102,7 +103,7 @@ TEST_F(OCFormTest, TheNextVariableFileGetsANewWindow)
     auto* second = new TOCForm(&owner);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(appState().OCForm, second);
+    EXPECT_EQ(toolkit::windows().OCForm, second);
 }
 
 } // namespace

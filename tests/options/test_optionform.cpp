@@ -22,6 +22,7 @@
 #include "platform/charsets.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "structure/forms/tstrucsform.h"
 #include "support/captions.h"
 #include "support/onscreen.h"
@@ -161,7 +162,7 @@ TEST_F(OptionFormTest, EachShowingResetsTheOptionsUnlessAFieldDelimiterWasChosen
     willShow([](TOptionForm& f) {
         f.SplitBox->click();
         f.FixBox->click();
-        appState().DeliForm->findChild<QRadioButton*>("O9Btn")->click();
+        toolkit::windows().DeliForm->findChild<QRadioButton*>("O9Btn")->click();
     })
         .expectMessageDialog("Aufteilen DATFile?", MsgDlgType::Information, MsgResult::Yes)
         .expectInputBox("InputBox", "Wieviel Sätze pro Datei?:", "100")
@@ -558,8 +559,8 @@ TEST_F(OptionFormTest, FixedRecordsOnlyFromAVariableFile)
     showNow();
     EXPECT_EQ(s.MakeFix, 1);
     EXPECT_TRUE(s.FieldDelim.empty());
-    EXPECT_EQ(s.DeliForm, nullptr);
-    EXPECT_EQ(s.StrucSForm, nullptr);
+    EXPECT_TRUE(toolkit::windows().DeliForm.isNull());
+    EXPECT_TRUE(toolkit::windows().StrucSForm.isNull());
 }
 
 TEST_F(OptionFormTest, FixedRecordsWithFieldsAskForTheFieldDelimiter)
@@ -569,8 +570,8 @@ TEST_F(OptionFormTest, FixedRecordsWithFieldsAskForTheFieldDelimiter)
     willShow([](TOptionForm& f) { f.FixBox->click(); })
         .expectMessageDialog("Feldbegrenzer vorhanden?", MsgDlgType::Information, MsgResult::Yes);
     showNow();
-    ASSERT_NE(s.DeliForm, nullptr);
-    EXPECT_EQ(s.DeliForm->parentWidget(), &m_form);
+    ASSERT_NE(toolkit::windows().DeliForm, nullptr);
+    EXPECT_EQ(toolkit::windows().DeliForm->parentWidget(), &m_form);
     EXPECT_EQ(s.DelimKind, DelimiterKind::Field);
     EXPECT_EQ(s.DelimPrompt, "Wählen Sie hier den Feldbegrenzer:");
     EXPECT_EQ(s.RecForm, RecordForm::Variable);
@@ -585,20 +586,19 @@ TEST_F(OptionFormTest, FixedRecordsWithFieldsAskForTheFieldDelimiter)
 // OK without fields to fit starts no scan: see FixedRecordsOnlyFromAVariableFile.
 TEST_F(OptionFormTest, OkStartsTheStructureScanForFieldsToFit)
 {
-    AppState& s = appState();
     openVariableFile(10);
     willShow([](TOptionForm& f) {
         f.FixBox->click();
-        appState().DeliForm->findChild<QRadioButton*>("O9Btn")->click();
+        toolkit::windows().DeliForm->findChild<QRadioButton*>("O9Btn")->click();
         f.OptOKBtn->click();
     })
         .expectMessageDialog("Feldbegrenzer vorhanden?", MsgDlgType::Information, MsgResult::Yes);
     showNow();
-    ASSERT_NE(s.StrucSForm, nullptr);
-    EXPECT_TRUE(s.StrucSForm->isVisible());
+    ASSERT_NE(toolkit::windows().StrucSForm, nullptr);
+    EXPECT_TRUE(toolkit::windows().StrucSForm->isVisible());
     EXPECT_FALSE(m_form.isVisible());
     EXPECT_EQ(m_dialogs.beeps.back(), 0);
-    delete s.StrucSForm;
+    delete toolkit::windows().StrucSForm;
 }
 
 TEST_F(OptionFormTest, ErrorLogOnlyForAVariableFile)
@@ -683,7 +683,7 @@ QWidget* chooseFieldsUnderAWindowManager(TOptionForm& form)
         form.FixBox->click();
         EXPECT_EQ(yes.answered(), 1);
     }
-    QWidget* delimiters = appState().DeliForm;
+    QWidget* delimiters = toolkit::windows().DeliForm;
     if (!delimiters)
         return nullptr;
     EXPECT_TRUE(becomesActive(*delimiters));
@@ -718,8 +718,8 @@ TEST_F(OptionFormTest, TheDelimiterDialogKeepsTheKeyboardAWindowManagerHandsBack
     EXPECT_EQ(s.MakeFix, 1);
     EXPECT_TRUE(m_form.FixBox->isChecked());
     m_form.OptOKBtn->click();
-    ASSERT_NE(s.StrucSForm, nullptr);
-    delete s.StrucSForm;
+    ASSERT_NE(toolkit::windows().StrucSForm, nullptr);
+    delete toolkit::windows().StrucSForm;
 }
 
 // Without a field delimiter chosen, the person's way back to the options
@@ -761,11 +761,11 @@ protected:
     void SetUp() override
     {
         OptionFormTest::SetUp();
-        appState().OptionForm = new TOptionForm(&m_main);
+        toolkit::windows().OptionForm = new TOptionForm(&m_main);
     }
     void TearDown() override
     {
-        appState().OptionForm = nullptr;
+        toolkit::windows().OptionForm = nullptr;
         OptionFormTest::TearDown();
     }
     [[nodiscard]] QStringList newLogLines() const { return m_main.LogLines().mid(1); }
@@ -782,7 +782,7 @@ TEST_F(OptionsCommandTest, LogsTheOptionAndAChosenFieldDelimiter)
     openVariableFile(10);
     m_dialogs.expectModal("OptionForm", [](QDialog& form) {
         static_cast<TOptionForm&>(form).FixBox->click();
-        appState().DeliForm->findChild<QRadioButton*>("O9Btn")->click();
+        toolkit::windows().DeliForm->findChild<QRadioButton*>("O9Btn")->click();
     });
     m_dialogs.expectMessageDialog("Feldbegrenzer vorhanden?", MsgDlgType::Information, MsgResult::Yes);
     m_main.OptionsCommand();
@@ -791,7 +791,7 @@ TEST_F(OptionsCommandTest, LogsTheOptionAndAChosenFieldDelimiter)
     // Chosen with the CR/LF button, the field delimiter is not logged.
     m_dialogs.expectModal("OptionForm", [](QDialog& form) {
         static_cast<TOptionForm&>(form).HexBox->click();
-        appState().DeliForm->findChild<QRadioButton*>("CRLFBtn")->click();
+        toolkit::windows().DeliForm->findChild<QRadioButton*>("CRLFBtn")->click();
     });
     m_main.OptionsCommand();
     EXPECT_EQ(newLogLines().last(), "Option=Log HexCodes zwischen x00 - x1F");

@@ -19,6 +19,7 @@
 #include "presentation/forms/tzdaboutbox.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "support/onscreen.h"
 #include "support/recordingsound.h"
 #include "support/scripteddialogs.h"
@@ -154,7 +155,7 @@ TEST_F(PresentationTest, TheMainWindowsFirstPaintShowsTheSplashScreenOnce)
     const std::string previousDir = platform::currentDir();
     TMainForm main;
     auto* splash = new TSplashScreen(&main);
-    appState().SplashScreen = splash;
+    toolkit::windows().SplashScreen = splash;
     child<QTimer>(*splash, "MTimer")->stop();
     main.show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return splash->isVisible(); }, 5000));
@@ -168,7 +169,7 @@ TEST_F(PresentationTest, TheMainWindowsFirstPaintShowsTheSplashScreenOnce)
     QCoreApplication::processEvents();
     EXPECT_FALSE(splash->isVisible());
     main.hide();
-    appState().SplashScreen = nullptr;
+    toolkit::windows().SplashScreen = nullptr;
     platform::setCurrentDir(previousDir);
 }
 
@@ -205,7 +206,7 @@ TEST_F(PresentationTest, TheAboutBoxThreeTimes)
     appState().SoundOn = 1;
     TMainForm main;
     TZdAboutBox about(&main);
-    appState().ZdAboutBox = &about;
+    toolkit::windows().ZdAboutBox = &about;
     const auto played = RecordingSound::install(about.Sound());
     auto* bomb = child<TAnimated>(about, "Bomb");
     std::vector<bool> playedOnShowing;
@@ -221,7 +222,7 @@ TEST_F(PresentationTest, TheAboutBoxThreeTimes)
     EXPECT_EQ(playedOnShowing, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(bomb->Frame(), 11);
     EXPECT_EQ(*played, (std::vector<std::string>{DataDir + "/explode.wav", DataDir + "/explode.wav"}));
-    appState().ZdAboutBox = nullptr;
+    toolkit::windows().ZdAboutBox = nullptr;
 }
 
 TEST_F(PresentationTest, AboutBoxOkClosesIt)

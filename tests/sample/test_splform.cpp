@@ -21,6 +21,7 @@
 #include "state/appstate.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
+#include "toolkit/windows.h"
 #include "toolkit/dispatch.h"
 #include "viewers/forms/teditform.h"
 
@@ -61,10 +62,10 @@ protected:
         dialogs.expectOpenFile("Zandor v1.5d", dir.write(name, bytes));
         toolkit::dispatch([] { OpenInputFile(); });
         dialogs.expectMessageDialog("Sie brauchen Mustersätze?", MsgDlgType::Information, MsgResult::Yes);
-        appState().EditForm->findChild<QPushButton*>("BitBtn4")->click();
+        toolkit::windows().EditForm->findChild<QPushButton*>("BitBtn4")->click();
         dialogs.verify();
         dialogs.beeps.clear();
-        auto* form = appState().EditForm->findChild<TSPLForm*>();
+        auto* form = toolkit::windows().EditForm->findChild<TSPLForm*>();
         EXPECT_NE(form, nullptr);
         if (form)
             form->runActivation();

@@ -23,6 +23,7 @@
 #include "structure/structurefromstate.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
+#include "toolkit/windows.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/mdiframe.h"
 #include "viewers/forms/tlogform.h"
@@ -68,7 +69,7 @@ protected:
         resetToStartValues(appState());
         m_previousDir = platform::currentDir();
         m_main = std::make_unique<TMainForm>();
-        appState().LogForm = new TLogForm(m_main.get());
+        toolkit::windows().LogForm = new TLogForm(m_main.get());
     }
     void TearDown() override
     {
@@ -88,7 +89,7 @@ protected:
     TStrForm* openStructure(const std::string& name, const std::string& bytes = StructureText)
     {
         open(dir.write(name, bytes));
-        return appState().StrForm;
+        return toolkit::windows().StrForm;
     }
     [[nodiscard]] int structureWindows() const
     {
@@ -158,7 +159,7 @@ TEST_F(StrFormTest, SaveAfterAnotherFileWasOpenedIsRefusedAndClosesTheWindow)
     EXPECT_EQ(dialogs.beeps, (std::vector<int>{platform::beep::Exclamation, CriticalStop}))
         << "the refusal, then the one beep of closing";
     EXPECT_EQ(structureWindows(), 0);
-    EXPECT_EQ(appState().StrForm, nullptr);
+    EXPECT_TRUE(toolkit::windows().StrForm.isNull());
     EXPECT_EQ(appState().StructOpen, 0);
     EXPECT_EQ(dir.read("KUNDEN.STD"), StructureText);
 }
@@ -178,7 +179,7 @@ TEST_F(StrFormTest, ClosingBeepsOnceHoweverItCloses)
         EXPECT_EQ(dialogs.beeps, std::vector<int>{CriticalStop});
         EXPECT_EQ(appState().StructOpen, 0);
         EXPECT_EQ(structureWindows(), 0);
-        EXPECT_EQ(appState().StrForm, nullptr);
+        EXPECT_TRUE(toolkit::windows().StrForm.isNull());
     }
 }
 
@@ -189,7 +190,7 @@ TEST_F(StrFormTest, AnotherStructureFileReplacesTheWindowWithoutBeep)
     TStrForm* second = openStructure("ADRESSEN.STB", "   dBase\r\n");
     EXPECT_EQ(dialogs.beeps, std::vector<int>{platform::beep::Default}) << "only the open command's own beep";
     EXPECT_EQ(structureWindows(), 1);
-    EXPECT_EQ(appState().StrForm, second);
+    EXPECT_EQ(toolkit::windows().StrForm, second);
     EXPECT_EQ(second->Lines(), std::vector<std::string>{"   dBase"});
     EXPECT_EQ(appState().StructOpen, 1);
 }
@@ -238,7 +239,7 @@ TEST_F(StrFormTest, TheNameLineOfAReportShowsThePathAsTheFileSystemSpellsIt)
     ASSERT_TRUE(platform::fileExists(folder + "/ADRESSEN.stb"));
 
     open(folder + "/ADRESSEN.stb");
-    TStrForm* window = appState().StrForm;
+    TStrForm* window = toolkit::windows().StrForm;
     ASSERT_NE(window, nullptr);
     const QStringList shown = window->findChild<QPlainTextEdit*>("StrMemo")->toPlainText().split('\n');
     EXPECT_EQ(shown[0], QString::fromUtf8("   Datei Name    :  ") + QString::fromStdString(tableName));

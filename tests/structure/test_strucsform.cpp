@@ -20,6 +20,7 @@
 #include "delimiter/forms/tdeliform.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "structure/forms/tstrucsform.h"
 #include "support/datafiletest.h"
 
@@ -38,7 +39,7 @@ class StrucSFormTest : public DataFileTest {
 protected:
     void TearDown() override
     {
-        delete appState().StrucSForm;
+        delete toolkit::windows().StrucSForm;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         DataFileTest::TearDown();
     }
@@ -53,7 +54,7 @@ protected:
         dialogs.beeps.clear();
         CreateStrucSForm();
         QCoreApplication::processEvents();
-        return *appState().StrucSForm;
+        return *toolkit::windows().StrucSForm;
     }
     // The timer fires once (it must be running).
     static void tick(TStrucSForm& form)
@@ -120,11 +121,11 @@ TEST_F(StrucSFormTest, TextDelimiterQuestion)
     EXPECT_EQ(s.DelimKind, DelimiterKind::Text);
     EXPECT_EQ(s.RecForm, RecordForm::Variable);
     EXPECT_EQ(s.DelimPrompt, "Wählen Sie hier den Text-Begrenzer:");
-    ASSERT_NE(s.DeliForm, nullptr);
-    EXPECT_EQ(s.DeliForm->parent(), &form);
-    EXPECT_TRUE(s.DeliForm->isVisible());
+    ASSERT_NE(toolkit::windows().DeliForm, nullptr);
+    EXPECT_EQ(toolkit::windows().DeliForm->parent(), &form);
+    EXPECT_TRUE(toolkit::windows().DeliForm->isVisible());
     EXPECT_TRUE(s.TextDelim.empty());
-    QTest::keyClicks(s.DeliForm->DMemo1, "\"");
+    QTest::keyClicks(toolkit::windows().DeliForm->DMemo1, "\"");
     EXPECT_EQ(s.TextDelim, "\"");
 
     form.NoBtn->click();
@@ -149,7 +150,7 @@ TEST_F(StrucSFormTest, OkAndTheCloseCommandHideTheDialogAndAllowTheNextScan)
         EXPECT_FALSE(form.isVisible());
         EXPECT_FALSE(form.STimer->isActive());
         EXPECT_EQ(appState().ScanDone, 0);
-        EXPECT_EQ(appState().StrucSForm, &form) << "the width list stays for the conversion";
+        EXPECT_EQ(toolkit::windows().StrucSForm, &form) << "the width list stays for the conversion";
         EXPECT_EQ(form.WidthLines(), (std::vector<std::string>{"3", "3", "3"}));
     }
 }
@@ -162,7 +163,7 @@ TEST_F(StrucSFormTest, EachCreationReplacesTheDialog)
     TStrucSForm& second = create("AB;CD\r\n");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(previous.isNull());
-    EXPECT_EQ(appState().StrucSForm, &second);
+    EXPECT_EQ(toolkit::windows().StrucSForm, &second);
     tick(second);
     EXPECT_EQ(second.WidthLines(), (std::vector<std::string>{"2", "3"}));
 }

@@ -22,6 +22,7 @@
 #include "support/captions.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
+#include "toolkit/windows.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/mdiframe.h"
 #include "viewers/forms/teditform.h"
@@ -90,12 +91,12 @@ protected:
         toolkit::dispatch([this] { OpenInputFile(); });
         dialogs.verify();
         dialogs.beeps.clear();
-        return appState().EditForm;
+        return toolkit::windows().EditForm;
     }
     template <class T>
     T* child(const char* name) const
     {
-        T* widget = appState().EditForm->findChild<T*>(name);
+        T* widget = toolkit::windows().EditForm->findChild<T*>(name);
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
@@ -203,7 +204,7 @@ TEST_F(EditFormTest, CloseButtonClosesTheFileAndTheWindow)
         EXPECT_EQ(dialogs.beeps, c.beeps);
         EXPECT_EQ(appState().DataOpen, 0);
         EXPECT_FALSE(appState().DataFile.isOpen());
-        EXPECT_EQ(appState().EditForm, nullptr);
+        EXPECT_TRUE(toolkit::windows().EditForm.isNull());
         EXPECT_EQ(subWindows(), 0);
     }
 }
@@ -215,7 +216,7 @@ TEST_F(EditFormTest, ClosingTheWindowByTheFrameClosesTheDataFile)
     EXPECT_EQ(dialogs.beeps, std::vector<int>{CriticalStop});
     EXPECT_EQ(appState().DataOpen, 0);
     EXPECT_FALSE(appState().DataFile.isOpen());
-    EXPECT_EQ(appState().EditForm, nullptr);
+    EXPECT_TRUE(toolkit::windows().EditForm.isNull());
     EXPECT_EQ(subWindows(), 0);
 }
 
@@ -223,7 +224,7 @@ TEST_F(EditFormTest, CloseRecordViewerDestroysTheViewerAtOnce)
 {
     open(fixedRecords(30));
     CloseRecordViewer();
-    EXPECT_EQ(appState().EditForm, nullptr);
+    EXPECT_TRUE(toolkit::windows().EditForm.isNull());
     EXPECT_EQ(subWindows(), 0);
     EXPECT_EQ(appState().DataOpen, 0);
     CloseRecordViewer();  // without a viewer nothing happens

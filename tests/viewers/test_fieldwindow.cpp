@@ -23,6 +23,7 @@
 #include "support/captions.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
+#include "toolkit/windows.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/mdiframe.h"
 #include "viewers/forms/teditform.h"
@@ -60,7 +61,7 @@ protected:
         toolkit::dispatch([] { OpenInputFile(); });
         dialogs.verify();
         dialogs.beeps.clear();
-        ASSERT_NE(appState().EditForm, nullptr);
+        ASSERT_NE(toolkit::windows().EditForm, nullptr);
     }
     void TearDown() override
     {
@@ -72,7 +73,7 @@ protected:
     template <class T>
     T* viewerChild(const char* name) const
     {
-        return appState().EditForm->findChild<T*>(name);
+        return toolkit::windows().EditForm->findChild<T*>(name);
     }
     void click(const char* button) const { viewerChild<QPushButton>(button)->click(); }
     [[nodiscard]] TFieldForm* fieldForm() const { return m_main->findChild<TFieldForm*>("FieldForm"); }
@@ -105,7 +106,7 @@ private:
 TEST_F(FieldWindowTest, ButtonFitsBesideTheOthers)
 {
     EXPECT_EQ(viewerChild<QPushButton>("FieldBt")->text(), "&Felder");
-    EXPECT_EQ(cutTexts(*appState().EditForm), std::vector<std::string>{});
+    EXPECT_EQ(cutTexts(*toolkit::windows().EditForm), std::vector<std::string>{});
     // The start position beside it still shows nine digits whole.
     const auto* start = viewerChild<QLineEdit>("Pmemo");
     EXPECT_LE(start->fontMetrics().horizontalAdvance("999999999") + 4, start->contentsRect().width());

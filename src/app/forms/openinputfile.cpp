@@ -8,9 +8,11 @@
 #include "input/forms/tocform.h"
 #include "input/openfile.h"
 #include "input/scandatafile.h"
+#include "platform/filekind.h"
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/forms/tstrform.h"
+#include "toolkit/windows.h"
 #include "toolkit/dialogservice.h"
 #include "toolkit/mdiframe.h"
 #include "viewers/forms/teditform.h"
@@ -32,16 +34,15 @@ void openDbaseTable()
     ui().beep(platform::beep::Default);
     auto browser = std::make_unique<TdbForm>();
     toolkit::mainFrame()->addChild(browser.get());
-    s.dbForm = browser.release();
+    toolkit::windows().dbForm = browser.release();
 }
 
 void showLogFile()
 {
-    AppState& s = appState();
     // The log window is created at start; should it be missing, it is made now.
-    if (!s.LogForm)
-        s.LogForm = new TLogForm(toolkit::mainFrame()->window());
-    s.LogForm->ShowLogFile();
+    if (!toolkit::windows().LogForm)
+        toolkit::windows().LogForm = new TLogForm(toolkit::mainFrame()->window());
+    toolkit::windows().LogForm->ShowLogFile();
 }
 
 void openDataFile()
@@ -58,29 +59,29 @@ void openDataFile()
     // Made before the frame takes it, so a file error on the first page leaves no window.
     auto viewer = std::make_unique<TEditForm>();
     toolkit::mainFrame()->addChild(viewer.get());
-    s.EditForm = viewer.release();
+    toolkit::windows().EditForm = viewer.release();
     if (s.RecForm == RecordForm::Variable)
-        s.OCForm = new TOCForm(toolkit::mainFrame()->window());  // shows itself
+        toolkit::windows().OCForm = new TOCForm(toolkit::mainFrame()->window());  // shows itself
 }
 
 } // namespace
 
 void OpenInputFile()
 {
-    const std::optional<std::string> kind =
+    const std::optional<std::string> kindText =
         TakeChosenFile(toolkit::dialogs().openFileDialog(OpenTitle, OpenFilter, ""));
-    if (!kind)
+    if (!kindText)
         return;
+    const platform::FileKind kind = platform::FileKindFromText(*kindText);
     // The log window follows the chosen file only while that is a log file;
     // shown later for a hex log it must not read a data file.
-    if (*kind != "LOG")
+    if (kind != platform::FileKind::Log)
         appState().LogOpen = 0;
-    if (*kind == "DBF")
-        openDbaseTable();
-    else if (*kind == "LOG")
-        showLogFile();
-    else if (*kind == "STB" || *kind == "STD")
-        OpenStructureFileWindow();
-    else
-        openDataFile();
+    switch (kind) {
+    case platform::FileKind::DBase: openDbaseTable(); break;
+    case platform::FileKind::Log: showLogFile(); break;
+    case platform::FileKind::Structure:
+    case platform::FileKind::StructureReport: OpenStructureFileWindow(); break;
+    case platform::FileKind::Data: openDataFile(); break;
+    }
 }

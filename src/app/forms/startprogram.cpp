@@ -16,6 +16,7 @@
 #include "viewers/forms/tlogform.h"
 #include "viewers/hexlogtemplate.h"
 #include "viewers/viewersfromstate.h"
+#include "toolkit/windows.h"
 #include "toolkit/application.h"
 #include "toolkit/qtdialogservice.h"
 
@@ -36,24 +37,24 @@ int StartProgram(int argc, char** argv)
     QApplication::setWindowIcon(QPixmap::fromImage(LoadPicture(IconFile)));
 
     // The long-lived windows, in this order; the dialogs belong to the main window.
+    toolkit::ProgramWindows& w = toolkit::windows();
     auto mainForm = std::make_unique<TMainForm>();
-    AppState& s = appState();
-    s.MainForm = mainForm.get();
-    s.ZdAboutBox = new TZdAboutBox(mainForm.get());
-    s.TransBox = new TTransBox(mainForm.get());
-    s.OptionForm = new TOptionForm(mainForm.get());
-    s.FTBox = new TFTBox(mainForm.get());
-    s.ConvForm = new TConvForm(mainForm.get());
-    s.SplashScreen = new TSplashScreen(mainForm.get());
-    s.LogForm = new TLogForm(mainForm.get());
+    w.MainForm = mainForm.get();
+    w.ZdAboutBox = new TZdAboutBox(mainForm.get());
+    w.TransBox = new TTransBox(mainForm.get());
+    w.OptionForm = new TOptionForm(mainForm.get());
+    w.FTBox = new TFTBox(mainForm.get());
+    w.ConvForm = new TConvForm(mainForm.get());
+    w.SplashScreen = new TSplashScreen(mainForm.get());
+    w.LogForm = new TLogForm(mainForm.get());
     mainForm->show();
     const int status = app.exec();
-    s.MainForm = nullptr;
-    s.TransBox = nullptr;
-    s.OptionForm = nullptr;
-    s.FTBox = nullptr;
-    s.ZdAboutBox = nullptr;
-    s.SplashScreen = nullptr;
-    s.ConvForm = nullptr;
+    w.MainForm = nullptr;
+    w.TransBox = nullptr;
+    w.OptionForm = nullptr;
+    w.FTBox = nullptr;
+    w.ZdAboutBox = nullptr;
+    w.SplashScreen = nullptr;
+    w.ConvForm = nullptr;
     return status;
 }

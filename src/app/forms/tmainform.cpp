@@ -28,6 +28,7 @@
 #include "platform/filesys.h"
 #include "presentation/forms/tsplashscreen.h"
 #include "presentation/forms/tzdaboutbox.h"
+#include "toolkit/windows.h"
 #include "toolkit/dialogservice.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/buttonrow.h"
@@ -227,7 +228,7 @@ QStringList TMainForm::LogLines() const
 void TMainForm::FileTypeCommand()
 {
     AppState& s = appState();
-    toolkit::dialogs().showModal(*s.FTBox);
+    toolkit::dialogs().showModal(*toolkit::windows().FTBox);
     Log("DateiTyp  =" + toolkit::fromAnsi(tokenText(s.RecType)));
     Log(QString::fromUtf8("Satzlänge =") + toolkit::fromAnsi(tokenText(s.RecForm)));
     if (s.RecForm == RecordForm::Variable)
@@ -243,14 +244,14 @@ void TMainForm::OpenCommand()
 void TMainForm::TranslateCommand()
 {
     AppState& s = appState();
-    toolkit::dialogs().showModal(*s.TransBox);
+    toolkit::dialogs().showModal(*toolkit::windows().TransBox);
     Log("Translate=" + toolkit::fromAnsi(tokenText(s.TransName)));
 }
 
 void TMainForm::OptionsCommand()
 {
     AppState& s = appState();
-    toolkit::dialogs().showModal(*s.OptionForm);
+    toolkit::dialogs().showModal(*toolkit::windows().OptionForm);
     Log("Option=" + toolkit::fromAnsi(s.OptionText.view()));
     if (s.FieldDelimOn == 1)
         Log("Feld_Begrenzer=" + toolkit::fromAnsi(s.FieldDelimText.view()));
@@ -258,7 +259,7 @@ void TMainForm::OptionsCommand()
 
 void TMainForm::ConvertCommand()
 {
-    TConvForm* runDialog = appState().ConvForm;
+    TConvForm* runDialog = toolkit::windows().ConvForm;
     if (!runDialog || !ConversionMayStartInWindow())
         return;
     toolkit::dialogs().showModal(*runDialog);
@@ -282,7 +283,7 @@ void TMainForm::TileCommand()
 
 void TMainForm::AboutCommand()
 {
-    if (TZdAboutBox* about = appState().ZdAboutBox)
+    if (TZdAboutBox* about = toolkit::windows().ZdAboutBox)
         toolkit::dialogs().showModal(*about);
 }
 
@@ -344,7 +345,7 @@ void TMainForm::paintEvent(QPaintEvent* event)
         return;
     s.SplashPending = 0;
     // Shown after this paint has ended; the main window does not wait for it.
-    if (TSplashScreen* splash = s.SplashScreen)
+    if (TSplashScreen* splash = toolkit::windows().SplashScreen)
         QMetaObject::invokeMethod(splash, &QWidget::show, Qt::QueuedConnection);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/filesys.h"
 #include "state/appstate.h"
 #include "structure/forms/tstrucsform.h"
+#include "toolkit/windows.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/texts.h"
@@ -133,8 +134,8 @@ TConvForm::TConvForm(QWidget* parent) : toolkit::Form(parent)
 
 TConvForm::~TConvForm()
 {
-    if (appState().ConvForm == this)
-        appState().ConvForm = nullptr;
+    if (toolkit::windows().ConvForm == this)
+        toolkit::windows().ConvForm = nullptr;
 }
 
 void TConvForm::showEvent(QShowEvent* event)
@@ -149,8 +150,8 @@ void TConvForm::showEvent(QShowEvent* event)
 void TConvForm::FormShow()
 {
     AppState& s = appState();
-    if (s.HexLogOn == 1 && s.LogForm)
-        s.LogForm->show();
+    if (s.HexLogOn == 1 && toolkit::windows().LogForm)
+        toolkit::windows().LogForm->show();
 }
 
 void TConvForm::FormActivate()
@@ -203,9 +204,9 @@ void TConvForm::CPlayBtnClick()
     } else if (s.DataOpen == 1) {
         // The field widths come from the latest structure scan dialog's width list.
         std::vector<std::string> widths;
-        if (s.StrucSForm)
-            widths = s.StrucSForm->WidthLines();
-        end = RunDataPassInWindow(*this, s.StrucSForm ? &widths : nullptr);
+        if (toolkit::windows().StrucSForm)
+            widths = toolkit::windows().StrucSForm->WidthLines();
+        end = RunDataPassInWindow(*this, toolkit::windows().StrucSForm ? &widths : nullptr);
     }
     if (s.DbfOpen == 1 && s.DbfTable)
         end = Worse(end, RunDbasePass(*s.DbfTable));
@@ -230,9 +231,9 @@ void TConvForm::CStopBtnClick()
     ui().beep(platform::beep::CriticalStop);
     Timer1->stop();
     AppState& s = appState();
-    if (s.HexLogOn == 1 && s.LogForm) {
-        platform::replaceFileWithLines(HexLogFileName, s.LogForm->Lines());
-        s.LogForm->raise();
+    if (s.HexLogOn == 1 && toolkit::windows().LogForm) {
+        platform::replaceFileWithLines(HexLogFileName, toolkit::windows().LogForm->Lines());
+        toolkit::windows().LogForm->raise();
     }
 }
 
@@ -309,13 +310,13 @@ void TConvForm::resetAfterRun()
 
 bool TConvForm::replaceLogLine(std::size_t index, const std::string& line)
 {
-    TLogForm* log = appState().LogForm;
+    TLogForm* log = toolkit::windows().LogForm;
     return log && log->ReplaceLine(index, line);
 }
 
 void TConvForm::appendLogLine(const std::string& line)
 {
-    if (TLogForm* log = appState().LogForm)
+    if (TLogForm* log = toolkit::windows().LogForm)
         log->AppendLine(line);
 }
 

@@ -14,6 +14,7 @@
 #include "dbase/dbasetable.h"
 #include "dbase/forms/tdbinfo.h"
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "toolkit/childwindow.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
@@ -106,8 +107,8 @@ TdbForm::TdbForm(QWidget* parent) : toolkit::ChildForm(parent)
 
 TdbForm::~TdbForm()
 {
-    if (appState().dbForm == this)
-        appState().dbForm = nullptr;
+    if (toolkit::windows().dbForm == this)
+        toolkit::windows().dbForm = nullptr;
 }
 
 QString TdbForm::Cell(int column, int row) const
@@ -196,8 +197,8 @@ void TdbForm::closeEvent(QCloseEvent* event)
             ui().beep(platform::beep::CriticalStop);
         }
     });
-    if (appState().dbForm == this)
-        appState().dbForm = nullptr;
+    if (toolkit::windows().dbForm == this)
+        toolkit::windows().dbForm = nullptr;
     event->accept();
 }
 
@@ -212,9 +213,9 @@ QString DbaseLineText(const std::string& line, const std::string& tableName)
 
 void CloseDbaseBrowser()
 {
-    TdbForm* browser = appState().dbForm;
+    TdbForm* browser = toolkit::windows().dbForm;
     if (!browser)
         return;
-    appState().dbForm = nullptr;
+    toolkit::windows().dbForm = nullptr;
     CloseChildWindow(browser);
 }

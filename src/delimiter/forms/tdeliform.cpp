@@ -13,6 +13,7 @@
 #include <string>
 
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/radiomnemonics.h"
@@ -143,10 +144,9 @@ TDeliForm::TDeliForm(DelimiterKind kind, std::string_view prompt, QWidget* paren
     toolkit::onClick(OKBtn, [this] { OKBtnClick(); });
     toolkit::installRadioMnemonics(this);
 
-    AppState& s = appState();
-    if (s.DeliForm && s.DeliForm != this)
-        s.DeliForm->deleteLater();
-    s.DeliForm = this;
+    if (toolkit::windows().DeliForm && toolkit::windows().DeliForm != this)
+        toolkit::windows().DeliForm->deleteLater();
+    toolkit::windows().DeliForm = this;
     toolkit::dispatch([this] { FormCreate(); });
     // The keyboard starts on the buttons, at the delimiter in force if any.
     (CRLFBtn->isChecked() ? CRLFBtn : O7Btn)->setFocus();
@@ -155,8 +155,8 @@ TDeliForm::TDeliForm(DelimiterKind kind, std::string_view prompt, QWidget* paren
 
 TDeliForm::~TDeliForm()
 {
-    if (appState().DeliForm == this)
-        appState().DeliForm = nullptr;
+    if (toolkit::windows().DeliForm == this)
+        toolkit::windows().DeliForm = nullptr;
 }
 
 void TDeliForm::FormCreate()

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "state/tokens.h"
+#include "toolkit/windows.h"
 #include "toolkit/form.h"
 
 class QGroupBox;
@@ -22,7 +23,7 @@ class TDeliForm : public toolkit::Form {
     Q_OBJECT
 public:
     // Sets the delimiter of this kind, with the prompt shown on top (UTF-8).
-    // Replaces the previous delimiter dialog in appState().DeliForm (which is
+    // Replaces the previous delimiter dialog in toolkit::windows().DeliForm (which is
     // deleted) and shows itself.
     TDeliForm(DelimiterKind kind, std::string_view prompt, QWidget* parent = nullptr);
     ~TDeliForm() override;

@@ -11,6 +11,7 @@
 #include "codetables/codetables.h"
 #include "codetables/codetablesfromstate.h"
 #include "delimiter/forms/tdeliform.h"
+#include "toolkit/windows.h"
 #include "toolkit/dialogservice.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/mdiframe.h"
@@ -48,7 +49,7 @@ QGroupBox* groupBox(QWidget* parent, const char* name, const char* caption)
 void destroyRecordViewer()
 {
     CloseRecordViewer();
-    appState().EditForm = nullptr;
+    toolkit::windows().EditForm = nullptr;
 }
 
 } // namespace
@@ -156,7 +157,7 @@ void TFTBox::FTVarBtnClick()
     s.DelimKind = DelimiterKind::Record;
     s.DelimPrompt = "Wählen Sie hier den Satzbegrenzer:";
     s.RecEnd = RecordEnd::No;
-    new TDeliForm(s.DelimKind, s.DelimPrompt.view(), this);  // owned by this dialog, kept in appState().DeliForm
+    new TDeliForm(s.DelimKind, s.DelimPrompt.view(), this);  // owned by this dialog, kept in toolkit::windows().DeliForm
 
     if (s.DataOpen == 1) {
         // The open file was measured as fixed; it has to be opened again.
@@ -164,7 +165,7 @@ void TFTBox::FTVarBtnClick()
                            platform::MsgButtons::Ok);
         // The delimiter is chosen next: the keyboard goes back to its dialog,
         // which the warning came over before it had the keyboard.
-        if (TDeliForm* delimiters = s.DeliForm; delimiters && delimiters->isVisible())
+        if (TDeliForm* delimiters = toolkit::windows().DeliForm; delimiters && delimiters->isVisible())
             delimiters->activateWindow();
         s.DataFile.close();
         s.DataOpen = 0;

@@ -11,6 +11,7 @@
 #include "state/appstate.h"
 #include "input/scandatafile.h"
 #include "platform/numbers.h"
+#include "toolkit/windows.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/texts.h"
 
@@ -54,18 +55,17 @@ TOCForm::TOCForm(QWidget* parent) : toolkit::Form(parent)
     toolkit::onClick(OKBtn, [this] { OKBtnClick(); });
     toolkit::onClick(ChangeBtn, [this] { ChangeBtnClick(); });
 
-    AppState& s = appState();
-    if (s.OCForm && s.OCForm != this)
-        s.OCForm->deleteLater();
-    s.OCForm = this;
+    if (toolkit::windows().OCForm && toolkit::windows().OCForm != this)
+        toolkit::windows().OCForm->deleteLater();
+    toolkit::windows().OCForm = this;
     toolkit::dispatch([this] { FormCreate(); });
     show();
 }
 
 TOCForm::~TOCForm()
 {
-    if (appState().OCForm == this)
-        appState().OCForm = nullptr;
+    if (toolkit::windows().OCForm == this)
+        toolkit::windows().OCForm = nullptr;
 }
 
 void TOCForm::FormCreate()

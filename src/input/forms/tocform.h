@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "toolkit/windows.h"
 #include "toolkit/form.h"
 
 class QPlainTextEdit;
@@ -13,7 +14,7 @@ class QPushButton;
 class TOCForm : public toolkit::Form {
     Q_OBJECT
 public:
-    // Replaces the previous window in appState().OCForm (which is deleted)
+    // Replaces the previous window in toolkit::windows().OCForm (which is deleted)
     // and shows itself, not modally.
     explicit TOCForm(QWidget* parent = nullptr);
     ~TOCForm() override;

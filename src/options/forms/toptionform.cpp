@@ -27,6 +27,7 @@
 #include "platform/charsets.h"
 #include "platform/numbers.h"
 #include "structure/forms/tstrucsform.h"
+#include "toolkit/windows.h"
 #include "toolkit/dialogservice.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
@@ -342,7 +343,7 @@ void TOptionForm::FixBoxClick()
     s.DelimKind = DelimiterKind::Field;
     s.RecForm = RecordForm::Variable;
     s.DelimPrompt = "Wählen Sie hier den Feldbegrenzer:";
-    new TDeliForm(s.DelimKind, s.DelimPrompt.view(), this);  // owned by this dialog, kept in appState().DeliForm
+    new TDeliForm(s.DelimKind, s.DelimPrompt.view(), this);  // owned by this dialog, kept in toolkit::windows().DeliForm
 }
 
 void TOptionForm::DelBoxClick()

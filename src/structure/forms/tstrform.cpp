@@ -12,6 +12,7 @@
 
 #include "state/appstate.h"
 #include "structure/structurefromstate.h"
+#include "toolkit/windows.h"
 #include "toolkit/childwindow.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
@@ -84,8 +85,8 @@ TStrForm::TStrForm(QWidget* parent) : toolkit::ChildForm(parent)
 TStrForm::~TStrForm()
 {
     AppState& s = appState();
-    if (s.StrForm == this) {
-        s.StrForm = nullptr;
+    if (toolkit::windows().StrForm == this) {
+        toolkit::windows().StrForm = nullptr;
         s.StructOpen = 0;
     }
 }
@@ -131,11 +132,11 @@ void TStrForm::closeEvent(QCloseEvent* event)
 void OpenStructureFileWindow()
 {
     AppState& s = appState();
-    if (s.StrForm) {
+    if (toolkit::windows().StrForm) {
         // Gone without a beep: it is replaced, not closed by the person.
         s.StructOpen = 0;
-        TStrForm* previous = s.StrForm;
-        s.StrForm = nullptr;
+        TStrForm* previous = toolkit::windows().StrForm;
+        toolkit::windows().StrForm = nullptr;
         CloseChildWindow(previous);
     }
     auto window = std::make_unique<TStrForm>();
@@ -147,5 +148,5 @@ void OpenStructureFileWindow()
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
     }
-    s.StrForm = window.release();
+    toolkit::windows().StrForm = window.release();
 }

@@ -16,6 +16,7 @@
 
 #include "delimiter/forms/tdeliform.h"
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/mdiframe.h"
@@ -130,8 +131,8 @@ TStrucSForm::TStrucSForm(QWidget* parent) : toolkit::Form(parent)
 
 TStrucSForm::~TStrucSForm()
 {
-    if (appState().StrucSForm == this)
-        appState().StrucSForm = nullptr;
+    if (toolkit::windows().StrucSForm == this)
+        toolkit::windows().StrucSForm = nullptr;
 }
 
 std::vector<std::string> TStrucSForm::WidthLines() const
@@ -268,16 +269,16 @@ void TStrucSForm::SOKBtnClick()
 void CreateStrucSForm()
 {
     AppState& s = appState();
-    if (s.StrucSForm) {
+    if (toolkit::windows().StrucSForm) {
         // The previous dialog goes as if closed: the new one scans again.
-        s.StrucSForm->hide();
-        s.StrucSForm->STimer->stop();
-        s.StrucSForm->deleteLater();
-        s.StrucSForm = nullptr;
+        toolkit::windows().StrucSForm->hide();
+        toolkit::windows().StrucSForm->STimer->stop();
+        toolkit::windows().StrucSForm->deleteLater();
+        toolkit::windows().StrucSForm = nullptr;
         s.ScanDone = 0;
     }
     toolkit::MdiFrame* frame = toolkit::mainFrame();
     auto* form = new TStrucSForm(frame ? frame->window() : nullptr);
-    s.StrucSForm = form;
+    toolkit::windows().StrucSForm = form;
     form->show();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "structure/fieldstructure.h"
+#include "toolkit/windows.h"
 #include "toolkit/form.h"
 
 class QGroupBox;
@@ -73,5 +74,5 @@ private:
 };
 
 // Makes a new structure scan dialog (the previous one goes), stores it in
-// appState().StrucSForm and shows it without waiting.
+// toolkit::windows().StrucSForm and shows it without waiting.
 void CreateStrucSForm();

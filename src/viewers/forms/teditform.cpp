@@ -19,6 +19,7 @@
 #include "platform/errors.h"
 #include "sample/forms/tsplform.h"
 #include "state/appstate.h"
+#include "toolkit/windows.h"
 #include "toolkit/buttonrow.h"
 #include "toolkit/childwindow.h"
 #include "toolkit/dialogservice.h"
@@ -144,8 +145,8 @@ TEditForm::TEditForm(QWidget* parent) : toolkit::ChildForm(parent)
 
 TEditForm::~TEditForm()
 {
-    if (appState().EditForm == this)
-        appState().EditForm = nullptr;
+    if (toolkit::windows().EditForm == this)
+        toolkit::windows().EditForm = nullptr;
 }
 
 void TEditForm::ShowPage(const ViewPage& page)
@@ -334,16 +335,16 @@ void TEditForm::closeEvent(QCloseEvent* event)
             ui().beep(platform::beep::CriticalStop);
         }
     });
-    if (appState().EditForm == this)
-        appState().EditForm = nullptr;
+    if (toolkit::windows().EditForm == this)
+        toolkit::windows().EditForm = nullptr;
     event->accept();
 }
 
 void CloseRecordViewer()
 {
-    TEditForm* viewer = appState().EditForm;
+    TEditForm* viewer = toolkit::windows().EditForm;
     if (!viewer)
         return;
-    appState().EditForm = nullptr;
+    toolkit::windows().EditForm = nullptr;
     viewer->CloseWindow();
 }

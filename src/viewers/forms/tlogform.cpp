@@ -11,6 +11,7 @@
 #include "state/appstate.h"
 #include "platform/errors.h"
 #include "platform/filesys.h"
+#include "toolkit/windows.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/fonts.h"
 #include "toolkit/printing.h"
@@ -63,8 +64,8 @@ TLogForm::TLogForm(QWidget* parent) : toolkit::Form(parent)
 
 TLogForm::~TLogForm()
 {
-    if (appState().LogForm == this)
-        appState().LogForm = nullptr;
+    if (toolkit::windows().LogForm == this)
+        toolkit::windows().LogForm = nullptr;
 }
 
 bool TLogForm::ReplaceLine(std::size_t index, std::string line)
