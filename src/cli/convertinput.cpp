@@ -185,17 +185,6 @@ private:
     TerminalScreen& m_screen;
 };
 
-// Where the table's pass finds the table of a translation.
-CodeTable* stateTable(AppState& s, Translation name)
-{
-    switch (name) {
-    case Translation::AscToEbc: return &s.AscToEbcTable;
-    case Translation::AnsToEbc: return &s.AnsToEbcTable;
-    case Translation::Customer: return &s.CustomerTable;
-    default: return nullptr;
-    }
-}
-
 class InputConversion {
 public:
     InputConversion(const CliOptions& options, const std::string& input, const CliPlaces& places,
@@ -641,7 +630,6 @@ bool InputConversion::scanFields()
     input.translateOnRead = m_translateOnRead;
     input.readTable = m_readTable;
     input.ebcdicToAnsi = m_ebcdicToAnsi;
-    input.dataDir = m_places.dataDir;
     const std::optional<FieldScan> scan = ScanFieldsOf(m_file, m_layout, input, m_screen);
     if (!scan || m_screen.failed())
         return false;
@@ -788,35 +776,27 @@ bool InputConversion::convert()
     return result.end == PassEnd::Finished;
 }
 
-// The table's pass takes its options from the shared state.
+// The table's pass takes the command line's options as its settings.
 bool InputConversion::convertTable()
 {
-    AppState& s = appState();
-    s.TransName = m_translation;
-    if (CodeTable* table = stateTable(s, m_translation))
-        *table = m_table;
-    s.PartOn = m_selection.partOn ? 1 : 0;
-    s.PartStart = static_cast<std::int32_t>(m_selection.partStart);
-    s.PartStop = static_cast<std::int32_t>(m_selection.partStop);
-    s.AvOn = m_selection.avOn ? 1 : 0;
-    s.AvCount = static_cast<std::int32_t>(m_selection.avCount);
-    s.RunNoOn = m_options.number ? 1 : 0;
-    s.RunNoStart = m_options.number.value_or(0);
-    s.KeepDeleted = m_options.dropDeleted ? 0 : 1;
-    s.HexLogOn = m_options.hexLog.empty() ? 0 : 1;
-    if (m_insertion.on()) {
-        s.InsOn = 1;
-        s.InsMode = m_insertion.mode;
-        s.InsText.fill(0);
-        std::copy(m_insertion.text.begin(), m_insertion.text.end(), s.InsText.begin());
-        s.InsPos = static_cast<std::int16_t>(m_insertion.text.size());
-    }
-    s.DbfOutFileName = m_outName;
     if (EstimateOutSize(m_dbaseTable->RecordCount, m_dbaseTable->RecordLength) > m_diskFree)
         return refuse("Nicht genügend Plattenplatz!!");
-    const PassResult result = RunDbasePassFromState(*m_dbaseTable, m_display, {m_options.number.value_or(1), outputForm()});
+    ConversionSettings c;
+    c.inputName = m_dbaseTable->Name;
+    c.outFileName = m_outName;
+    c.transName = m_translation;
+    c.table = m_table;
+    c.selection = m_selection;
+    c.keepDeleted = !m_options.dropDeleted;
+    c.runNoOn = m_options.number.has_value();
+    c.runNoStart = m_options.number.value_or(1);
+    c.hexLogOn = !m_options.hexLog.empty();
+    c.insertion = m_insertion;
+    c.outputForm = outputForm();
+    OutputTarget target = OutputTarget::File(c.outFileName);
+    const PassResult result = RunDbasePass(c, *m_dbaseTable, target, m_display);
     m_display.clearLine();
-    m_figures.controlBytes = s.CtrlCount;
+    m_figures.controlBytes = result.run.ctrlCount;
     sayIfStopped(result.end);
     return result.end == PassEnd::Finished;
 }
@@ -835,9 +815,6 @@ int ConvertInput(const CliOptions& options, const std::string& input, const CliP
 {
     if (!options.copybook.file.empty())
         return ConvertWithLayout(options, input, places, messages);
-    std::optional<SharedStateTurn> turn;
-    if (UsesSharedState(input))
-        turn.emplace();
     InputConversion conversion(options, input, places, hexLogSection, messages);
     int status = conversion.run();
     if (figures)

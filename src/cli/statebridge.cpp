@@ -58,31 +58,6 @@ std::optional<FieldScan> ScanFieldsOf(platform::ByteFile& file, const FileLayout
     return scan;
 }
 
-namespace {
-
-std::mutex& sharedStateTurns()
-{
-    static std::mutex turns;
-    return turns;
-}
-
-} // namespace
-
-SharedStateTurn::SharedStateTurn() : m_turn(sharedStateTurns())
-{
-    resetToStartValues(appState());
-}
-
-SharedStateTurn::~SharedStateTurn()
-{
-    resetToStartValues(appState());
-}
-
-bool UsesSharedState(const std::string& input)
-{
-    return input != "-" && platform::FileKindOf(platform::fileNamePart(input)) == platform::FileKind::DBase;
-}
-
 ScreenOnThisThread::ScreenOnThisThread(TerminalScreen& screen)
 {
     UseScreenOnThisThread(&screen, &screen);

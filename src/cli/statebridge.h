@@ -4,7 +4,6 @@
 // still go to the screen the shared state names.
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +24,6 @@ struct FieldScanInput {
     bool translateOnRead = false;
     CodeTable readTable{};
     CodeTable ebcdicToAnsi{};
-    std::string dataDir;
 };
 
 // What it found: the width of every field (one decimal line each), their sum,
@@ -41,23 +39,6 @@ struct FieldScan {
 // said. The file is at its start again after.
 [[nodiscard]] std::optional<FieldScan> ScanFieldsOf(platform::ByteFile& file, const FileLayout& layout,
                                                     const FieldScanInput& input, TerminalScreen& screen);
-
-// Inputs that go through the shared state (a dBase table: its pass reads its
-// options there) take turns, each from the start values; every other input
-// runs beside them.
-class SharedStateTurn {
-public:
-    SharedStateTurn();
-    ~SharedStateTurn();
-    SharedStateTurn(const SharedStateTurn&) = delete;
-    SharedStateTurn& operator=(const SharedStateTurn&) = delete;
-
-private:
-    std::unique_lock<std::mutex> m_turn;
-};
-
-// Whether the input goes through the shared state.
-[[nodiscard]] bool UsesSharedState(const std::string& input);
 
 // The passes' questions and messages on this thread go to screen while this lives.
 class ScreenOnThisThread {
