@@ -33,6 +33,8 @@ const platform::CodePage& ownCodePage(CharacterSet set)
 
 struct ChosenLayout {
     std::string file;
+    std::string codePage;
+    CharacterSet recType = CharacterSet::Ansi;
     FieldTable table;
     RecordOptions options;
 };
@@ -40,6 +42,11 @@ struct ChosenLayout {
 const std::string& LayoutFile(const ChosenLayout& layout)
 {
     return layout.file;
+}
+
+bool IsChosenLayout(const ChosenLayout& layout, const AppState& s)
+{
+    return layout.file == s.CopybookFile && layout.codePage == s.CopybookCodePage && layout.recType == s.RecType;
 }
 
 std::shared_ptr<const ChosenLayout> LoadChosenLayout(const AppState& s)
@@ -52,6 +59,8 @@ std::shared_ptr<const ChosenLayout> LoadLayout(const std::string& copybook, cons
 {
     auto chosen = std::make_shared<ChosenLayout>();
     chosen->file = copybook;
+    chosen->codePage = codePage;
+    chosen->recType = recType;
     chosen->options.decode.codePage = codePage.empty() ? &ownCodePage(recType) : platform::findCodePage(codePage);
     if (!chosen->options.decode.codePage)
         throw std::runtime_error("Codepage " + codePage + " unbekannt!");

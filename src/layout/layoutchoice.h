@@ -26,6 +26,10 @@ struct ChosenLayout;
 // The copybook's full name.
 [[nodiscard]] const std::string& LayoutFile(const ChosenLayout& layout);
 
+// Whether layout is the one s chooses now: its copybook, code page and the
+// data file's character set.
+[[nodiscard]] bool IsChosenLayout(const ChosenLayout& layout, const AppState& s);
+
 // The layout of s.CopybookFile read with s.CopybookCodePage. Throws
 // CopybookError for a copybook that does not parse, platform::IoError for one
 // that cannot be read and std::runtime_error for an unknown code page, each

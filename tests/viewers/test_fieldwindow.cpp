@@ -197,3 +197,26 @@ TEST_F(FieldWindowTest, CopybookThatDoesNotParseIsSaidAndNotKept)
 }
 
 } // namespace
+
+// A code page or copybook chosen while the field window is open is the one it
+// shows from the next page on, and its title names the copybook.
+TEST_F(FieldWindowTest, ANewChoiceReachesTheOpenFieldWindow)
+{
+    openFields();
+    EXPECT_EQ(grid()->item(2, 4)->text(), "7");
+    appState().CopybookCodePage = "037";
+    click("BitBtn2");
+    const int shown = shownRecord();
+    // ASCII digits are no zoned digits in an EBCDIC code page.
+    EXPECT_EQ(grid()->item(2, 0)->foreground().color(), QColor(200, 0, 0));
+    EXPECT_NE(grid()->item(0, 4)->text(), QString::asprintf("R%03d", shown));
+
+    dir.write("OTHER.cpy", "       01  REC.\n           05  WHOLE     PIC X(8).\n");
+    appState().CopybookFile = dir.path() + "/OTHER.cpy";
+    appState().CopybookCodePage = "ascii";
+    click("BitBtn3");
+    ASSERT_EQ(grid()->rowCount(), 1);
+    EXPECT_EQ(grid()->item(0, 0)->text(), "WHOLE");
+    EXPECT_EQ(fieldForm()->windowTitle(), "Felder - OTHER.cpy");
+    EXPECT_EQ(m_main->findChildren<TFieldForm*>().size(), 1);
+}

@@ -27,11 +27,22 @@ QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment = Qt::AlignL
 
 } // namespace
 
+void TFieldForm::SetLayout(std::shared_ptr<const layout::ChosenLayout> layout)
+{
+    m_layout = std::move(layout);
+    showTitle();
+}
+
+void TFieldForm::showTitle()
+{
+    setWindowTitle("Felder - " + QString::fromStdString(std::filesystem::path(layout::LayoutFile(*m_layout)).filename().string()));
+}
+
 TFieldForm::TFieldForm(std::shared_ptr<const layout::ChosenLayout> layout, QWidget* parent)
     : toolkit::ChildForm(parent), m_layout(std::move(layout))
 {
     setObjectName("FieldForm");
-    setWindowTitle("Felder - " + QString::fromStdString(std::filesystem::path(layout::LayoutFile(*m_layout)).filename().string()));
+    showTitle();
     setMinimumSize(ClientWidth, ClientHeight);
     setFont(toolkit::boldPixelFont("MS Sans Serif", 11, QFont::SansSerif));
 

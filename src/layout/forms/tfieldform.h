@@ -18,10 +18,15 @@ class TFieldForm : public toolkit::ChildForm {
 public:
     explicit TFieldForm(std::shared_ptr<const layout::ChosenLayout> layout, QWidget* parent = nullptr);
 
+    // The layout of the records shown from the next ShowRecord on.
+    void SetLayout(std::shared_ptr<const layout::ChosenLayout> layout);
+
     // Shows record number recordNumber's fields; variable as for DecodeRecordFields.
     void ShowRecord(std::int64_t recordNumber, std::span<const unsigned char> record, bool variable);
 
 private:
+    void showTitle();
+
     std::shared_ptr<const layout::ChosenLayout> m_layout;
     QLabel* RecLabel = nullptr;
     QTableWidget* FieldGrid = nullptr;

@@ -182,6 +182,10 @@ std::vector<unsigned char> TEditForm::RawRecord(const ShownRecord& record) const
 void TEditForm::ShowFields()
 {
     QList<QTextEdit::ExtraSelection> bands;
+    // A copybook or code page chosen since (in the options' Satzbeschreibung) is the one shown.
+    if (m_layout && !appState().CopybookFile.empty() && !layout::IsChosenLayout(*m_layout, appState()) &&
+        !LoadLayout())
+        m_layout.reset();
     if (m_layout && appState().DataOpen == 1) {
         const bool variable = ViewRecordsDelimited();
         const ShownRecord* last = nullptr;
@@ -230,10 +234,12 @@ bool TEditForm::LoadLayout()
         if (s.CopybookFile.empty())
             return false;
     }
-    if (m_layout && layout::LayoutFile(*m_layout) == s.CopybookFile)
+    if (m_layout && layout::IsChosenLayout(*m_layout, s))
         return true;
     try {
         m_layout = layout::LoadChosenLayout(s);
+        if (m_fieldForm)
+            m_fieldForm->SetLayout(m_layout);
         return true;
     } catch (const std::exception& error) {
         m_layout.reset();
