@@ -19,7 +19,7 @@ public:
     explicit TdbForm(QWidget* parent = nullptr);
     ~TdbForm() override;
 
-    // The grid's cell as the Parts count it: row 0 is the fixed row.
+    // The grid's cell as its handlers count it: row 0 is the fixed row.
     [[nodiscard]] QString Cell(int column, int row) const;
 
 protected:
