@@ -17,6 +17,7 @@
 #include "recordingdisplay.h"
 #include "state/appstate.h"
 #include "support/tempdir.h"
+#include "support/filesizelimit.h"
 
 #include <sys/resource.h>
 
@@ -45,29 +46,6 @@ public:
 struct Case {
     ConversionSettings settings;
     std::string input;
-};
-
-// Files may not grow beyond limit bytes while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) : m_signal(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit small = m_old;
-        small.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_signal);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_signal)(int);
 };
 
 struct Outcome {

@@ -24,6 +24,7 @@
 #include "recordingdisplay.h"
 #include "state/appstate.h"
 #include "support/tempdir.h"
+#include "support/filesizelimit.h"
 
 namespace {
 
@@ -53,29 +54,6 @@ public:
     std::string inputBox(const std::string&, const std::string&, const std::string& value) override { return value; }
     void beep(int) override {}
     bool escapeDown() override { return ++polls == escapeAtPoll; }
-};
-
-// Files may not grow beyond limit bytes while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) : m_signal(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit small = m_old;
-        small.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_signal);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_signal)(int);
 };
 
 struct Case {

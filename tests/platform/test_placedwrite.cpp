@@ -24,6 +24,7 @@
 #include "platform/errors.h"
 #include "platform/placedwrite.h"
 #include "support/tempdir.h"
+#include "support/filesizelimit.h"
 
 namespace {
 
@@ -100,29 +101,6 @@ struct Outcome {
     Bytes flags;                           // as the ordered stage got them
     std::string error;
     std::int64_t failAt = -1;              // the record the fault is at
-};
-
-// Files may not grow beyond limit bytes while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) : m_signal(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit small = m_old;
-        small.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_signal);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_signal)(int);
 };
 
 Outcome runCase(const Case& c, const std::string& path, Fault fault, std::int64_t at)
