@@ -648,7 +648,8 @@ std::size_t DataPass::placedThreadsFor(std::int64_t count)
     if (m_settings.placedThreads > 1)
         return m_settings.placedThreads;
     const std::int64_t bytes = std::min(count * static_cast<std::int64_t>(m_rules.recLen), m_input.size() - m_input.position());
-    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t cores =
+        m_settings.processors > 0 ? m_settings.processors : std::thread::hardware_concurrency();
     if (bytes < FewestBytes || cores < 3)
         return 1;
     return std::min<std::size_t>(MostThreads, cores - 1);
