@@ -8,6 +8,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -222,48 +223,58 @@ void decodeRange(const Reading& r, std::span<const unsigned char> bytes, bool en
     });
 }
 
-// Fixed records of the full length, their columns decoded in groups on a few
-// threads: each thread writes only its own columns. The text slots' columns
-// are the piece's own, returned in the order of textSlots, so that their str
-// objects can be made while the next piece is decoded.
-std::vector<layout::Column> decodeFixedRecords(layout::ColumnDecoder& decoder, const std::vector<std::size_t>& textSlots,
-                                               std::span<const unsigned char> records, std::size_t length, std::size_t most)
+// The text columns of a run of records, one per text slot.
+using TextRun = std::vector<layout::Column>;
+
+// Fixed records of the full length, decoded on a few threads, each taking the
+// next job when it is free: a number slot into the decoder's column (written
+// by that thread alone), or a run of the records' text slots into columns of
+// their own. The runs come back in record order, so that their str objects
+// can be made while the next records are decoded.
+std::vector<TextRun> decodeFixedRecords(layout::ColumnDecoder& decoder, const std::vector<std::size_t>& textSlots,
+                                        std::span<const unsigned char> records, std::size_t length, std::size_t most)
 {
     const std::size_t slots = decoder.columns().size();
+    const std::size_t count = records.size() / length;
     const std::size_t many = 1 << 14;  // records for which a thread pays off
-    const std::size_t threads = records.size() / length < many ? 1
+    const std::size_t threads = count < many ? 1
                                 : std::min<std::size_t>({most, slots, std::max(1u, std::thread::hardware_concurrency())});
-    std::vector<layout::Column> texts(textSlots.size());
-    const auto decodeGroup = [&](std::size_t first, std::size_t end) {
-        for (std::size_t slot = first; slot < end; ++slot) {
-            const auto text = std::find(textSlots.begin(), textSlots.end(), slot);
-            if (text == textSlots.end())
-                decoder.decodeSlots(records, length, slot, slot + 1);
-            else
-                texts[static_cast<std::size_t>(text - textSlots.begin())] = decoder.decodeColumn(records, length, slot);
+    std::vector<std::size_t> numberSlots;
+    for (std::size_t slot = 0; slot < slots; ++slot)
+        if (std::find(textSlots.begin(), textSlots.end(), slot) == textSlots.end())
+            numberSlots.push_back(slot);
+    // The texts cost more than a number column: cut in runs, one per thread.
+    std::vector<TextRun> runs(textSlots.empty() ? 0 : threads, TextRun(textSlots.size()));
+    const auto decodeRun = [&](std::size_t run) {
+        const std::size_t first = run * count / runs.size(), end = (run + 1) * count / runs.size();
+        const auto part = records.subspan(first * length, (end - first) * length);
+        for (std::size_t i = 0; i < textSlots.size(); ++i)
+            runs[run][i] = decoder.decodeColumn(part, length, textSlots[i]);
+    };
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(threads);
+    const auto work = [&](std::size_t thread) {
+        try {
+            // The texts first: the thread that makes their objects waits for them.
+            for (std::size_t job; (job = next++) < runs.size() + numberSlots.size();)
+                if (job < runs.size())
+                    decodeRun(job);
+                else
+                    decoder.decodeSlots(records, length, numberSlots[job - runs.size()], numberSlots[job - runs.size()] + 1);
+        } catch (...) {
+            failures[thread] = std::current_exception();
         }
     };
-    std::vector<std::exception_ptr> failures(threads);
     {
         std::vector<std::jthread> workers;
         for (std::size_t t = 1; t < threads; ++t)
-            workers.emplace_back([&, t] {
-                try {
-                    decodeGroup(t * slots / threads, (t + 1) * slots / threads);
-                } catch (...) {
-                    failures[t] = std::current_exception();
-                }
-            });
-        try {
-            decodeGroup(0, slots / threads);
-        } catch (...) {
-            failures[0] = std::current_exception();
-        }
+            workers.emplace_back(work, t);
+        work(0);
     }
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
-    return texts;
+    return runs;
 }
 
 // Runs a function when the scope is left, however it is left.
@@ -282,7 +293,7 @@ private:
 // decodes them to the one that holds the GIL. Empty once closed and taken.
 class PieceQueue {
 public:
-    using Piece = std::vector<layout::Column>;
+    using Piece = TextRun;
     // false when the taker has gone: the decoding stops.
     bool push(Piece piece)
     {
@@ -716,7 +727,8 @@ private:
         readPieces(path, offset, length, piece, [&](std::span<const unsigned char> bytes, bool endsFile) {
             const std::size_t whole = fixed ? bytes.size() / r.length * r.length : 0;
             if (whole > 0)
-                hand(decodeFixedRecords(decoder, textSlots, bytes.first(whole), r.length, threads));
+                for (TextRun& run : decodeFixedRecords(decoder, textSlots, bytes.first(whole), r.length, threads))
+                    hand(std::move(run));
             bytes = bytes.subspan(whole);  // a short last record, or records of any form
             if (strict)
                 decodeRange(r, bytes, endsFile, [&](const layout::RecordDecoder& d) { decoder.add(d); });
