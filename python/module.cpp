@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -384,74 +385,91 @@ bool isAscii(std::string_view text)
     return any < 0x80;
 }
 
-// The str columns of the text slots, grown piece by piece with the GIL held.
-// A text of ASCII alone is made and filled at once, without the UTF-8 decoder.
+// The str columns of the text slots, grown piece by piece with the GIL held,
+// straight into numpy's object arrays: room for the rows expected, and more
+// should more come. A text of ASCII alone is made and filled at once,
+// without the UTF-8 decoder.
 class TextColumns {
 public:
-    TextColumns(const std::vector<layout::Column>& columns, std::size_t expected)
+    TextColumns(const std::vector<layout::Column>& columns, std::size_t expected) : m_room(std::max<std::size_t>(expected, 1))
     {
         for (std::size_t slot = 0; slot < columns.size(); ++slot)
-            if (columns[slot].kind == ColumnKind::Text)
+            if (columns[slot].kind == ColumnKind::Text) {
                 m_slots.push_back(slot);
-        m_texts.resize(m_slots.size());
-        for (std::vector<PyObject*>& texts : m_texts)
-            texts.reserve(expected);
-    }
-    TextColumns(const TextColumns&) = delete;
-    TextColumns& operator=(const TextColumns&) = delete;
-    ~TextColumns()
-    {
-        for (const std::vector<PyObject*>& texts : m_texts)
-            for (PyObject* text : texts)
-                Py_DECREF(text);
+                m_arrays.push_back(objects(m_room));
+            }
     }
 
     [[nodiscard]] const std::vector<std::size_t>& slots() const { return m_slots; }
 
-    // The rows of a piece: one column per text slot, in their order.
-    void add(const std::vector<layout::Column>& piece)
+    // The rows of a run: one column per text slot, in their order.
+    void add(const std::vector<layout::Column>& run)
     {
+        if (run.empty())
+            return;
+        const std::size_t rows = run.front().rows();
+        if (m_rows + rows > m_room)
+            grow(std::max(m_room * 2, m_rows + rows));
         for (std::size_t i = 0; i < m_slots.size(); ++i)
-            append(m_texts[i], piece[i]);
+            fill(data(i) + m_rows, run[i]);
+        m_rows += rows;
     }
 
-    // The column of the i-th text slot, its objects handed over.
+    // The column of the i-th text slot, as long as the rows added.
     py::array take(std::size_t i)
     {
-        std::vector<PyObject*>& texts = m_texts[i];
-        py::array out(py::dtype("object"), static_cast<py::ssize_t>(texts.size()));
-        auto** data = static_cast<PyObject**>(out.mutable_data());
-        for (std::size_t row = 0; row < texts.size(); ++row) {
-            Py_XDECREF(data[row]);
-            data[row] = texts[row];
-        }
-        texts.clear();
+        PyObject** at = data(i);
+        for (std::size_t row = m_rows; row < m_room; ++row)
+            Py_CLEAR(at[row]);  // what numpy drops when it shrinks the array must hold no reference
+        py::array out = std::move(m_arrays[i]);
+        out.resize({static_cast<py::ssize_t>(m_rows)}, false);
         return out;
     }
 
 private:
-    static void append(std::vector<PyObject*>& texts, const layout::Column& c)
+    // Null pointers in every slot, which numpy takes for none.
+    static py::array objects(std::size_t rows) { return {py::dtype("object"), static_cast<py::ssize_t>(rows)}; }
+    PyObject** data(std::size_t i) { return static_cast<PyObject**>(m_arrays[i].mutable_data()); }
+
+    void grow(std::size_t room)
+    {
+        for (std::size_t i = 0; i < m_arrays.size(); ++i) {
+            py::array larger = objects(room);
+            PyObject** from = data(i);
+            auto** to = static_cast<PyObject**>(larger.mutable_data());
+            for (std::size_t row = 0; row < m_rows; ++row)
+                to[row] = std::exchange(from[row], nullptr);
+            m_arrays[i] = std::move(larger);
+        }
+        m_room = room;
+    }
+
+    // The slots hold nothing yet: numpy makes object arrays of null pointers,
+    // and they are written without being read, so that their pages are touched once.
+    static void fill(PyObject** slots, const layout::Column& c)
     {
         const bool ascii = isAscii(c.text);
         for (std::size_t row = 0; row < c.rows(); ++row) {
-            if (c.cells[row] == Cell::Null) {
-                Py_INCREF(Py_None);
-                texts.push_back(Py_None);
-                continue;
+            PyObject* value = Py_None;
+            if (c.cells[row] != Cell::Null) {
+                const std::string_view text = c.textAt(row);
+                const auto size = static_cast<py::ssize_t>(text.size());
+                value = ascii ? PyUnicode_New(size, 127) : PyUnicode_DecodeUTF8(text.data(), size, "replace");
+                if (!value)
+                    throw py::error_already_set();
+                if (ascii)
+                    std::memcpy(PyUnicode_1BYTE_DATA(value), text.data(), text.size());
+            } else {
+                Py_INCREF(value);
             }
-            const std::string_view text = c.textAt(row);
-            const auto size = static_cast<py::ssize_t>(text.size());
-            PyObject* value = ascii ? PyUnicode_New(size, 127) : PyUnicode_DecodeUTF8(text.data(), size, "replace");
-            if (!value)
-                throw py::error_already_set();
-            if (ascii)
-                std::memcpy(PyUnicode_1BYTE_DATA(value), text.data(), text.size());
-            texts.push_back(value);
+            slots[row] = value;
         }
     }
 
     std::vector<std::size_t> m_slots;
-    std::vector<std::vector<PyObject*>> m_texts;  // owned references
+    std::vector<py::array> m_arrays;
+    std::size_t m_room;
+    std::size_t m_rows = 0;
 };
 
 // A column of Python objects: int, Decimal, float, str, None.
