@@ -448,21 +448,55 @@ private:
     // and they are written without being read, so that their pages are touched once.
     static void fill(PyObject** slots, const layout::Column& c)
     {
-        const bool ascii = isAscii(c.text);
+        if (!isAscii(c.text)) {
+            for (std::size_t row = 0; row < c.rows(); ++row)
+                slots[row] = c.cells[row] == Cell::Null ? none() : utf8Text(c.textAt(row));
+            return;
+        }
+        const char* text = c.text.data();
+        std::size_t begin = 0;
         for (std::size_t row = 0; row < c.rows(); ++row) {
-            PyObject* value = Py_None;
-            if (c.cells[row] != Cell::Null) {
-                const std::string_view text = c.textAt(row);
-                const auto size = static_cast<py::ssize_t>(text.size());
-                value = ascii ? PyUnicode_New(size, 127) : PyUnicode_DecodeUTF8(text.data(), size, "replace");
-                if (!value)
-                    throw py::error_already_set();
-                if (ascii)
-                    std::memcpy(PyUnicode_1BYTE_DATA(value), text.data(), text.size());
-            } else {
-                Py_INCREF(value);
-            }
-            slots[row] = value;
+            const std::size_t end = c.ends[row];
+            slots[row] = c.cells[row] == Cell::Null ? none() : asciiText(text + begin, end - begin);
+            begin = end;
+        }
+    }
+
+    static PyObject* none()
+    {
+        Py_INCREF(Py_None);
+        return Py_None;
+    }
+
+    static PyObject* utf8Text(std::string_view text)
+    {
+        PyObject* value = PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "replace");
+        if (!value)
+            throw py::error_already_set();
+        return value;
+    }
+
+    static PyObject* asciiText(const char* text, std::size_t size)
+    {
+        PyObject* value = PyUnicode_New(static_cast<py::ssize_t>(size), 127);
+        if (!value)
+            throw py::error_already_set();
+        copyShort(PyUnicode_1BYTE_DATA(value), text, size);
+        return value;
+    }
+
+    // A copy of the few bytes a field mostly holds without a call to memcpy:
+    // two fixed-size copies that overlap, as many bytes as there are.
+    static void copyShort(Py_UCS1* to, const char* from, std::size_t size)
+    {
+        if (size >= 8 && size <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + size - 8, from + size - 8, 8);
+        } else if (size >= 4 && size < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + size - 4, from + size - 4, 4);
+        } else {
+            std::memcpy(to, from, size);
         }
     }
 
