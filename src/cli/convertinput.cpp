@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <thread>
 
 #include "cli/layoutconvert.h"
 #include "cli/outputplan.h"
@@ -730,9 +732,12 @@ ConversionSettings InputConversion::settings() const
     c.outFileName = m_outName;
     if (m_toStandardOutput)
         c.outputDescriptor = STDOUT_FILENO;
-    // Inputs converted at once share the processors already: each keeps to its own thread.
-    if (m_options.jobs > 1 && m_options.inputs.size() > 1)
-        c.placedThreads = 1;
+    // Inputs converted at once share the processors: each pass takes its part of them.
+    if (m_options.jobs > 1 && m_options.inputs.size() > 1) {
+        const std::size_t atOnce =
+            std::min<std::size_t>(static_cast<std::size_t>(m_options.jobs), m_options.inputs.size());
+        c.processors = std::max<std::size_t>(std::thread::hardware_concurrency() / atOnce, 1);
+    }
     if (m_streamed) {
         c.countedAsRead = true;
         c.recCount = std::numeric_limits<std::int64_t>::max() / 2;

@@ -18,6 +18,7 @@
 #include "convert/outputfile.h"
 #include "convert/passrules.h"
 #include "convert/recorddescriptor.h"
+#include "layout/fixedfields.h"
 #include "layout/recorddecode.h"
 #include "layout/recordwriters.h"
 #include "platform/bytefile.h"
@@ -93,15 +94,15 @@ layout::RecordOptions recordOptions(const LayoutChoice& choice)
     return r;
 }
 
-// The decoder and writer of one thread.
-struct Worker {
+// The decoder and writer of one thread, on cache lines of its own: what one
+// thread writes record by record does not slow down the others' reads.
+struct alignas(64) Worker {
     Worker(const layout::FieldTable& table, const layout::RecordOptions& records, const layout::WriterOptions& writing)
-        : decoder(table, records), writer(layout::MakeRecordWriter(table, writing))
+        : lines(table, records, writing)
     {
     }
-    layout::RecordDecoder decoder;
-    std::unique_ptr<layout::RecordWriter> writer;
-    std::string text;
+    layout::RecordLines lines;
+    layout::TextBuffer text;
 };
 
 // How a block of input falls into records.
@@ -238,14 +239,13 @@ void LayoutConversion::openOutput()
 void LayoutConversion::take(Worker& worker, std::span<const unsigned char> record, BlockResult& result)
 {
     ++result.records;
-    if (!worker.decoder.decode(record, m_cut != Cut::Fixed))
+    if (!worker.lines.add(record, m_cut != Cut::Fixed, worker.text))
         return;
-    if (!worker.decoder.invalid().empty()) {
-        result.invalid.add(worker.decoder, result.records, record);
+    if (worker.lines.invalid()) {
+        result.invalid.add(worker.lines.decoder(), result.records, record);
         if (m_choice.strict)
             throw StrictStop{std::move(result)};
     }
-    worker.writer->record(worker.decoder, worker.text);
 }
 
 // The records of a block of whole records.
@@ -325,7 +325,7 @@ void LayoutConversion::convertBlocks()
         worker.text.clear();
         BlockResult result;
         records(worker, block.bytes, result);
-        const auto* text = reinterpret_cast<const unsigned char*>(worker.text.data());
+        const auto* text = reinterpret_cast<const unsigned char*>(worker.text.view().data());
         out.assign(text, text + worker.text.size());
         const std::lock_guard guard(lock);
         done.emplace(block.number, std::move(result));

@@ -95,6 +95,9 @@ struct ConversionSettings {
     std::size_t placedThreads = 0;
     // Input bytes each of them takes at a time; 0 for 1 MiB.
     std::size_t placedBlockBytes = 0;
+    // The processors this pass may take for those threads, its own included,
+    // when it shares the machine with other passes at once; 0 for all.
+    std::size_t processors = 0;
 
     [[nodiscard]] static CodeTable identityTable();
 };

@@ -631,11 +631,14 @@ std::int64_t DataPass::plainRecords(std::int64_t limit)
 // Each record's place in the output follows from its number alone where the
 // records are fixed, keep their length and are all written: several threads
 // then convert blocks of them and write each into its place. Below a few
-// blocks the threads would cost more than they save.
+// blocks the threads would cost more than they save. The writes go one at a
+// time, so the threads need only keep the next block ready for every turn:
+// two where a block is translated in less time than it is written (64 bytes
+// at a time), four where it takes longer; more only wait for their turn.
 std::size_t DataPass::placedThreadsFor(std::int64_t count)
 {
     constexpr std::int64_t FewestBytes = std::int64_t{8} << 20;
-    constexpr std::size_t MostThreads = 4;
+    const std::size_t MostThreads = m_rules.translator.wide() ? 2 : 4;
     m_placedThreads = 1;
     const bool placed = !m_rules.variable && !m_source && !m_input.isStream() && !m_settings.countedAsRead &&
                         !m_rules.insertion.on() && m_rules.selectAll && m_rules.keep.empty() &&
@@ -645,7 +648,8 @@ std::size_t DataPass::placedThreadsFor(std::int64_t count)
     if (m_settings.placedThreads > 1)
         return m_settings.placedThreads;
     const std::int64_t bytes = std::min(count * static_cast<std::int64_t>(m_rules.recLen), m_input.size() - m_input.position());
-    const unsigned cores = std::thread::hardware_concurrency();
+    const std::size_t cores =
+        m_settings.processors > 0 ? m_settings.processors : std::thread::hardware_concurrency();
     if (bytes < FewestBytes || cores < 3)
         return 1;
     return std::min<std::size_t>(MostThreads, cores - 1);

@@ -10,6 +10,7 @@
 #include "convert/passrules.h"
 #include "convert/runstate.h"
 #include "convert/selection.h"
+#include "layout/fixedfields.h"
 #include "layout/layoutchoice.h"
 #include "layout/recorddecode.h"
 #include "layout/recordwriters.h"
@@ -151,8 +152,7 @@ public:
                PassObserver& observer)
         : m_settings(settings),
           m_table(layout::LayoutTable(*settings.layout)),
-          m_decoder(m_table, layout::LayoutOptions(*settings.layout)),
-          m_writer(layout::MakeRecordWriter(m_table, writerOptions(settings))),
+          m_lines(m_table, layout::LayoutOptions(*settings.layout), writerOptions(settings)),
           m_input(source.file()),
           m_target(target),
           m_observer(observer),
@@ -175,15 +175,14 @@ private:
 
     const LayoutPassSettings& m_settings;
     const layout::FieldTable& m_table;
-    layout::RecordDecoder m_decoder;
-    std::unique_ptr<layout::RecordWriter> m_writer;
+    layout::RecordLines m_lines;
     platform::ByteFile& m_input;
     const OutputTarget& m_target;
     PassObserver& m_observer;
     Progress m_progress;
     Pacer m_pacer;
     OutputFile m_output;
-    std::string m_text;
+    layout::TextBuffer m_text;
     layout::InvalidReport m_invalid;
     LayoutPassResult m_result;
 };
@@ -234,13 +233,15 @@ PassEnd LayoutPass::outputFile()
         m_result.pass.lastName = name;
         m_progress.fileName = name;
         m_progress.ctrlLine.assign(1, '0');  // no control byte is looked for
-        m_writer->header(m_text);
+        std::string header;
+        m_lines.header(header);
+        m_text.append(header);
         const PassEnd end = recordLoop();
         if (end != PassEnd::Finished) {
             m_output.discard();
             return end;
         }
-        m_output.write(m_text.data(), m_text.size());
+        m_output.write(m_text.view().data(), m_text.size());
         m_output.commit();
         m_result.pass.filesWritten.push_back(name);
         m_observer.report(eventOf(EventKind::OutputWritten, name));
@@ -279,14 +280,13 @@ PassEnd LayoutPass::recordLoop()
         if (records.shortLast())
             m_result.pass.shortRecord = record->size();
         ++m_result.pass.recordsRead;
-        if (!m_decoder.decode(*record, m_settings.variable))
+        if (!m_lines.add(*record, m_settings.variable, m_text))
             continue;
-        if (!m_decoder.invalid().empty())
-            m_invalid.add(m_decoder, i, *record);
-        m_writer->record(m_decoder, m_text);
+        if (m_lines.invalid())
+            m_invalid.add(m_lines.decoder(), i, *record);
         ++m_result.pass.recordsWritten;
         if (m_text.size() >= WriteBlock) {
-            m_output.write(m_text.data(), m_text.size());
+            m_output.write(m_text.view().data(), m_text.size());
             m_text.clear();
         }
     }

@@ -20,18 +20,14 @@ const char* const BadZone = "ungültige Zone";
 const char* const BadSign = "ungültiges Vorzeichen";
 const char* const UnsignedSign = "Vorzeichen in vorzeichenlosem Feld";
 
-struct Sign {
-    bool valid = false;
-    bool negative = false;
-};
-
-// The sign an EBCDIC zone or packed sign nibble gives; an unsigned field takes
-// only F under strict signs and is positive otherwise.
+// The sign an EBCDIC zone or packed sign nibble gives.
 enum SignClass : std::uint8_t { NoSign, Plus, Minus };
 constexpr std::array<SignClass, 16> SignOfNibble{NoSign, NoSign, NoSign, NoSign, NoSign, NoSign, NoSign, NoSign,
                                                  NoSign, NoSign, Plus,   Minus,  Plus,   Minus,  Plus,   Plus};
 
-inline Sign signOf(unsigned nibble, bool isSigned, bool strict)
+} // namespace
+
+Sign SignOf(unsigned nibble, bool isSigned, bool strict)
 {
     const SignClass sign = SignOfNibble[nibble & 0xF];
     if (sign == NoSign)
@@ -41,6 +37,8 @@ inline Sign signOf(unsigned nibble, bool isSigned, bool strict)
         return {!strict || nibble == 0xF, false};
     return {true, negative};
 }
+
+namespace {
 
 bool isBlank(std::span<const unsigned char> bytes, bool ebcdic)
 {
@@ -101,9 +99,9 @@ Decoded zoned(const Item& item, std::span<const unsigned char> bytes, const Deco
             if (digit > 9)
                 return invalid(BadDigit);
             if (i == signAt && zone != 0xF) {
-                const Sign sign = signOf(zone, pic.hasSign, options.strictSign);
+                const Sign sign = SignOf(zone, pic.hasSign, options.strictSign);
                 if (!sign.valid)
-                    return invalid(signOf(zone, true, false).valid ? UnsignedSign : BadZone);
+                    return invalid(SignOf(zone, true, false).valid ? UnsignedSign : BadZone);
                 negative = sign.negative;
             } else if (zone != 0xF) {
                 return invalid(BadZone);
@@ -166,9 +164,9 @@ Decoded packed(const Item& item, std::span<const unsigned char> bytes, const Dec
         return badPacked(bytes, BadDigit);
     const std::size_t n = 2 * last + 1;
     text[n - 1] = static_cast<char>('0' + high);
-    const Sign sign = signOf(nibble, pic.hasSign, options.strictSign);
+    const Sign sign = SignOf(nibble, pic.hasSign, options.strictSign);
     if (!sign.valid)
-        return badPacked(bytes, signOf(nibble, true, false).valid ? UnsignedSign : BadSign);
+        return badPacked(bytes, SignOf(nibble, true, false).valid ? UnsignedSign : BadSign);
     // An even digit count leaves the first nibble unused: it must be zero.
     const std::size_t pad = n - static_cast<std::size_t>(pic.digits);
     if (pad == 1 && text[0] != '0')
@@ -334,6 +332,8 @@ FieldDecoder::FieldDecoder(const DecodeOptions& options) : m_options(options)
         AppendUtf8(out, c);
         sequence.length = static_cast<std::uint8_t>(out.at() - sequence.bytes.data());
         sequence.trimmed = trimmed(c);
+        m_narrow[b] = static_cast<std::uint16_t>(static_cast<unsigned char>(sequence.bytes[0]) |
+                                                 (sequence.length != 1 ? Wide : 0) | (sequence.trimmed ? Trimmed : 0));
     }
 }
 
@@ -341,17 +341,27 @@ void FieldDecoder::text(std::span<const unsigned char> bytes, TextOut& out) cons
 {
     std::size_t first = 0, end = bytes.size();
     if (m_options.trim == Trim::Left || m_options.trim == Trim::Both)
-        while (first < end && m_utf8[bytes[first]].trimmed)
+        while (first < end && (m_narrow[bytes[first]] & Trimmed))
             ++first;
     if (m_options.trim == Trim::Right || m_options.trim == Trim::Both)
-        while (end > first && m_utf8[bytes[end - 1]].trimmed)
+        while (end > first && (m_narrow[bytes[end - 1]] & Trimmed))
             --end;
+    // Mostly every byte is one character of one byte: all of them so first,
+    // and again one by one only where a longer sequence came along.
+    char* at = out.at();
+    unsigned flags = 0;
+    for (std::size_t i = first; i < end; ++i) {
+        const std::uint16_t c = m_narrow[bytes[i]];
+        *at++ = static_cast<char>(c);
+        flags |= c;
+    }
+    if (!(flags & Wide)) {
+        out.moveTo(at);
+        return;
+    }
     for (std::size_t i = first; i < end; ++i) {
         const Sequence& sequence = m_utf8[bytes[i]];
-        if (sequence.length == 1)
-            out.put(sequence.bytes[0]);
-        else
-            out.put(sequence.bytes.data(), sequence.length);
+        out.put(sequence.bytes.data(), sequence.length);
     }
 }
 

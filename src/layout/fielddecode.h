@@ -57,6 +57,8 @@ public:
         m_at += count;
     }
     [[nodiscard]] char* at() const { return m_at; }
+    // The text now ends at at (written there directly).
+    void moveTo(char* at) { m_at = at; }
 
 private:
     // A field's text is a few bytes: two overlapping word moves of its size
@@ -87,6 +89,15 @@ private:
     char* m_at;
 };
 
+// The sign an EBCDIC zone or a packed sign nibble gives: C, A, E, F plus and
+// B, D minus; an unsigned field takes only F under strict signs and is
+// positive otherwise.
+struct Sign {
+    bool valid = false;
+    bool negative = false;
+};
+[[nodiscard]] Sign SignOf(unsigned nibble, bool isSigned, bool strict);
+
 // The most text a field can give from that many of its bytes.
 [[nodiscard]] std::size_t FieldTextRoom(const Item& item, std::size_t bytes);
 
@@ -104,6 +115,8 @@ public:
     explicit FieldDecoder(const DecodeOptions& options);
     Decoded decode(const Item& item, std::span<const unsigned char> bytes, TextOut& out) const;
     [[nodiscard]] const DecodeOptions& options() const { return m_options; }
+    // Text bytes through the code page, trimmed as the options say.
+    void text(std::span<const unsigned char> bytes, TextOut& out) const;
 
 private:
     struct Sequence {
@@ -111,10 +124,14 @@ private:
         std::uint8_t length;
         bool trimmed;  // blank or NUL: cut by the trim rule
     };
-    void text(std::span<const unsigned char> bytes, TextOut& out) const;
+
+    // Per byte: its character where that is one byte of UTF-8, with Wide
+    // set where it is more, and Trimmed where the trim rule cuts it.
+    static constexpr std::uint16_t Wide = 0x100, Trimmed = 0x200;
 
     DecodeOptions m_options;
     std::array<Sequence, 256> m_utf8{};
+    std::array<std::uint16_t, 256> m_narrow{};
 };
 
 // Whether the field's value is a number (the numeric pictures and floating point).

@@ -50,6 +50,15 @@ struct SlotValue {
     std::uint32_t at = 0;  // the field's first byte in the record, where it was reached
 };
 
+// An elementary occurrence at a fixed place of the record.
+struct PlacedField {
+    int field;
+    int slot;
+    std::int64_t offset;
+    bool freeBranch;  // in a REDEFINES branch no rule chooses: invalid bytes give null, not counted
+    bool plain;       // a slot of its own and no counter: the short way when the record holds it whole
+};
+
 struct InvalidField {
     int field = 0;
     std::int64_t offset = 0;  // from the record's first byte
@@ -82,17 +91,16 @@ public:
     }
     // The invalid fields of the last record, in record order.
     [[nodiscard]] const std::vector<InvalidField>& invalid() const { return m_invalid; }
+    // Every elementary occurrence in record order, where the layout has its
+    // fields at fixed places and no rule chooses among them; empty otherwise.
+    [[nodiscard]] const std::vector<PlacedField>& fixedPlan() const { return m_plan; }
+    [[nodiscard]] const FieldDecoder& fieldDecoder() const { return m_fields; }
+    [[nodiscard]] const RecordOptions& options() const { return m_options; }
 
 private:
     // A layout without OCCURS DEPENDING ON and without rules has its fields at
     // fixed places: read them in one pass over a list, no tree walk.
-    struct Step {
-        int field;
-        int slot;
-        std::int64_t offset;
-        bool freeBranch;
-        bool plain;  // a slot of its own and no counter: the short way when the record holds it whole
-    };
+    using Step = PlacedField;
     void decodeStep(const Step& step);
     void plan(int field, std::int64_t start, int slot, bool freeBranch);
     std::int64_t walk(int field, std::int64_t position, int slot);

@@ -1,5 +1,7 @@
 #include "layout/recordwriters.h"
 
+#include "layout/fixedfields.h"
+
 #include <algorithm>
 #include <array>
 
@@ -150,6 +152,26 @@ public:
         }
         text.put(m_options.eol.data(), m_options.eol.size());
         out.resize(static_cast<std::size_t>(text.at() - out.data()));
+    }
+
+    bool direct(const FixedFields& fields, const unsigned char* record, TextBuffer& out) override
+    {
+        const std::size_t columns = fields.size();
+        char* const start = out.room(fields.room() + columns + m_options.eol.size());
+        TextOut text(start);
+        for (std::size_t i = 0; i < columns; ++i) {
+            if (i > 0)
+                text.put(m_options.csvDelimiter);
+            const char* const begin = text.at();
+            const FieldState state = fields.put(i, record, text);
+            // A text to be quoted is rare: the general way quotes it.
+            if (state == FieldState::Invalid ||
+                (state == FieldState::Text && needsQuotes({begin, static_cast<std::size_t>(text.at() - begin)})))
+                return false;
+        }
+        text.put(m_options.eol.data(), m_options.eol.size());
+        out.took(text.at());
+        return true;
     }
 
 private:

@@ -10,6 +10,9 @@
 
 namespace layout {
 
+class FixedFields;
+class TextBuffer;
+
 enum class OutputFormat { Jsonl, Csv, Text };
 
 struct WriterOptions {
@@ -25,6 +28,14 @@ public:
     virtual void header(std::string& out) = 0;
     // The record the decoder holds, appended to out.
     virtual void record(const RecordDecoder& decoder, std::string& out) = 0;
+    // The record straight from its bytes (fields.extent() of them at least),
+    // as record() would write it; false, with nothing appended, where this
+    // writer or one of the fields cannot take that way.
+    virtual bool direct(const FixedFields& fields, const unsigned char* record, TextBuffer& out)
+    {
+        (void)fields, (void)record, (void)out;
+        return false;
+    }
 };
 
 [[nodiscard]] std::unique_ptr<RecordWriter> MakeRecordWriter(const FieldTable& table, const WriterOptions& options);

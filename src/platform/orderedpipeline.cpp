@@ -109,6 +109,7 @@ private:
     [[nodiscard]] bool writeBlocks();
     [[nodiscard]] Slot* doneSlot(std::int64_t number);
     void fail(std::int64_t number, std::exception_ptr error);
+    void wakeAll();
 
     const PipelineSource& m_source;
     const RecordCut& m_cut;
@@ -125,7 +126,11 @@ private:
     std::vector<unsigned char> m_carry;
 
     std::mutex m_mutex;
-    std::condition_variable_any m_changed;
+    // Each waits on its own, so that a block going on wakes only the stage
+    // that takes it, not every thread of the pipeline.
+    std::condition_variable_any m_slotFreed;    // the reader
+    std::condition_variable_any m_blockFilled;  // the workers
+    std::condition_variable_any m_blockDone;    // the writer
     std::vector<Slot> m_slots;
     std::deque<Slot*> m_filled;  // waiting for a worker, in input order
     std::int64_t m_produced = 0; // blocks the reader has made
@@ -159,7 +164,7 @@ Pipeline::~Pipeline()
         const std::lock_guard lock(m_mutex);
         m_quit = true;
     }
-    m_changed.notify_all();
+    wakeAll();
 }
 
 PipelineEnd Pipeline::run()
@@ -172,13 +177,20 @@ PipelineEnd Pipeline::run()
         const std::lock_guard lock(m_mutex);
         m_quit = true;
     }
-    m_changed.notify_all();
+    wakeAll();
     m_threads.clear();  // joins them
     if (stopped)
         return PipelineEnd::Stopped;
     if (m_error)
         std::rethrow_exception(m_error);
     return PipelineEnd::Finished;
+}
+
+void Pipeline::wakeAll()
+{
+    m_slotFreed.notify_all();
+    m_blockFilled.notify_all();
+    m_blockDone.notify_all();
 }
 
 void Pipeline::fail(std::int64_t number, std::exception_ptr error)
@@ -190,7 +202,7 @@ void Pipeline::fail(std::int64_t number, std::exception_ptr error)
             m_error = std::move(error);
         }
     }
-    m_changed.notify_all();
+    wakeAll();
 }
 
 void Pipeline::readBlocks()
@@ -203,7 +215,7 @@ void Pipeline::readBlocks()
                 return std::find_if(m_slots.begin(), m_slots.end(),
                                     [](const Slot& s) { return s.state == Slot::State::Free; });
             };
-            m_changed.wait(lock, m_stop, [&] { return m_quit || m_failedAt != NoFailure || free() != m_slots.end(); });
+            m_slotFreed.wait(lock, m_stop, [&] { return m_quit || m_failedAt != NoFailure || free() != m_slots.end(); });
             if (m_quit || m_failedAt != NoFailure || m_stop.stop_requested())
                 break;
             slot = &*free();
@@ -225,7 +237,7 @@ void Pipeline::readBlocks()
                 m_produced = number + 1;
             }
         }
-        m_changed.notify_all();
+        m_blockFilled.notify_one();
         if (last)
             break;
     }
@@ -233,7 +245,7 @@ void Pipeline::readBlocks()
         const std::lock_guard lock(m_mutex);
         m_readerDone = true;
     }
-    m_changed.notify_all();
+    wakeAll();
 }
 
 std::size_t Pipeline::readUpTo(unsigned char* out, std::int64_t offset, std::size_t count) const
@@ -285,7 +297,7 @@ void Pipeline::work(std::size_t worker)
         Slot* slot = nullptr;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, m_stop, [&] { return m_quit || m_readerDone || !m_filled.empty(); });
+            m_blockFilled.wait(lock, m_stop, [&] { return m_quit || m_readerDone || !m_filled.empty(); });
             if (m_quit || m_stop.stop_requested() || m_filled.empty())
                 return;
             slot = m_filled.front();
@@ -303,7 +315,8 @@ void Pipeline::work(std::size_t worker)
             const std::lock_guard lock(m_mutex);
             slot->state = Slot::State::Done;
         }
-        m_changed.notify_all();
+        m_blockDone.notify_one();
+        m_slotFreed.notify_one();
     }
 }
 
@@ -323,7 +336,7 @@ bool Pipeline::writeBlocks()
         {
             std::unique_lock lock(m_mutex);
             const auto over = [&] { return next >= m_failedAt || (m_readerDone && next >= m_produced); };
-            m_changed.wait(lock, m_stop, [&] { return over() || (slot = doneSlot(next)) != nullptr; });
+            m_blockDone.wait(lock, m_stop, [&] { return over() || (slot = doneSlot(next)) != nullptr; });
             if (m_stop.stop_requested())
                 return true;
             if (over())
@@ -339,7 +352,7 @@ bool Pipeline::writeBlocks()
             const std::lock_guard lock(m_mutex);
             slot->state = Slot::State::Free;
         }
-        m_changed.notify_all();
+        m_slotFreed.notify_one();
     }
 }
 

@@ -1,11 +1,13 @@
 // Records written into their places by several threads at once, on random
 // small inputs against a plain record-by-record model: the file holds every
 // record's output at its place, the ordered stage sees every block once and
-// in record order, and a stop, a failing worker, a failing write or an input
-// that ends early ends the run with what came before and nothing after.
+// in record order, the workers write one at a time, and a stop, a failing
+// worker, a failing write or an input that ends early ends the run with what
+// came before and nothing after.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <span>
 #include <cerrno>
@@ -101,6 +103,7 @@ struct Outcome {
     Bytes flags;                           // as the ordered stage got them
     std::string error;
     std::int64_t failAt = -1;              // the record the fault is at
+    bool writesMet = false;                // two workers wrote at the same time
 };
 
 Outcome runCase(const Case& c, const std::string& path, Fault fault, std::int64_t at)
@@ -124,8 +127,18 @@ Outcome runCase(const Case& c, const std::string& path, Fault fault, std::int64_
             flags[k] = flagOf(number);
         }
     };
+    std::atomic<int> writing{0};
     const auto write = [&](std::span<const unsigned char> bytes, std::int64_t offset) {
-        platform::writeFullyAt(fd, bytes.data(), bytes.size(), offset, path);
+        if (writing.fetch_add(1) != 0)
+            outcome.writesMet = true;
+        std::this_thread::yield();  // a slow write, so that the next worker comes while it lasts
+        try {
+            platform::writeFullyAt(fd, bytes.data(), bytes.size(), offset, path);
+        } catch (...) {
+            writing.fetch_sub(1);
+            throw;
+        }
+        writing.fetch_sub(1);
     };
     const auto taken = [&](const PlacedBlock& block, std::span<const unsigned char> flags) -> std::size_t {
         outcome.takenFirst.push_back(block.first);
@@ -183,6 +196,7 @@ TEST_F(PlacedRecords, EveryRecordLandsInItsPlaceAndIsTakenOnceInOrder)
                      std::to_string(c.settings.workers) + ", block " + std::to_string(c.settings.blockBytes));
         const Outcome run = runCase(c, dir.file("out"), Fault::None, -1);
         ASSERT_EQ(run.error, "");
+        EXPECT_FALSE(run.writesMet);
         EXPECT_FALSE(run.end.stopped);
         EXPECT_EQ(run.end.records, expected);
         EXPECT_EQ(run.file, modelFile(c, expected));
@@ -212,6 +226,7 @@ TEST_F(PlacedRecords, AStopOrAFailureEndsTheRunWithTheRecordsBeforeIt)
                      std::to_string(held) + ", workers " + std::to_string(c.settings.workers) + ", block " +
                      std::to_string(c.settings.blockBytes));
         const Outcome run = runCase(c, dir.file("out"), fault, at);
+        EXPECT_FALSE(run.writesMet);
         // The ordered stage took nothing at or after the fault's record, and
         // every block it took came whole before it.
         const auto takenRecords = static_cast<std::int64_t>(run.flags.size());
