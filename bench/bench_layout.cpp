@@ -4,6 +4,12 @@
 // the same copybook and writes the same CSV, and against cat.
 //
 //   bench_layout [SIZE [DIR]]      SIZE: 1G (default), 256M, ...
+//
+// Every timed run starts with no dirty pages: the input just made and each
+// run's output (a gigabyte or more) are flushed first, untimed, so that no
+// run is throttled by the kernel's writeback of the runs before it.
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -148,8 +154,11 @@ int main(int argc, char** argv)
         peak = std::max(peak, bench::runProgram({zandor, "--layout", (dir / "DTAR020.cpy").string(), "-f", "--format", "csv", "-q", "--force",
                            "-j", jobs, "-o", out, in}).peakKibibytes);
     };
+    ::sync();
     const double one = bench::bestOf(1, [&] { convert("1", (dir / "zandor.csv").string()); });
+    ::sync();
     const double four = bench::bestOf(1, [&] { convert("4", (dir / "zandor4.csv").string()); });
+    ::sync();
     const double copy = bench::bestOf(1, [&] { bench::runProgram({"cat", in}, (dir / "cat.out").string()); });
     double cobol = 0;
     bool cobolRan = false;
@@ -157,6 +166,7 @@ int main(int argc, char** argv)
         const std::string build = "cd '" + dir.string() + "' && cobc -x -O2 DTARCSV.cob -o dtarcsv";
         if (std::system(build.c_str()) == 0) {
             const std::string runIt = "cd '" + dir.string() + "' && ./dtarcsv";
+            ::sync();
             cobol = bench::secondsOf([&] {
                 if (std::system(runIt.c_str()) != 0)
                     throw std::runtime_error("dtarcsv failed");

@@ -8,16 +8,21 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -219,36 +224,118 @@ void decodeRange(const Reading& r, std::span<const unsigned char> bytes, bool en
     });
 }
 
-// Fixed records of the full length, their columns decoded in groups on a few
-// threads: each thread writes only its own columns.
-void decodeFixedRecords(layout::ColumnDecoder& decoder, std::span<const unsigned char> records, std::size_t length,
-                        std::size_t most)
+// The text columns of a run of records, one per text slot.
+using TextRun = std::vector<layout::Column>;
+
+// Fixed records of the full length, decoded on a few threads, each taking the
+// next job when it is free: a number slot into the decoder's column (written
+// by that thread alone), or a run of the records' text slots into columns of
+// their own. The runs come back in record order, so that their str objects
+// can be made while the next records are decoded.
+std::vector<TextRun> decodeFixedRecords(layout::ColumnDecoder& decoder, const std::vector<std::size_t>& textSlots,
+                                        std::span<const unsigned char> records, std::size_t length, std::size_t most)
 {
     const std::size_t slots = decoder.columns().size();
+    const std::size_t count = records.size() / length;
     const std::size_t many = 1 << 14;  // records for which a thread pays off
-    const std::size_t threads = records.size() / length < many ? 1
+    const std::size_t threads = count < many ? 1
                                 : std::min<std::size_t>({most, slots, std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<std::size_t> numberSlots;
+    for (std::size_t slot = 0; slot < slots; ++slot)
+        if (std::find(textSlots.begin(), textSlots.end(), slot) == textSlots.end())
+            numberSlots.push_back(slot);
+    // The texts cost more than a number column: cut in runs, one per thread.
+    std::vector<TextRun> runs(textSlots.empty() ? 0 : threads, TextRun(textSlots.size()));
+    const auto decodeRun = [&](std::size_t run) {
+        const std::size_t first = run * count / runs.size(), end = (run + 1) * count / runs.size();
+        const auto part = records.subspan(first * length, (end - first) * length);
+        for (std::size_t i = 0; i < textSlots.size(); ++i)
+            runs[run][i] = decoder.decodeColumn(part, length, textSlots[i]);
+    };
+    std::atomic<std::size_t> next{0};
     std::vector<std::exception_ptr> failures(threads);
+    const auto work = [&](std::size_t thread) {
+        try {
+            // The texts first: the thread that makes their objects waits for them.
+            for (std::size_t job; (job = next++) < runs.size() + numberSlots.size();)
+                if (job < runs.size())
+                    decodeRun(job);
+                else
+                    decoder.decodeSlots(records, length, numberSlots[job - runs.size()], numberSlots[job - runs.size()] + 1);
+        } catch (...) {
+            failures[thread] = std::current_exception();
+        }
+    };
     {
         std::vector<std::jthread> workers;
         for (std::size_t t = 1; t < threads; ++t)
-            workers.emplace_back([&, t] {
-                try {
-                    decoder.decodeSlots(records, length, t * slots / threads, (t + 1) * slots / threads);
-                } catch (...) {
-                    failures[t] = std::current_exception();
-                }
-            });
-        try {
-            decoder.decodeSlots(records, length, 0, slots / threads);
-        } catch (...) {
-            failures[0] = std::current_exception();
-        }
+            workers.emplace_back(work, t);
+        work(0);
     }
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
+    return runs;
 }
+
+// Runs a function when the scope is left, however it is left.
+class Finally {
+public:
+    explicit Finally(std::function<void()> done) : m_done(std::move(done)) {}
+    ~Finally() { m_done(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    std::function<void()> m_done;
+};
+
+// The text columns of pieces, in their order, handed from the thread that
+// decodes them to the one that holds the GIL. Empty once closed and taken.
+class PieceQueue {
+public:
+    using Piece = TextRun;
+    // false when the taker has gone: the decoding stops.
+    bool push(Piece piece)
+    {
+        const std::lock_guard guard(m_lock);
+        if (m_abandoned)
+            return false;
+        m_pieces.push_back(std::move(piece));
+        m_ready.notify_one();
+        return true;
+    }
+    void close()
+    {
+        const std::lock_guard guard(m_lock);
+        m_closed = true;
+        m_ready.notify_one();
+    }
+    void abandon()
+    {
+        const std::lock_guard guard(m_lock);
+        m_abandoned = true;
+        m_pieces.clear();
+    }
+    // Waits for the next piece; nothing when closed and all taken.
+    std::optional<Piece> pop()
+    {
+        std::unique_lock guard(m_lock);
+        m_ready.wait(guard, [&] { return m_closed || !m_pieces.empty(); });
+        if (m_pieces.empty())
+            return std::nullopt;
+        Piece piece = std::move(m_pieces.front());
+        m_pieces.pop_front();
+        return piece;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_ready;
+    std::deque<Piece> m_pieces;
+    bool m_closed = false;
+    bool m_abandoned = false;
+};
 
 // --- record values ---------------------------------------------------------
 
@@ -298,32 +385,130 @@ bool isAscii(std::string_view text)
     return any < 0x80;
 }
 
-// A text column whose texts are all ASCII: each str made and filled at once,
-// without going through the UTF-8 decoder.
-py::array asciiColumn(const layout::Column& c)
-{
-    const std::size_t rows = c.rows();
-    py::array out = py::module_::import("numpy").attr("empty")(rows, py::arg("dtype") = "object");
-    auto** data = static_cast<PyObject**>(out.mutable_data());
-    for (std::size_t row = 0; row < rows; ++row) {
-        if (c.cells[row] == Cell::Null)
-            continue;
-        const std::string_view text = c.textAt(row);
-        PyObject* value = PyUnicode_New(static_cast<py::ssize_t>(text.size()), 127);
+// The str columns of the text slots, grown piece by piece with the GIL held,
+// straight into numpy's object arrays: room for the rows expected, and more
+// should more come. A text of ASCII alone is made and filled at once,
+// without the UTF-8 decoder.
+class TextColumns {
+public:
+    TextColumns(const std::vector<layout::Column>& columns, std::size_t expected) : m_room(std::max<std::size_t>(expected, 1))
+    {
+        for (std::size_t slot = 0; slot < columns.size(); ++slot)
+            if (columns[slot].kind == ColumnKind::Text) {
+                m_slots.push_back(slot);
+                m_arrays.push_back(objects(m_room));
+            }
+    }
+
+    [[nodiscard]] const std::vector<std::size_t>& slots() const { return m_slots; }
+
+    // The rows of a run: one column per text slot, in their order.
+    void add(const std::vector<layout::Column>& run)
+    {
+        if (run.empty())
+            return;
+        const std::size_t rows = run.front().rows();
+        if (m_rows + rows > m_room)
+            grow(std::max(m_room * 2, m_rows + rows));
+        for (std::size_t i = 0; i < m_slots.size(); ++i)
+            fill(data(i) + m_rows, run[i]);
+        m_rows += rows;
+    }
+
+    // The column of the i-th text slot, as long as the rows added.
+    py::array take(std::size_t i)
+    {
+        PyObject** at = data(i);
+        for (std::size_t row = m_rows; row < m_room; ++row)
+            Py_CLEAR(at[row]);  // what numpy drops when it shrinks the array must hold no reference
+        py::array out = std::move(m_arrays[i]);
+        out.resize({static_cast<py::ssize_t>(m_rows)}, false);
+        return out;
+    }
+
+private:
+    // Null pointers in every slot, which numpy takes for none.
+    static py::array objects(std::size_t rows) { return {py::dtype("object"), static_cast<py::ssize_t>(rows)}; }
+    PyObject** data(std::size_t i) { return static_cast<PyObject**>(m_arrays[i].mutable_data()); }
+
+    void grow(std::size_t room)
+    {
+        for (std::size_t i = 0; i < m_arrays.size(); ++i) {
+            py::array larger = objects(room);
+            PyObject** from = data(i);
+            auto** to = static_cast<PyObject**>(larger.mutable_data());
+            for (std::size_t row = 0; row < m_rows; ++row)
+                to[row] = std::exchange(from[row], nullptr);
+            m_arrays[i] = std::move(larger);
+        }
+        m_room = room;
+    }
+
+    // The slots hold nothing yet: numpy makes object arrays of null pointers,
+    // and they are written without being read, so that their pages are touched once.
+    static void fill(PyObject** slots, const layout::Column& c)
+    {
+        if (!isAscii(c.text)) {
+            for (std::size_t row = 0; row < c.rows(); ++row)
+                slots[row] = c.cells[row] == Cell::Null ? none() : utf8Text(c.textAt(row));
+            return;
+        }
+        const char* text = c.text.data();
+        std::size_t begin = 0;
+        for (std::size_t row = 0; row < c.rows(); ++row) {
+            const std::size_t end = c.ends[row];
+            slots[row] = c.cells[row] == Cell::Null ? none() : asciiText(text + begin, end - begin);
+            begin = end;
+        }
+    }
+
+    static PyObject* none()
+    {
+        Py_INCREF(Py_None);
+        return Py_None;
+    }
+
+    static PyObject* utf8Text(std::string_view text)
+    {
+        PyObject* value = PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "replace");
         if (!value)
             throw py::error_already_set();
-        std::memcpy(PyUnicode_DATA(value), text.data(), text.size());
-        Py_DECREF(data[row]);
-        data[row] = value;
+        return value;
     }
-    return out;
-}
+
+    static PyObject* asciiText(const char* text, std::size_t size)
+    {
+        PyObject* value = PyUnicode_New(static_cast<py::ssize_t>(size), 127);
+        if (!value)
+            throw py::error_already_set();
+        copyShort(PyUnicode_1BYTE_DATA(value), text, size);
+        return value;
+    }
+
+    // A copy of the few bytes a field mostly holds without a call to memcpy:
+    // two fixed-size copies that overlap, as many bytes as there are.
+    static void copyShort(Py_UCS1* to, const char* from, std::size_t size)
+    {
+        if (size >= 8 && size <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + size - 8, from + size - 8, 8);
+        } else if (size >= 4 && size < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + size - 4, from + size - 4, 4);
+        } else {
+            std::memcpy(to, from, size);
+        }
+    }
+
+    std::vector<std::size_t> m_slots;
+    std::vector<py::array> m_arrays;
+    std::size_t m_room;
+    std::size_t m_rows = 0;
+};
 
 // A column of Python objects: int, Decimal, float, str, None.
 py::array objectColumn(const layout::Column& c)
 {
-    if (c.kind == ColumnKind::Text && isAscii(c.text))
-        return asciiColumn(c);
     const std::size_t rows = c.rows();
     py::array out = py::module_::import("numpy").attr("empty")(rows, py::arg("dtype") = "object");
     const py::object decimal = py::module_::import("decimal").attr("Decimal");
@@ -381,35 +566,46 @@ py::object integerColumn(layout::Column& c)
     return py::module_::import("pandas").attr("arrays").attr("IntegerArray")(values, mask);
 }
 
-// Floating point and scaled decimals as float64, NaN where a value is missing.
-py::object floatColumn(layout::Column& c)
+// Whether the column becomes float64: floating point and, when asked,
+// decimals, unless a row holds a text that is no number.
+bool becomesFloat(const layout::Column& c, bool decimalsAsFloat)
 {
-    const std::size_t rows = c.rows();
+    const bool someText = std::any_of(c.kept.begin(), c.kept.end(),
+                                      [&](const layout::KeptText& k) { return c.cells[k.row] == Cell::Text; });
+    return !someText && (c.kind == ColumnKind::Float || (c.kind == ColumnKind::Decimal && decimalsAsFloat));
+}
+
+// Such a column as a Float column of its doubles alone, NaN where a value is
+// missing. Needs no GIL, so the decoding thread does it.
+void settleFloats(layout::Column& c)
+{
     if (c.kind == ColumnKind::Float && c.kept.empty())
-        return adopt(c.reals);
-    py::array_t<double> out(static_cast<py::ssize_t>(rows));
-    double* data = out.mutable_data();
+        return;
+    std::vector<double> reals(c.rows());
     auto kept = c.kept.begin();
-    for (std::size_t row = 0; row < rows; ++row) {
+    for (std::size_t row = 0; row < reals.size(); ++row) {
         const Cell cell = c.cells[row];
-        data[row] = cell == Cell::Null         ? std::nan("")
-                    : cell == Cell::NumberText ? std::strtod((kept++)->text.c_str(), nullptr)
-                    : c.kind == ColumnKind::Float ? c.reals[row]
-                                                  : scaledDouble(c.values[row], c.scale);
+        reals[row] = cell == Cell::Null            ? std::nan("")
+                     : cell == Cell::NumberText    ? std::strtod((kept++)->text.c_str(), nullptr)
+                     : c.kind == ColumnKind::Float ? c.reals[row]
+                                                   : scaledDouble(c.values[row], c.scale);
     }
-    return out;
+    c.kind = ColumnKind::Float;
+    c.reals = std::move(reals);
+    c.values = {};
+    c.kept.clear();
 }
 
 // The column as pandas takes it: int64 (Int64 with missing values), float64
 // for floating point and, when asked, decimals, else objects.
 py::object toPandas(layout::Column& c, bool decimalsAsFloat)
 {
-    const bool someText = std::any_of(c.kept.begin(), c.kept.end(),
-                                      [&](const layout::KeptText& k) { return c.cells[k.row] == Cell::Text; });
     if (c.kind == ColumnKind::Integer && c.kept.empty())
         return integerColumn(c);
-    if (!someText && (c.kind == ColumnKind::Float || (c.kind == ColumnKind::Decimal && decimalsAsFloat)))
-        return floatColumn(c);
+    if (becomesFloat(c, decimalsAsFloat)) {
+        settleFloats(c);
+        return adopt(c.reals);
+    }
     return objectColumn(c);
 }
 
@@ -446,35 +642,55 @@ public:
     // The columns of the records in the range, decoded without the GIL;
     // under --strict through the record decoder, which names the first invalid field.
     // threads: at most that many decode the columns of fixed records at once.
+    // Beside them this thread, holding the GIL, makes the str objects of the
+    // pieces already decoded; with one thread the two take turns.
     py::list columns(const std::string& path, std::int64_t offset, std::int64_t length, bool decimalsAsFloat,
                      std::size_t threads) const
     {
+        const std::size_t expected = expectedRecords(path, offset, length);
+        layout::ColumnDecoder decoder(m_reading->table, m_reading->records, expected);
+        TextColumns texts(decoder.columns(), expected);
+        PieceQueue pieces;
         std::vector<layout::Column> columns;
+        std::exception_ptr failure;
+        const auto decodeAll = [&] {
+            try {
+                columns = decodeColumns(decoder, texts.slots(), pieces, path, offset, length, decimalsAsFloat, threads);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            pieces.close();
+        };
         {
-            py::gil_scoped_release released;
-            const Reading& r = *m_reading;
-            const bool strict = r.options.copybook.strict;
-            const std::size_t piece = r.cut == Cut::Fixed && !strict ? std::max<std::size_t>(1, (4 << 20) / r.length) * r.length : 0;
-            layout::ColumnDecoder decoder(r.table, r.records, expectedRecords(path, offset, length));
-            readPieces(path, offset, length, piece, [&](std::span<const unsigned char> bytes, bool endsFile) {
-                const bool fixed = r.cut == Cut::Fixed && decoder.fixedPlaces() &&
-                                   static_cast<std::int64_t>(r.length) >= r.table.length;
-                const std::size_t whole = fixed && !strict ? bytes.size() / r.length * r.length : 0;
-                if (whole > 0)
-                    decodeFixedRecords(decoder, bytes.first(whole), r.length, std::max<std::size_t>(threads, 1));
-                bytes = bytes.subspan(whole);  // a short last record, or records of any form
-                if (strict)
-                    decodeRange(r, bytes, endsFile, [&](const layout::RecordDecoder& d) { decoder.add(d); });
-                else
-                    forEachRecord(r, bytes, endsFile, [&](std::span<const unsigned char> record) {
-                        decoder.decode(record, r.cut != Cut::Fixed);
-                    });
-            });
-            columns = decoder.take();
+            std::jthread decoding;
+            if (threads > 1) {
+                decoding = std::jthread(decodeAll);
+            } else {
+                py::gil_scoped_release released;
+                decodeAll();
+            }
+            // A failure here leaves the decoding thread nothing to wait for.
+            const Finally abandon([&] { pieces.abandon(); });
+            while (true) {
+                std::optional<PieceQueue::Piece> piece;
+                {
+                    py::gil_scoped_release released;
+                    piece = pieces.pop();
+                }
+                if (!piece)
+                    break;
+                texts.add(*piece);
+            }
         }
+        if (failure)
+            std::rethrow_exception(failure);
         py::list out;
-        for (layout::Column& c : columns)
-            out.append(toPandas(c, decimalsAsFloat));
+        const std::vector<std::size_t>& textSlots = texts.slots();
+        for (std::size_t slot = 0, text = 0; slot < columns.size(); ++slot)
+            if (text < textSlots.size() && textSlots[text] == slot)
+                out.append(texts.take(text++));
+            else
+                out.append(toPandas(columns[slot], decimalsAsFloat));
         return out;
     }
 
@@ -545,6 +761,45 @@ public:
     }
 
 private:
+    // The number columns of the range; the text columns go to pieces, in
+    // their order, the last of them the rows the record decoder added.
+    std::vector<layout::Column> decodeColumns(layout::ColumnDecoder& decoder, const std::vector<std::size_t>& textSlots,
+                                              PieceQueue& pieces, const std::string& path, std::int64_t offset,
+                                              std::int64_t length, bool decimalsAsFloat, std::size_t threads) const
+    {
+        const Reading& r = *m_reading;
+        const bool strict = r.options.copybook.strict;
+        const bool fixed = r.cut == Cut::Fixed && !strict && decoder.fixedPlaces() &&
+                           static_cast<std::int64_t>(r.length) >= r.table.length;
+        const std::size_t piece = r.cut == Cut::Fixed && !strict ? std::max<std::size_t>(1, (4 << 20) / r.length) * r.length : 0;
+        const auto hand = [&](PieceQueue::Piece texts) {
+            if (!pieces.push(std::move(texts)))
+                throw Failure("abgebrochen");  // nobody takes the texts any more
+        };
+        readPieces(path, offset, length, piece, [&](std::span<const unsigned char> bytes, bool endsFile) {
+            const std::size_t whole = fixed ? bytes.size() / r.length * r.length : 0;
+            if (whole > 0)
+                for (TextRun& run : decodeFixedRecords(decoder, textSlots, bytes.first(whole), r.length, threads))
+                    hand(std::move(run));
+            bytes = bytes.subspan(whole);  // a short last record, or records of any form
+            if (strict)
+                decodeRange(r, bytes, endsFile, [&](const layout::RecordDecoder& d) { decoder.add(d); });
+            else
+                forEachRecord(r, bytes, endsFile, [&](std::span<const unsigned char> record) {
+                    decoder.decode(record, r.cut != Cut::Fixed);
+                });
+        });
+        std::vector<layout::Column> columns = decoder.take();
+        PieceQueue::Piece rest;
+        for (std::size_t slot : textSlots)
+            rest.push_back(std::move(columns[slot]));
+        hand(std::move(rest));
+        for (layout::Column& c : columns)
+            if (becomesFloat(c, decimalsAsFloat))
+                settleFloats(c);
+        return columns;
+    }
+
     // One walk over the descriptor words (block words for blocked files):
     // only their lengths are read, through a buffer.
     void walkWords(platform::ByteFile& file, std::int64_t size, std::int64_t blocksize,

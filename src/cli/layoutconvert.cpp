@@ -94,8 +94,9 @@ layout::RecordOptions recordOptions(const LayoutChoice& choice)
     return r;
 }
 
-// The decoder and writer of one thread.
-struct Worker {
+// The decoder and writer of one thread, on cache lines of its own: what one
+// thread writes record by record does not slow down the others' reads.
+struct alignas(64) Worker {
     Worker(const layout::FieldTable& table, const layout::RecordOptions& records, const layout::WriterOptions& writing)
         : lines(table, records, writing)
     {

@@ -269,7 +269,8 @@ bool ColumnDecoder::decode(std::span<const unsigned char> record, bool variable)
         return true;
     }
     for (std::size_t slot = 0; slot < m_places.size(); ++slot)
-        decodeSlot(slot, record.subspan(m_places[slot].offset, m_places[slot].size), m_places[slot].form, m_scratch.data());
+        decodeSlot(m_columns[slot], slot, record.subspan(m_places[slot].offset, m_places[slot].size), m_places[slot].form,
+                   m_scratch.data());
     return true;
 }
 
@@ -285,7 +286,7 @@ void ColumnDecoder::decodeSlots(std::span<const unsigned char> records, std::siz
         const auto field = [&](std::size_t r) { return records.subspan(r * length + place.offset, place.size); };
         if (place.form == static_cast<std::uint8_t>(Direct::None)) {
             for (std::size_t r = 0; r < count; ++r)
-                decodeSlot(slot, field(r), place.form, scratch.data());
+                decodeSlot(m_columns[slot], slot, field(r), place.form, scratch.data());
             continue;
         }
         // One column at a time, its values written in place: the loop the
@@ -327,9 +328,31 @@ void ColumnDecoder::decodeSlots(std::span<const unsigned char> records, std::siz
     }
 }
 
-void ColumnDecoder::decodeSlot(std::size_t slot, std::span<const unsigned char> bytes, std::uint8_t form, char* scratch)
+Column ColumnDecoder::decodeColumn(std::span<const unsigned char> records, std::size_t length, std::size_t slot) const
 {
-    Column& c = m_columns[slot];
+    if (!m_fixed)
+        throw std::logic_error("decodeColumn: the fields do not lie at fixed places");
+    const Place place = m_places[slot];
+    const std::size_t count = records.size() / length;
+    const Column& like = m_columns[slot];  // its kind, scale and digits stay as they were made
+    Column c;
+    c.kind = like.kind;
+    c.scale = like.scale;
+    c.digits = like.digits;
+    c.cells.reserve(count);
+    if (c.kind == ColumnKind::Text) {
+        c.ends.reserve(count);
+        c.text.reserve(count * place.size);
+    }
+    std::string scratch(m_scratch.size(), '\0');
+    for (std::size_t r = 0; r < count; ++r)
+        decodeSlot(c, slot, records.subspan(r * length + place.offset, place.size), place.form, scratch.data());
+    return c;
+}
+
+void ColumnDecoder::decodeSlot(Column& c, std::size_t slot, std::span<const unsigned char> bytes, std::uint8_t form,
+                               char* scratch) const
+{
     const Item& item = m_table.fields[static_cast<std::size_t>(m_table.slotField[slot])].item;
     if (form != static_cast<std::uint8_t>(Direct::None)) {
         const DecodeOptions& options = m_fields.options();

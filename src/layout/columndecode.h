@@ -72,6 +72,10 @@ public:
     // of the same records may be decoded on several threads at once: each
     // column is written by one of them alone. Needs fixedPlaces().
     void decodeSlots(std::span<const unsigned char> records, std::size_t length, std::size_t first, std::size_t end);
+    // The one slot of such records in a column of its own, as decodeSlots
+    // would add it: the decoder's columns are left alone, so that any number
+    // of threads may do this at once, beside decodeSlots of other slots.
+    [[nodiscard]] Column decodeColumn(std::span<const unsigned char> records, std::size_t length, std::size_t slot) const;
 
     [[nodiscard]] const std::vector<Column>& columns() const { return m_columns; }
     [[nodiscard]] std::vector<Column> take() { return std::move(m_columns); }
@@ -83,10 +87,10 @@ private:
         std::uint8_t form;  // how the value is read straight from the bytes, if it can be
     };
     void plan(int field, std::int64_t start, int slot);
-    void decodeSlot(std::size_t slot, std::span<const unsigned char> bytes, std::uint8_t form, char* scratch);
-    void addText(Column& c, FieldState state, std::string_view text);
+    void decodeSlot(Column& c, std::size_t slot, std::span<const unsigned char> bytes, std::uint8_t form, char* scratch) const;
+    static void addText(Column& c, FieldState state, std::string_view text);
     // The value of an Integer or Decimal column's row, which exists already.
-    void setNumber(Column& c, std::size_t row, FieldState state, std::string_view text);
+    static void setNumber(Column& c, std::size_t row, FieldState state, std::string_view text);
 
     const FieldTable& m_table;
     RecordDecoder m_decoder;

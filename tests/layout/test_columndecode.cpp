@@ -190,6 +190,51 @@ TEST(ColumnDecoder, SlotGroupsGiveWhatRecordsGive)
     }
 }
 
+// A slot's column decoded apart, in runs of records cut anywhere, joined
+// gives the column decodeSlots gives; the decoder's own columns stay empty.
+TEST(ColumnDecoder, ColumnsDecodedApartInRunsJoinedGiveTheSlotsColumns)
+{
+    std::mt19937 rng(47);
+    for (int round = 0; round < 500; ++round) {
+        const std::string copybook = someCopybook(rng);
+        const FieldTable table = layouttest::Table(copybook);
+        RecordOptions options;
+        options.decode.codePage = rng() % 2 != 0 ? &layouttest::Ebcdic037() : &layouttest::Ascii();
+        options.decode.trim = static_cast<Trim>(rng() % 4);
+        const std::size_t length = static_cast<std::size_t>(table.length) + rng() % 3;
+        const std::size_t count = rng() % 30;
+        std::vector<unsigned char> records(length * count);
+        for (unsigned char& b : records)
+            b = someByte(rng);
+        ColumnDecoder bySlots(table, options), apart(table, options);
+        bySlots.decodeSlots(records, length, 0, static_cast<std::size_t>(table.slots));
+        for (std::size_t slot = 0; slot < static_cast<std::size_t>(table.slots); ++slot) {
+            std::vector<std::pair<bool, std::string>> joined;
+            std::size_t nulls = 0;
+            for (std::size_t first = 0; first < count || joined.empty();) {
+                const std::size_t end = std::min(count, first + rng() % 7);
+                const Column run = apart.decodeColumn(std::span(records).subspan(first * length, (end - first) * length), length, slot);
+                ASSERT_EQ(run.rows(), end - first);
+                ASSERT_EQ(run.kind, bySlots.columns()[slot].kind);
+                std::size_t kept = 0;
+                for (std::size_t row = 0; row < run.rows(); ++row)
+                    joined.push_back(cellText(run, row, kept));
+                nulls += run.nulls;
+                first = end;
+                if (count == 0)
+                    break;
+            }
+            const Column& whole = bySlots.columns()[slot];
+            ASSERT_EQ(joined.size(), whole.rows()) << copybook;
+            std::size_t kept = 0;
+            for (std::size_t row = 0; row < whole.rows(); ++row)
+                ASSERT_EQ(joined[row], cellText(whole, row, kept)) << copybook << table.slotNames[slot] << row;
+            ASSERT_EQ(nulls, whole.nulls);
+            ASSERT_EQ(apart.columns()[slot].rows(), 0u);
+        }
+    }
+}
+
 // The columns of records a --where rule leaves out hold nothing of them.
 TEST(ColumnDecoder, LeavesOutWhatTheRulesLeaveOut)
 {
