@@ -9,7 +9,7 @@ namespace {
 constexpr int CounterWidth = 7;
 // Between two looks at the clock: reading it for every record would cost more
 // than the record itself.
-constexpr int RecordsPerClockCheck = 16;
+constexpr int RecordsPerClockCheck = 64;
 
 std::string cutTo(std::string text, std::size_t width)
 {

@@ -43,23 +43,34 @@ bool badNibble(std::uint64_t v)
     return ((v >> 3) & ((v >> 2) | (v >> 1)) & 0x1111111111111111) != 0;
 }
 
-// Up to fifteen digits (most significant first) at the end of the first
-// sixteen of text, zeros before them, written with a sign and a scale of 0
-// to 15 as AppendDecimal writes them: the digits, at least one before the
-// point, are the last ones of the zero-padded text.
-void placeDecimal(TextOut& out, bool negative, const char* text, std::size_t significant, int scale)
+// The sixteen characters of text from the character at from on (zeros
+// after its end), stored at out in two words. Worked in registers: a load
+// across the two words just stored would wait for both stores.
+void storeFrom(char* out, unsigned __int128 text, std::size_t from)
+{
+    const unsigned __int128 window = from < 16 ? text >> (8 * from) : 0;
+    const auto first = static_cast<std::uint64_t>(window);
+    const auto second = static_cast<std::uint64_t>(window >> 64);
+    std::memcpy(out, &first, 8);
+    std::memcpy(out + 8, &second, 8);
+}
+
+// Up to fifteen digits (sixteen characters, most significant first in
+// memory, zeros before the digits) with a sign and a scale of 0 to 15,
+// written as AppendDecimal writes them: the digits shown, at least one
+// before the point, are the last ones of the zero-padded text.
+void placeDecimal(TextOut& out, bool negative, unsigned __int128 text, std::size_t significant, int scale)
 {
     char* at = out.at();
     *at = '-';
     at += negative && significant > 0 ? 1 : 0;
     const auto fraction = static_cast<std::size_t>(scale);
     const std::size_t shown = std::max(significant, fraction + 1);
-    const std::size_t whole = shown - fraction;
-    std::memcpy(at, text + 16 - shown, 16);  // whole digits, maybe more: cut by what follows
-    at += whole;
+    storeFrom(at, text, 16 - shown);  // the whole digits first, then more: cut by what follows
+    at += shown - fraction;
     if (fraction > 0) {
         *at++ = '.';
-        std::memcpy(at, text + 16 - fraction, 16);
+        storeFrom(at, text, 16 - fraction);
         at += fraction;
     }
     out.moveTo(at);
@@ -147,12 +158,9 @@ FieldState FixedFields::shortPacked(const Column& c, const unsigned char* bytes,
     const std::uint64_t padNibble = c.padded ? digits >> (8 * c.length - 8) : 0;
     if (sign == 0 || badNibble(digits) || padNibble != 0)
         return FieldState::Invalid;
-    char text[32];
-    std::memset(text + 16, '0', 16);
     const std::uint64_t high = digits >> 32 == 0 ? 0x3030303030303030 : nibbleDigits(static_cast<std::uint32_t>(digits >> 32));
     const std::uint64_t low = nibbleDigits(static_cast<std::uint32_t>(digits));
-    std::memcpy(text, &high, 8);
-    std::memcpy(text + 8, &low, 8);
+    const unsigned __int128 text = high | static_cast<unsigned __int128>(low) << 64;
     const std::size_t significant = digits == 0 ? 0 : 16 - static_cast<std::size_t>(__builtin_clzll(digits)) / 4;
     placeDecimal(out, sign == 2, text, significant, c.scale);
     return FieldState::Number;

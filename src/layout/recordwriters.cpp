@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace layout {
 
@@ -36,6 +37,76 @@ public:
     void record(const RecordDecoder& decoder, std::string& out) override
     {
         m_decoder = &decoder;
+        object(out);
+    }
+
+    bool direct(const FixedFields& fields, const unsigned char* record, TextBuffer& out) override
+    {
+        if (!m_planned)
+            plan(fields);
+        if (m_pieces.empty())
+            return false;
+        char* const start = out.room(m_room + fields.room() + 2 * fields.size());
+        TextOut text(start);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            text.put(m_pieces[i].data(), m_pieces[i].size());
+            char* const quote = text.at();
+            text.put('"');
+            const char* const begin = text.at();
+            const FieldState state = fields.put(i, record, text);
+            if (state == FieldState::Invalid)
+                return false;
+            if (state == FieldState::Number) {
+                // No quote before a number: the digits move back over it.
+                const auto length = static_cast<std::size_t>(text.at() - begin);
+                std::memmove(quote, begin, length);
+                text.moveTo(quote + length);
+                continue;
+            }
+            for (const char* c = begin; c < text.at(); ++c)
+                if (*c == '"' || *c == '\\' || static_cast<unsigned char>(*c) < 0x20)
+                    return false;  // to be escaped: rare, the general way does it
+            text.put('"');
+        }
+        text.put(m_pieces.back().data(), m_pieces.back().size());
+        out.took(text.at());
+        return true;
+    }
+
+private:
+    const Field& field(int index) const { return m_table.fields[static_cast<std::size_t>(index)]; }
+
+    // The record's structure written once with no decoder: the texts between
+    // the values, which for fields at fixed places are the same in every
+    // record. Nothing when the values do not come in column order.
+    void plan(const FixedFields& fields)
+    {
+        m_planned = true;
+        m_decoder = nullptr;
+        std::string text;
+        object(text);
+        m_pieces.push_back(text.substr(m_pieceStart));
+        const bool inOrder = m_valueSlots.size() == fields.size() &&
+                             std::is_sorted(m_valueSlots.begin(), m_valueSlots.end()) &&
+                             std::adjacent_find(m_valueSlots.begin(), m_valueSlots.end()) == m_valueSlots.end();
+        if (!inOrder || m_pieces.size() != fields.size() + 1)
+            m_pieces.clear();
+        for (const std::string& piece : m_pieces)
+            m_room += piece.size();
+    }
+
+    // In the plan (no decoder): every branch is there and every array has its maximum.
+    [[nodiscard]] bool omitted(int slot) const
+    {
+        return m_decoder && m_decoder->slot(slot).state == FieldState::Omitted;
+    }
+    [[nodiscard]] int count(int index, int slot) const
+    {
+        return m_decoder ? m_decoder->count(index, slot) : field(index).item.occursMax;
+    }
+
+    void object(std::string& out)
+    {
         const Field& object = field(m_table.object);
         if (object.isGroup() || m_table.object == 0) {
             out += '{';
@@ -49,9 +120,6 @@ public:
         out += m_options.eol;
     }
 
-private:
-    const Field& field(int index) const { return m_table.fields[static_cast<std::size_t>(index)]; }
-
     void members(const Field& group, int slot, std::string& out)
     {
         bool first = true;
@@ -63,7 +131,7 @@ private:
     bool member(int index, int slot, std::string& out, bool first)
     {
         const Field& f = field(index);
-        if (f.slots == 0 || m_decoder->slot(slot).state == FieldState::Omitted)
+        if (f.slots == 0 || omitted(slot))
             return false;
         if (!first)
             out += ',';
@@ -73,7 +141,7 @@ private:
             element(f, slot, out);
             return true;
         }
-        const int n = m_decoder->count(index, slot);
+        const int n = count(index, slot);
         if (n < 0) {
             out += "null";
             return true;
@@ -96,6 +164,12 @@ private:
             out += '}';
             return;
         }
+        if (!m_decoder) {  // the plan: a value comes here
+            m_pieces.push_back(out.substr(m_pieceStart));
+            m_pieceStart = out.size();
+            m_valueSlots.push_back(slot);
+            return;
+        }
         switch (m_decoder->slot(slot).state) {
         case FieldState::Number:
             out += m_decoder->text(slot);
@@ -111,6 +185,12 @@ private:
     const FieldTable& m_table;
     WriterOptions m_options;
     const RecordDecoder* m_decoder = nullptr;
+    // The plan for fields at fixed places: the texts before each value and after the last.
+    bool m_planned = false;
+    std::vector<std::string> m_pieces;
+    std::vector<int> m_valueSlots;
+    std::size_t m_pieceStart = 0;
+    std::size_t m_room = 0;
 };
 
 class CsvWriter : public RecordWriter {

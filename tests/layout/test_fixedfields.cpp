@@ -3,13 +3,17 @@
 // trims, code pages, REDEFINES, arrays) and random record bytes, valid and not.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "layout/fixedfields.h"
 #include "layout/recorddecode.h"
 #include "layout/recordwriters.h"
 #include "layouttest.h"
+#include "platform/orderedpipeline.h"
 
 namespace {
 
@@ -207,6 +211,54 @@ TEST(LayoutFixedFields, LinesAndInvalidFieldsEqualTheGeneralWay)
     // Both ways were taken often.
     EXPECT_GT(invalidRecords, records / 10);
     EXPECT_LT(invalidRecords, records * 9 / 10);
+}
+
+// Blocks of random sizes on four threads, each with lines of its own, joined
+// in order: the text of one pass over the records.
+TEST(LayoutFixedFields, BlocksOnThreadsJoinToTheTextOfOnePass)
+{
+    std::mt19937 rng(808);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const Case c = randomCase(rng);
+        if (c.table.slots == 0)
+            continue;
+        const layout::RecordDecoder decoder(c.table, c.options);
+        const auto length = static_cast<std::size_t>(c.table.length);
+        std::string file;
+        for (int record = 0; record < 300; ++record) {
+            std::string bytes = randomRecord(rng, decoder);
+            bytes.resize(length, ' ');
+            file += bytes;
+        }
+        layout::RecordLines one(c.table, c.options, c.writing);
+        layout::TextBuffer whole;
+        for (std::size_t at = 0; at < file.size(); at += length)
+            one.add(bytesOf(file).subspan(at, length), false, whole);
+        std::vector<std::unique_ptr<layout::RecordLines>> lines;
+        for (int i = 0; i < 4; ++i)
+            lines.push_back(std::make_unique<layout::RecordLines>(c.table, c.options, c.writing));
+        platform::PipelineSettings settings;
+        settings.workers = 4;
+        settings.blockBytes = 1 + rng() % (20 * length);
+        std::string joined;
+        platform::RunOrderedPipeline(
+            [&](std::int64_t offset, unsigned char* out, std::size_t count) {
+                const std::size_t n = std::min(count, file.size() - static_cast<std::size_t>(offset));
+                std::memcpy(out, file.data() + offset, n);
+                return n;
+            },
+            0, static_cast<std::int64_t>(file.size()), platform::fixedRecordCut(length),
+            [&](const platform::PipelineBlock& block, std::vector<unsigned char>& out, std::size_t worker) {
+                layout::TextBuffer text;
+                for (std::size_t at = 0; at < block.bytes.size(); at += length)
+                    lines[worker]->add(block.bytes.subspan(at, length), false, text);
+                out.assign(text.view().begin(), text.view().end());
+            },
+            [&](const platform::PipelineBlock&, std::span<const unsigned char> out) { joined.append(out.begin(), out.end()); },
+            settings);
+        ASSERT_EQ(joined, whole.view());
+    }
 }
 
 TEST(LayoutFixedFields, RulesAndCountedArraysKeepTheGeneralWay)
