@@ -114,8 +114,8 @@ std::pair<double, long> timeConverterProcess(const std::string& input, const std
 }
 
 // Four files of a quarter of the size: zandor-convert -j 4 on all of them,
-// four threads of one process, against -j 1, the same process converting
-// them one after the other.
+// four at a time in one process (each on its share of the processors),
+// against -j 1, the same process converting them one after the other.
 std::pair<double, double> timeConverterJobs(const std::filesystem::path& dir, std::int64_t size, int runs)
 {
     std::vector<std::string> inputs;
@@ -267,8 +267,8 @@ int main(int argc, char** argv)
         std::printf("zandor-convert  %.3f s  (%.0f MB/s), peak memory %ld KiB; dd / it %.2f, iconv / it %.2f\n",
                     processSeconds, megabytes / processSeconds, processPeak, ddSeconds / processSeconds,
                     iconvSeconds / processSeconds);
-        std::printf("-j 4            four quarters in one process %.3f s one after the other (-j 1), %.3f s on four "
-                    "threads: %.2f times faster\n",
+        std::printf("-j 4            four quarters in one process %.3f s one after the other (-j 1), %.3f s four at "
+                    "a time: %.2f times faster\n",
                     serialSeconds, jobsSeconds, serialSeconds / jobsSeconds);
 
         if (removeDir)
