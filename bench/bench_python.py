@@ -3,7 +3,9 @@
 packed decimals, the record form of bench_layout) read by zandor.read_pandas,
 by a plain Python decoder as users write it (struct and int.from_bytes over
 the packed nibbles) on a slice, scaled, and by zandor.dask.read_records on
-1, 2 and 4 worker processes.  Prints the ratios against their bars.
+1, 2 and 4 worker processes.  Prints the ratios against their bars.  The
+input repeats a 32 MiB block; read_pandas is timed on up to 256 MiB of
+records all distinct as well, to show that it does not depend on that.
 
 Usage: PYTHONPATH=build/python /usr/bin/python3 bench/bench_python.py [MiB]
 """
@@ -56,7 +58,9 @@ def records(count, rng):
 
 
 def write_input(path, size):
-    """size bytes of records: a 32 MiB block of random records, repeated."""
+    """size bytes of records: a 32 MiB block of random records, repeated.
+    Nothing read_pandas does gains from the repetition: write_distinct's file
+    of records all drawn anew is read beside it for the check."""
     block = records(32 * MIB // RECORD, numpy.random.default_rng(20))
     with open(path, "wb") as out:
         written = 0
@@ -65,6 +69,17 @@ def write_input(path, size):
             written += len(block)
         rest = (size - written) // RECORD * RECORD
         out.write(block[:rest])
+
+
+def write_distinct(path, size):
+    """size bytes of records, each drawn anew."""
+    rng = numpy.random.default_rng(21)
+    with open(path, "wb") as out:
+        left = size // RECORD
+        while left:
+            count = min(left, 32 * MIB // RECORD)
+            out.write(records(count, rng))
+            left -= count
 
 
 def unpack(field, scale):
@@ -126,6 +141,14 @@ def main():
         assert rows == size // RECORD
         pandas_rate = size / MIB / seconds
         print(f"read_pandas:          {seconds:8.2f} s  {pandas_rate:8.1f} MiB/s")
+
+        distinct, distinct_size = os.path.join(scratch, "distinct.bin"), min(size, 256 * MIB // RECORD * RECORD)
+        write_distinct(distinct, distinct_size)
+        seconds, rows = timed(lambda: read_pandas_all(distinct, copybook, distinct_size))
+        assert rows == distinct_size // RECORD
+        print(f"read_pandas, records all distinct ({distinct_size / MIB:.0f} MiB): {seconds:8.2f} s"
+              f"  {distinct_size / MIB / seconds:8.1f} MiB/s")
+        os.remove(distinct)
 
         sliced = min(size, 32 * MIB // RECORD * RECORD)
         seconds, frame = timed(lambda: plain_python(path, sliced))

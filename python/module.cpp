@@ -230,10 +230,12 @@ using TextRun = std::vector<layout::Column>;
 // Fixed records of the full length, decoded on a few threads, each taking the
 // next job when it is free: a number slot into the decoder's column (written
 // by that thread alone), or a run of the records' text slots into columns of
-// their own. The runs come back in record order, so that their str objects
-// can be made while the next records are decoded.
-std::vector<TextRun> decodeFixedRecords(layout::ColumnDecoder& decoder, const std::vector<std::size_t>& textSlots,
-                                        std::span<const unsigned char> records, std::size_t length, std::size_t most)
+// their own. hand(run) takes each run as soon as it and those before it are
+// decoded, in record order, so that their str objects can be made while the
+// rest is decoded.
+template <typename Hand>
+void decodeFixedRecords(layout::ColumnDecoder& decoder, const std::vector<std::size_t>& textSlots,
+                        std::span<const unsigned char> records, std::size_t length, std::size_t most, Hand hand)
 {
     const std::size_t slots = decoder.columns().size();
     const std::size_t count = records.size() / length;
@@ -246,11 +248,18 @@ std::vector<TextRun> decodeFixedRecords(layout::ColumnDecoder& decoder, const st
             numberSlots.push_back(slot);
     // The texts cost more than a number column: cut in runs, one per thread.
     std::vector<TextRun> runs(textSlots.empty() ? 0 : threads, TextRun(textSlots.size()));
+    std::mutex handing;
+    std::vector<bool> decoded(runs.size());
+    std::size_t handed = 0;
     const auto decodeRun = [&](std::size_t run) {
         const std::size_t first = run * count / runs.size(), end = (run + 1) * count / runs.size();
         const auto part = records.subspan(first * length, (end - first) * length);
         for (std::size_t i = 0; i < textSlots.size(); ++i)
             runs[run][i] = decoder.decodeColumn(part, length, textSlots[i]);
+        const std::lock_guard guard(handing);
+        decoded[run] = true;
+        while (handed < runs.size() && decoded[handed])
+            hand(std::move(runs[handed++]));
     };
     std::atomic<std::size_t> next{0};
     std::vector<std::exception_ptr> failures(threads);
@@ -275,7 +284,6 @@ std::vector<TextRun> decodeFixedRecords(layout::ColumnDecoder& decoder, const st
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
-    return runs;
 }
 
 // Runs a function when the scope is left, however it is left.
@@ -779,8 +787,7 @@ private:
         readPieces(path, offset, length, piece, [&](std::span<const unsigned char> bytes, bool endsFile) {
             const std::size_t whole = fixed ? bytes.size() / r.length * r.length : 0;
             if (whole > 0)
-                for (TextRun& run : decodeFixedRecords(decoder, textSlots, bytes.first(whole), r.length, threads))
-                    hand(std::move(run));
+                decodeFixedRecords(decoder, textSlots, bytes.first(whole), r.length, threads, hand);
             bytes = bytes.subspan(whole);  // a short last record, or records of any form
             if (strict)
                 decodeRange(r, bytes, endsFile, [&](const layout::RecordDecoder& d) { decoder.add(d); });
