@@ -7,7 +7,10 @@
 //
 // Every timed run starts with no dirty pages: the input just made and each
 // run's output (a gigabyte or more) are flushed first, untimed, so that no
-// run is throttled by the kernel's writeback of the runs before it.
+// run is throttled by the kernel's writeback of the runs before it. Each
+// output is compared by its digest and removed right after its run, so that
+// no run has to reclaim the page cache the runs before it filled; DIR keeps
+// the input and the copybook.
 #include <unistd.h>
 
 #include <cstdio>
@@ -124,17 +127,28 @@ void writeRecords(const std::string& path, std::int64_t size)
     out << block;
 }
 
-bool sameFiles(const std::string& a, const std::string& b)
+// A file's bytes as a 64-bit FNV-1a digest, and its size; the file is removed
+// afterwards, so that the next run does not have to reclaim its pages first.
+struct Digest {
+    std::uint64_t hash = 14695981039346656037ull;
+    std::uint64_t size = 0;
+    bool operator==(const Digest&) const = default;
+};
+
+Digest digestAndRemove(const std::filesystem::path& path)
 {
-    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-    std::vector<char> p(1 << 20), q(1 << 20);
-    while (x && y) {
-        x.read(p.data(), static_cast<std::streamsize>(p.size()));
-        y.read(q.data(), static_cast<std::streamsize>(q.size()));
-        if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin()))
-            return false;
+    Digest digest;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        for (std::streamsize i = 0; i < in.gcount(); ++i)
+            digest.hash = (digest.hash ^ static_cast<unsigned char>(block[static_cast<std::size_t>(i)])) * 1099511628211ull;
+        digest.size += static_cast<std::uint64_t>(in.gcount());
     }
-    return x.eof() && y.eof();
+    in.close();
+    std::filesystem::remove(path);
+    return digest;
 }
 
 } // namespace
@@ -156,10 +170,14 @@ int main(int argc, char** argv)
     };
     ::sync();
     const double one = bench::bestOf(1, [&] { convert("1", (dir / "zandor.csv").string()); });
+    const Digest oneWrote = digestAndRemove(dir / "zandor.csv");
     ::sync();
     const double four = bench::bestOf(1, [&] { convert("4", (dir / "zandor4.csv").string()); });
+    const Digest fourWrote = digestAndRemove(dir / "zandor4.csv");
     ::sync();
     const double copy = bench::bestOf(1, [&] { bench::runProgram({"cat", in}, (dir / "cat.out").string()); });
+    std::filesystem::remove(dir / "cat.out");
+    Digest cobolWrote;
     double cobol = 0;
     bool cobolRan = false;
     try {
@@ -172,6 +190,7 @@ int main(int argc, char** argv)
                     throw std::runtime_error("dtarcsv failed");
             });
             cobolRan = true;
+            cobolWrote = digestAndRemove(dir / "cobol.csv");
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "GnuCOBOL peer: %s\n", e.what());
@@ -190,11 +209,11 @@ int main(int argc, char** argv)
                 mb / copy, one / copy);
     std::printf("zandor-convert peak memory: %ld KiB (largest of both runs)\n", peak);
     int status = 0;
-    if (!sameFiles((dir / "zandor.csv").string(), (dir / "zandor4.csv").string())) {
+    if (!(oneWrote == fourWrote)) {
         std::printf("FAULT: -j 4 wrote other bytes than one thread\n");
         status = 1;
     }
-    if (cobolRan && !sameFiles((dir / "zandor.csv").string(), (dir / "cobol.csv").string())) {
+    if (cobolRan && !(oneWrote == cobolWrote)) {
         std::printf("FAULT: GnuCOBOL wrote another CSV\n");
         status = 1;
     }
