@@ -113,6 +113,11 @@ def test_text_columns_are_the_codecs_texts_trimmed(tmp_path, count, threads, ran
         codepage, trim = rng.choice(CODEPAGES), rng.choice(list(TRIMS))
         frame = zandor.read_pandas(data, copybook, codepage=codepage, trim=trim, threads=threads)
         check_texts(frame, fields, records, codepage, trim)
+        if count < 1000:  # the numbers beside, invalid ones missing, as read_records gives them
+            expected = list(zandor.read_records(data, copybook, codepage=codepage, trim=trim))
+            for name, _, text in fields:
+                if not text:
+                    assert [None if pandas.isna(v) else v for v in frame[name]] == [r[name] for r in expected]
         if ranges and records:
             length = len(records[0])
             step = length * rng.randrange(1, max(2, count // 3))

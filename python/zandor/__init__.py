@@ -87,8 +87,10 @@ def read_pandas(path, layout, codepage="cp273", record_format="fixed", decimals=
     objects (None when invalid) instead.  Floating point is float64; text is
     str, None when missing.  offset and length read a byte range that starts
     at a record (a block for "bdw") and ends at one.  threads: at most that
-    many threads decode the columns of fixed records at once (zandor.dask
-    takes one per task, its workers being the parallel ones).
+    many threads decode the columns of fixed records at once, while the
+    calling thread makes the str objects of the records already decoded;
+    with threads=1 the two take turns (zandor.dask takes one per task, its
+    workers being the parallel ones).
     """
     import pandas
     if not isinstance(threads, int) or isinstance(threads, bool) or threads < 1:
