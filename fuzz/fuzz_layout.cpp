@@ -2,7 +2,9 @@
 // bytes and records from the rest, decoded under random options. The rules:
 // the fields tile each record as --layout-list says, an invalid field is
 // never written as a number, JSON output always parses, CSV always has the
-// header's column count.
+// header's column count, and the lines of fields decoded straight into them
+// (where the layout has its fields at fixed places) are those of the general
+// decoder, with the same invalid fields.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -14,6 +16,7 @@
 
 #include "layout/copybook.h"
 #include "layout/fieldtable.h"
+#include "layout/fixedfields.h"
 #include "layout/recorddecode.h"
 #include "layout/recordwriters.h"
 #include "platform/codepages.h"
@@ -263,6 +266,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto json = layout::MakeRecordWriter(table, {layout::OutputFormat::Jsonl, delimiter, "\n"});
     auto csv = layout::MakeRecordWriter(table, {layout::OutputFormat::Csv, delimiter, "\n"});
     auto text = layout::MakeRecordWriter(table, {layout::OutputFormat::Text, delimiter, "\n"});
+    layout::RecordLines jsonLines(table, options, {layout::OutputFormat::Jsonl, delimiter, "\n"});
+    layout::RecordLines csvLines(table, options, {layout::OutputFormat::Csv, delimiter, "\n"});
     std::string jsonOut, csvOut, textOut;
     csv->header(csvOut);
     const std::size_t header = csvRows(csvOut, delimiter).front().size();
@@ -270,11 +275,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (in.remaining_bytes() > 0) {
         const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(0, static_cast<std::size_t>(table.length) + 8);
         const std::vector<unsigned char> record = in.ConsumeBytes<unsigned char>(length);
-        if (!decoder.decode(record, variable))
+        layout::TextBuffer jsonDirect, csvDirect;
+        const bool jsonKept = jsonLines.add(record, variable, jsonDirect);
+        const bool csvKept = csvLines.add(record, variable, csvDirect);
+        const bool kept = decoder.decode(record, variable);
+        check(jsonKept == kept && csvKept == kept, __LINE__);
+        check(jsonLines.invalid() == !decoder.invalid().empty() && csvLines.invalid() == jsonLines.invalid(), __LINE__);
+        if (!kept)
             continue;
         std::string jsonLine, csvLine;
         json->record(decoder, jsonLine);
         csv->record(decoder, csvLine);
+        check(jsonDirect.view() == jsonLine && csvDirect.view() == csvLine, __LINE__);
         text->record(decoder, textOut);
         Json parsed(jsonLine);
         check(parsed.line() && parsed.atEnd(), __LINE__);

@@ -194,8 +194,11 @@ int RecordDecoder::occurrences(const Field& f, int field, int slot)
         m_invalid.push_back({f.counter, m_startOf[static_cast<std::size_t>(f.counter)] + counter.pad, counter.size,
                              "Zähler außerhalb der OCCURS-Grenzen"});
         const int counterSlot = m_counterSlot[static_cast<std::size_t>(f.counter)];
-        if (counterSlot >= 0)
-            m_slots[static_cast<std::size_t>(counterSlot)].state = FieldState::Invalid;
+        if (counterSlot >= 0) {  // invalid, so without the text it was read as
+            SlotValue& v = m_slots[static_cast<std::size_t>(counterSlot)];
+            v.state = FieldState::Invalid;
+            v.length = 0;
+        }
     }
     if (f.slots > 0)
         m_counts[static_cast<std::size_t>(field)][static_cast<std::size_t>(slot)] = -1;

@@ -267,7 +267,12 @@ TEST(LayoutFixedFields, RulesAndCountedArraysKeepTheGeneralWay)
                                                          "           05  A PIC X OCCURS 1 TO 3 DEPENDING ON N.\n");
     layout::RecordOptions options;
     options.decode.codePage = &layouttest::Ascii();
-    EXPECT_FALSE(layout::FixedFields::Of(layout::RecordDecoder(counted, options)));
+    layout::RecordDecoder countedDecoder(counted, options);
+    EXPECT_FALSE(layout::FixedFields::Of(countedDecoder));
+    // A counter outside its bounds is invalid, and keeps no text.
+    countedDecoder.decode(bytesOf("9abc"), false);
+    EXPECT_EQ(countedDecoder.slot(0).state, layout::FieldState::Invalid);
+    EXPECT_EQ(countedDecoder.text(0), "");
     const layout::FieldTable plain = layouttest::Table("       01  R.\n           05  K PIC X.\n           05  V PIC 9.\n");
     options.where.push_back({"K", "a"});
     EXPECT_FALSE(layout::FixedFields::Of(layout::RecordDecoder(plain, options)));
