@@ -6,6 +6,7 @@
 // (one too short for it, or one with a field its bytes do not fit) goes the
 // general way, through the record decoder, which says what is wrong with it.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
