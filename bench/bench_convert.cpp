@@ -113,10 +113,19 @@ std::pair<double, long> timeConverterProcess(const std::string& input, const std
     return {seconds, peak};
 }
 
+struct JobTimes {
+    double serial = 0;       // zandor-convert -j 1
+    double parallel = 0;     // zandor-convert -j 4
+    double catSerial = 0;    // four cats one after the other
+    double catParallel = 0;  // four cats at once
+};
+
 // Four files of a quarter of the size: zandor-convert -j 4 on all of them,
 // four at a time in one process (each on its share of the processors),
-// against -j 1, the same process converting them one after the other.
-std::pair<double, double> timeConverterJobs(const std::filesystem::path& dir, std::int64_t size, int runs)
+// against -j 1, the same process converting them one after the other. Four
+// cats of the same files, at once and one after the other, show how far the
+// machine itself lets four writers go side by side.
+JobTimes timeConverterJobs(const std::filesystem::path& dir, std::int64_t size, int runs)
 {
     std::vector<std::string> inputs;
     for (int k = 1; k <= 4; ++k) {
@@ -149,9 +158,36 @@ std::pair<double, double> timeConverterJobs(const std::filesystem::path& dir, st
             runProgram(args);
         });
     removeOutputs();
+    const auto quoted = [](const std::string& path) {
+        std::string text = "'";
+        for (const char c : path)
+            text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return text + "'";
+    };
+    const auto catScript = [&](const char* between) {
+        std::string script;
+        for (const std::string& input : inputs)
+            script += "cat " + quoted(input) + " > " + quoted(input + ".cat") + between;
+        return script + "wait";
+    };
+    const auto removeCopies = [&] {
+        for (const std::string& input : inputs)
+            std::filesystem::remove(input + ".cat");
+    };
+    const auto [catSerial, catParallel] = bench::bestInTurns(
+        runs,
+        [&] {
+            removeCopies();
+            runProgram({"sh", "-c", catScript("; ")});
+        },
+        [&] {
+            removeCopies();
+            runProgram({"sh", "-c", catScript(" & ")});
+        });
+    removeCopies();
     for (const std::string& input : inputs)
         std::filesystem::remove(input);
-    return {serial, parallel};
+    return {serial, parallel, catSerial, catParallel};
 }
 
 int main(int argc, char** argv)
@@ -244,7 +280,7 @@ int main(int argc, char** argv)
         const double catSeconds = bestOf(runs, [&] { runProgram({"cat", input}, catOut); });
         std::filesystem::remove(catOut);
         const auto [processSeconds, processPeak] = timeConverterProcess(input, dir, runs);
-        const auto [serialSeconds, jobsSeconds] = timeConverterJobs(dir, size, runs);
+        const JobTimes jobs = timeConverterJobs(dir, size, runs);
 
         const double megabytes = static_cast<double>(records * RecordLength) / 1e6;
         std::printf("file size       %lld bytes, %lld records\n", static_cast<long long>(records * RecordLength),
@@ -269,7 +305,11 @@ int main(int argc, char** argv)
                     iconvSeconds / processSeconds);
         std::printf("-j 4            four quarters in one process %.3f s one after the other (-j 1), %.3f s four at "
                     "a time: %.2f times faster\n",
-                    serialSeconds, jobsSeconds, serialSeconds / jobsSeconds);
+                    jobs.serial, jobs.parallel, jobs.serial / jobs.parallel);
+        std::printf("four cats       %.3f s one after the other, %.3f s at once: %.2f times faster; -j 4 / cats at "
+                    "once %.2f\n",
+                    jobs.catSerial, jobs.catParallel, jobs.catSerial / jobs.catParallel,
+                    jobs.parallel / jobs.catParallel);
 
         if (removeDir)
             std::filesystem::remove_all(dir);
