@@ -1,7 +1,9 @@
 // zandor-convert on standard input and output against the same run by name:
 // `cat big | zandor-convert ... - > out` and `zandor-convert ... -o out big`,
 // best of three each, taken in turns; their ratio; and the time until the
-// first line of `cat big | zandor-convert ... - | head -1` arrives.
+// first line of `cat big | zandor-convert ... - | head -1` arrives. Beside
+// them, the same bytes through a plain pipe (`cat big | cat > out`) and a
+// plain copy (`cat big > out`): what a pipe itself costs on this machine.
 // Usage: bench_stream [MiB]   (default 1024). Exit status 1 when the outputs differ.
 #include <unistd.h>
 
@@ -66,12 +68,19 @@ int main(int argc, char** argv)
         fs::remove(dir / output);
         return seconds(command);
     };
+    const std::string copied = "cat " + big + " > " + (dir / "copied.txt").string();
+    const std::string piped = "cat " + big + " | cat > " + (dir / "copied.txt").string();
     double bestName = 1e9;
     double bestStream = 1e9;
+    double bestCopy = 1e9;
+    double bestPipe = 1e9;
     for (int round = 0; round < 3; ++round) {
         bestName = std::min(bestName, fresh(byName, "named.txt"));
         bestStream = std::min(bestStream, fresh(streamed, "streamed.txt"));
+        bestCopy = std::min(bestCopy, fresh(copied, "copied.txt"));
+        bestPipe = std::min(bestPipe, fresh(piped, "copied.txt"));
     }
+    fs::remove(dir / "copied.txt");
     const bool same = std::system(("cmp -s " + (dir / "named.txt").string() + " " + (dir / "streamed.txt").string())
                                       .c_str()) == 0;
     const double first = firstLine("cat " + big + " | " + program + "- | head -1");
@@ -80,6 +89,8 @@ int main(int argc, char** argv)
     std::printf("stdin, stdout:  %.3f s\n", bestStream);
     std::printf("ratio (stream / by name): %.2f\n", bestStream / bestName);
     std::printf("first line of | head -1: %.4f s\n", first);
+    std::printf("cat > out:      %.3f s; cat | cat > out: %.3f s, ratio %.2f; stream / cat | cat: %.2f\n", bestCopy,
+                bestPipe, bestPipe / bestCopy, bestStream / bestPipe);
     std::printf("outputs %s\n", same ? "equal" : "DIFFER");
     fs::remove_all(dir);
     return same ? 0 : 1;
