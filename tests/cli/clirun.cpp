@@ -93,6 +93,14 @@ std::map<std::string, std::string> FilesIn(const std::string& dir)
     return files;
 }
 
+std::string SaidIn(const CliResult& result, const std::string& dir)
+{
+    std::string text = result.err;
+    for (std::size_t at = text.find(dir); at != std::string::npos; at = text.find(dir, at))
+        text.replace(at, dir.size(), "DIR");
+    return text;
+}
+
 std::vector<std::string> RunWindowPass(const std::string& dir, const std::string& name,
                                        const std::function<void(AnsweringScreen&)>& fileType,
                                        const std::function<void(AnsweringScreen&)>& options)

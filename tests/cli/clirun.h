@@ -24,8 +24,12 @@ struct CliResult {
 [[nodiscard]] CliResult RunCli(const std::string& dir, const std::vector<std::string>& arguments,
                                const std::string& input = {});
 
-// The files of a directory with their bytes.
+// The files of a directory with their bytes, without hidden ones (the
+// runner's own, the converter's temporary files).
 [[nodiscard]] std::map<std::string, std::string> FilesIn(const std::string& dir);
+
+// What a run in dir said on standard error, its directory written as DIR.
+[[nodiscard]] std::string SaidIn(const CliResult& result, const std::string& dir);
 
 // The person at the window, answering as a test says: input boxes by their
 // prompt, every question with Yes. What was shown is kept.

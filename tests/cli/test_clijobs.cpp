@@ -81,23 +81,6 @@ const std::vector<std::vector<std::string>> OptionSets = {
     {"--split", "3"},
 };
 
-// What a run in dir said, its directory written as DIR.
-std::string saidIn(const CliResult& result, const std::string& dir)
-{
-    std::string text = result.err;
-    for (std::size_t at = text.find(dir); at != std::string::npos; at = text.find(dir, at))
-        text.replace(at, dir.size(), "DIR");
-    return text;
-}
-
-// The files a run left, without the runner's own.
-std::map<std::string, std::string> outputsIn(const std::string& dir)
-{
-    auto files = FilesIn(dir);
-    std::erase_if(files, [](const auto& file) { return file.first.rfind(".cli-", 0) == 0; });
-    return files;
-}
-
 TEST(CliJobs, SeveralAtOnceSayAndWriteWhatEachAloneDoes)
 {
     constexpr unsigned seed = 2126;
@@ -130,7 +113,7 @@ TEST(CliJobs, SeveralAtOnceSayAndWriteWhatEachAloneDoes)
             arguments.insert(arguments.end(), options.begin(), options.end());
             arguments.push_back(input);
             const CliResult one = RunCli(alone.path(), arguments);
-            said += saidIn(one, alone.path());
+            said += SaidIn(one, alone.path());
             worst = std::max(worst, one.status);
         }
         std::vector<std::string> arguments{"-q", "-j", std::to_string(2 + random() % 3)};
@@ -138,8 +121,8 @@ TEST(CliJobs, SeveralAtOnceSayAndWriteWhatEachAloneDoes)
         arguments.insert(arguments.end(), inputs.begin(), inputs.end());
         const CliResult all = RunCli(together.path(), arguments);
         EXPECT_EQ(all.status, worst);
-        EXPECT_EQ(saidIn(all, together.path()), said) << "each input's lines together, in the order of the inputs";
-        EXPECT_EQ(outputsIn(together.path()), outputsIn(alone.path()));
+        EXPECT_EQ(SaidIn(all, together.path()), said) << "each input's lines together, in the order of the inputs";
+        EXPECT_EQ(FilesIn(together.path()), FilesIn(alone.path()));
     }
 }
 
@@ -161,7 +144,7 @@ TEST(CliJobs, InputsInDirectoriesOfTheirOwnGetTheirOutputsBesideThem)
     ASSERT_EQ(result.status, 0) << result.err;
     for (int k = 0; k < 6; ++k) {
         const std::string sub = "d" + std::to_string(k);
-        const auto files = outputsIn(dir.file(sub));
+        const auto files = FilesIn(dir.file(sub));
         ASSERT_EQ(files.size(), 2u) << sub;
         const std::string& out = files.at("Kc.dat");
         const std::string last = std::to_string((k + 1) * 20'000 + 1);

@@ -33,22 +33,6 @@ std::string fixedRecords(std::mt19937& random, std::size_t length)
     return bytes;
 }
 
-// What a run in dir said, its directory written as DIR.
-std::string saidIn(const CliResult& result, const std::string& dir)
-{
-    std::string text = result.err;
-    for (std::size_t at = text.find(dir); at != std::string::npos; at = text.find(dir, at))
-        text.replace(at, dir.size(), "DIR");
-    return text;
-}
-
-std::map<std::string, std::string> outputsIn(const std::string& dir)
-{
-    auto files = FilesIn(dir);
-    std::erase_if(files, [](const auto& file) { return file.first.rfind(".cli-", 0) == 0; });
-    return files;
-}
-
 TEST(CliPlacedJobs, LargeFixedInputsAtOnceWriteAndSayWhatEachAloneDoes)
 {
     constexpr unsigned seed = 2512;
@@ -79,14 +63,14 @@ TEST(CliPlacedJobs, LargeFixedInputsAtOnceWriteAndSayWhatEachAloneDoes)
             std::vector<std::string> arguments = options;
             arguments.push_back(input);
             const CliResult one = RunCli(alone.path(), arguments);
-            said += saidIn(one, alone.path());
+            said += SaidIn(one, alone.path());
             worst = std::max(worst, one.status);
             const auto files = FilesIn(alone.path());
             if (const auto found = files.find("controls.log"); found != files.end())
                 log += found->second;
             std::filesystem::remove(alone.file("controls.log"));
         }
-        const auto each = outputsIn(alone.path());
+        const auto each = FilesIn(alone.path());
         for (const std::string jobs : {"1", "4"}) {
             TempDir together;
             for (const auto& [name, bytes] : files)
@@ -96,8 +80,8 @@ TEST(CliPlacedJobs, LargeFixedInputsAtOnceWriteAndSayWhatEachAloneDoes)
             arguments.insert(arguments.end(), inputs.begin(), inputs.end());
             const CliResult all = RunCli(together.path(), arguments);
             EXPECT_EQ(all.status, worst) << "-j " << jobs;
-            EXPECT_EQ(saidIn(all, together.path()), said) << "-j " << jobs;
-            auto written = outputsIn(together.path());
+            EXPECT_EQ(SaidIn(all, together.path()), said) << "-j " << jobs;
+            auto written = FilesIn(together.path());
             EXPECT_EQ(written["controls.log"], log) << "-j " << jobs;
             written.erase("controls.log");
             EXPECT_TRUE(written == each) << "-j " << jobs << ": the outputs differ from each input's alone";

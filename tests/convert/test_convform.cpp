@@ -28,6 +28,8 @@
 #include "support/tempdir.h"
 #include "viewers/forms/tlogform.h"
 
+#include "convertwindowtest.h"
+
 namespace {
 
 using platform::MsgDlgType;
@@ -42,31 +44,9 @@ private:
     std::vector<std::string>& m_played;
 };
 
-// The main window with the long-lived dialogs the Convert command needs.
-class ConvertCommandTest : public ::testing::Test {
+// The Convert command on fixed files, through the real dialogs.
+class ConvertCommandTest : public ConvertWindowTest {
 protected:
-    void SetUp() override
-    {
-        m_oldDir = platform::currentDir();
-        resetToStartValues(appState());
-        AppState& s = appState();
-        s.StartDir = ZANDOR_DATA_DIR;
-        s.WorkDir = work.path();
-        s.WinDir = work.path();
-        platform::setCurrentDir(work.path());
-        toolkit::windows().TransBox = new TTransBox(&form);
-        toolkit::windows().FTBox = new TFTBox(&form);
-        toolkit::windows().ConvForm = new TConvForm(&form);
-        toolkit::windows().LogForm = new TLogForm(&form);
-        toolkit::windows().ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
-    }
-    void TearDown() override
-    {
-        appState().DataFile.close();
-        platform::setCurrentDir(m_oldDir);
-        resetToStartValues(appState());
-    }
-
     // A fixed data file as the open command leaves it.
     void openFixed(const std::string& bytes, int recLen)
     {
@@ -82,14 +62,7 @@ protected:
         s.DiskFree = 1 << 30;
     }
 
-    static void start(QDialog& dialog) { dialog.findChild<QPushButton*>("CPlayBtn")->click(); }
-    void convert() { form.findChild<QPushButton*>("ConvertBtn")->click(); }
     [[nodiscard]] QString status() const { return form.findChild<QLabel*>("MainLab1")->text(); }
-
-    std::string m_oldDir;
-    TempDir work;
-    ScriptedDialogs dialogs;
-    TMainForm form;
 };
 
 TEST_F(ConvertCommandTest, EveryWordOfTheLabelsFitsItsPlace)

@@ -21,6 +21,8 @@
 #include "support/tempdir.h"
 #include "viewers/forms/tlogform.h"
 
+#include "convertwindowtest.h"
+
 namespace {
 
 using platform::MsgDlgType;
@@ -29,30 +31,8 @@ using platform::MsgResult;
 constexpr int RecordLength = 80;
 constexpr int Records = 120'000;  // 9.6 MB
 
-class PlacedRunDialogTest : public ::testing::Test {
+class PlacedRunDialogTest : public ConvertWindowTest {
 protected:
-    void SetUp() override
-    {
-        m_oldDir = platform::currentDir();
-        resetToStartValues(appState());
-        AppState& s = appState();
-        s.StartDir = ZANDOR_DATA_DIR;
-        s.WorkDir = work.path();
-        s.WinDir = work.path();
-        platform::setCurrentDir(work.path());
-        toolkit::windows().TransBox = new TTransBox(&form);
-        toolkit::windows().FTBox = new TFTBox(&form);
-        toolkit::windows().ConvForm = new TConvForm(&form);
-        toolkit::windows().LogForm = new TLogForm(&form);
-        toolkit::windows().ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
-    }
-    void TearDown() override
-    {
-        appState().DataFile.close();
-        platform::setCurrentDir(m_oldDir);
-        resetToStartValues(appState());
-    }
-
     // The fixed data file as the open command leaves it.
     void openFixed(const std::string& bytes)
     {
@@ -68,14 +48,6 @@ protected:
         s.DiskFree = std::int64_t{1} << 32;
         s.TransName = Translation::AnsToAsc;
     }
-
-    static void start(QDialog& dialog) { dialog.findChild<QPushButton*>("CPlayBtn")->click(); }
-    void convert() { form.findChild<QPushButton*>("ConvertBtn")->click(); }
-
-    std::string m_oldDir;
-    TempDir work;
-    ScriptedDialogs dialogs;
-    TMainForm form;
 };
 
 std::string records()

@@ -17,38 +17,13 @@
 #include "support/tempdir.h"
 #include "viewers/forms/tlogform.h"
 
+#include "convertwindowtest.h"
+
 namespace {
 
 using platform::MsgDlgType;
 
-class ShortRecordRunTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_oldDir = platform::currentDir();
-        resetToStartValues(appState());
-        AppState& s = appState();
-        s.StartDir = ZANDOR_DATA_DIR;
-        s.WinDir = work.path();
-        platform::setCurrentDir(work.path());
-        toolkit::windows().TransBox = new TTransBox(&form);
-        toolkit::windows().FTBox = new TFTBox(&form);
-        toolkit::windows().ConvForm = new TConvForm(&form);
-        toolkit::windows().LogForm = new TLogForm(&form);
-        toolkit::windows().ConvForm->SetRefreshInterval(std::chrono::milliseconds(0));
-    }
-    void TearDown() override
-    {
-        appState().DataFile.close();
-        platform::setCurrentDir(m_oldDir);
-        resetToStartValues(appState());
-    }
-
-    std::string m_oldDir;
-    TempDir work;
-    ScriptedDialogs dialogs;
-    TMainForm form;
-};
+class ShortRecordRunTest : public ConvertWindowTest {};
 
 TEST_F(ShortRecordRunTest, TheEndMessageSaysTheBytesOfTheShortLastRecord)
 {
