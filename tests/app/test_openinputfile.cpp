@@ -26,6 +26,7 @@
 #include "app/forms/openinputfile.h"
 #include "input/openfile.h"
 #include "platform/filesys.h"
+#include "support/commandoutput.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "toolkit/windows.h"
@@ -50,12 +51,7 @@ const std::string BadLength = "Satzlänge muss zwischen 1 und 2010 liegen!";
 // What pdftotext reads from a printed file.
 std::string printedText(const std::string& pdf)
 {
-    std::string text;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext '" + pdf + "' -").c_str(), "r"), pclose);
-    char chunk[4096];
-    while (pipe && fgets(chunk, sizeof chunk, pipe.get()))
-        text += chunk;
-    return text;
+    return CommandOutput("pdftotext \'" + pdf + "\' -");
 }
 
 std::string records(int count)

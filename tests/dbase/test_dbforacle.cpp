@@ -14,6 +14,7 @@
 #include "dbasetest.h"
 #include "dbfbuilder.h"
 #include "state/appstate.h"
+#include "support/commandoutput.h"
 
 namespace {
 
@@ -25,13 +26,7 @@ const std::string Peer = std::string(ZANDOR_DATA_DIR) + "/../bench/dbfread_peer.
 Lines commandLines(const std::string& command)
 {
     Lines lines;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe)
-        return lines;
-    std::array<char, 4096> chunk{};
-    std::string text;
-    while (std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe.get()))
-        text += chunk.data();
+    const std::string text = CommandOutput(command);
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text.substr(start, end - start));

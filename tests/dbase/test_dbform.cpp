@@ -35,6 +35,7 @@
 #include "viewers/forms/teditform.h"
 #include "viewers/forms/tfiform.h"
 #include "viewers/forms/tlogform.h"
+#include "support/commandoutput.h"
 
 namespace {
 
@@ -55,12 +56,7 @@ std::string numberedTable(int records, int deleted = 0)
 
 std::string pdfText(const std::string& pdf)
 {
-    std::string output;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r"), ::pclose);
-    std::array<char, 4096> chunk{};
-    while (pipe && std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe.get()))
-        output += chunk.data();
-    return output;
+    return CommandOutput("pdftotext -layout \'" + pdf + "\' -");
 }
 
 class DbFormTest : public DbaseTest {

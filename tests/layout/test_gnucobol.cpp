@@ -11,6 +11,7 @@
 
 #include "layout/recorddecode.h"
 #include "layouttest.h"
+#include "support/commandoutput.h"
 #include "support/tempdir.h"
 
 using namespace layout;
@@ -130,14 +131,7 @@ std::string displayed(std::string text)
 
 std::string run(const std::string& command)
 {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
+    return CommandOutput(command);
 }
 
 class CobolOracle : public ::testing::TestWithParam<const char*> {};

@@ -14,6 +14,7 @@
 
 #include "layout/recorddecode.h"
 #include "layouttest.h"
+#include "support/commandoutput.h"
 #include "support/tempdir.h"
 
 using namespace layout;
@@ -81,14 +82,7 @@ std::string program()
 
 std::string run(const std::string& command)
 {
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
+    return CommandOutput(command);
 }
 
 // A DISPLAY text of a number as a plain decimal, its sign in front.

@@ -18,6 +18,7 @@
 #include <iconv.h>
 
 #include "platform/codepages.h"
+#include "support/commandoutput.h"
 
 namespace {
 
@@ -125,14 +126,8 @@ std::map<std::string, std::vector<char32_t>> pythonDecode(const std::vector<std:
         "python3 -c \"import codecs\nfor c in [" + list +
         "]:\n try: print(c, ' '.join(str(ord(x)) for x in codecs.decode(bytes(range(256)), c)))\n"
         " except LookupError: pass\" 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
     std::map<std::string, std::vector<char32_t>> decoded;
-    if (!pipe)
-        return decoded;
-    std::string text;
-    char buffer[4096];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get()))
-        text.append(buffer, n);
+    const std::string text = CommandOutput(command);
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream in(line);

@@ -21,6 +21,7 @@
 #include "structure/forms/tstrform.h"
 #include "structure/structurefile.h"
 #include "structure/structurefromstate.h"
+#include "support/commandoutput.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "toolkit/windows.h"
@@ -54,12 +55,7 @@ std::string crlf(const std::vector<std::string>& lines)
 
 std::string pdfText(const std::string& pdf)
 {
-    std::string output;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext '" + pdf + "' -").c_str(), "r"), pclose);
-    std::array<char, 4096> chunk{};
-    while (pipe && fgets(chunk.data(), chunk.size(), pipe.get()))
-        output += chunk.data();
-    return output;
+    return CommandOutput("pdftotext \'" + pdf + "\' -");
 }
 
 class StrFormTest : public ::testing::Test {

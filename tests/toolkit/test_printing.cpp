@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/filesys.h"
+#include "support/commandoutput.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
 #include "toolkit/printing.h"
@@ -27,14 +28,7 @@ namespace {
 
 std::string run(const std::string& command)
 {
-    std::string output;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return output;
-    std::array<char, 4096> chunk{};
-    while (fgets(chunk.data(), chunk.size(), pipe.get()))
-        output += chunk.data();
-    return output;
+    return CommandOutput(command);
 }
 
 int pageCount(const std::string& pdf)

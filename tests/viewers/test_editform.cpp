@@ -19,6 +19,7 @@
 #include "app/forms/tmainform.h"
 #include "app/forms/openinputfile.h"
 #include "platform/filesys.h"
+#include "support/commandoutput.h"
 #include "support/captions.h"
 #include "support/scripteddialogs.h"
 #include "support/tempdir.h"
@@ -58,12 +59,7 @@ std::string fixedRecords(int count)
 
 std::string pdfText(const std::string& pdf)
 {
-    std::string output;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext '" + pdf + "' -").c_str(), "r"), pclose);
-    std::array<char, 4096> chunk{};
-    while (pipe && fgets(chunk.data(), chunk.size(), pipe.get()))
-        output += chunk.data();
-    return output;
+    return CommandOutput("pdftotext \'" + pdf + "\' -");
 }
 
 class EditFormTest : public ::testing::Test {
